@@ -1,0 +1,325 @@
+#include "sec.h"
+
+#include <memory>
+
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+namespace {
+
+constexpr std::string_view kAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+const EVP_CIPHER* cipherFor(std::size_t keySize) {
+    switch (keySize) {
+        case 16: return EVP_aes_128_cbc();
+        case 24: return EVP_aes_192_cbc();
+        case 32: return EVP_aes_256_cbc();
+        default: return nullptr;
+    }
+}
+
+struct CtxFree {
+    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+using CtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
+
+// Decodes one UTF-8 code point at text[i]; invalid or truncated sequences yield
+// U+FFFD for a single byte, so every byte is consumed exactly once.
+char32_t nextCodePoint(std::string_view text, std::size_t& i) {
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    std::size_t len = 0;
+    char32_t cp = 0;
+    char32_t min = 0;
+    if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; min = 0x80; }
+    else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; min = 0x800; }
+    else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; min = 0x10000; }
+    if (len == 0 || i + len > text.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(text[i + k]);
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += len;
+    return cp;
+}
+
+void appendU(std::string& out, unsigned unit) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string_view secErrorText(SecError e) {
+    switch (e) {
+        case SecError::None: return "ok";
+        case SecError::BadKey: return "bad key or IV size";
+        case SecError::BadBase64: return "not Base64";
+        case SecError::BadLength: return "not whole cipher blocks";
+        case SecError::BadPadding: return "bad padding";
+    }
+    return "unknown";
+}
+
+std::string toAscii(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t cp = nextCodePoint(utf8, i);
+        out += cp < 0x80 ? static_cast<char>(cp) : '?';
+    }
+    return out;
+}
+
+std::string base64Encode(Bytes data) {
+    std::string out;
+    out.reserve((data.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= data.size(); i += 3) {
+        const unsigned v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+        out += kAlphabet[v & 63];
+    }
+    const std::size_t rest = data.size() - i;
+    if (rest > 0) {
+        const unsigned v = (data[i] << 16) | (rest == 2 ? data[i + 1] << 8 : 0);
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::vector<std::uint8_t> out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        const bool last = i + 4 == text.size();
+        int pad = 0;
+        unsigned v = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const char c = text[i + k];
+            unsigned d = 0;
+            if (c == '=') {
+                // Padding only in the last two places of the last quartet.
+                if (!last || k < 2) return std::nullopt;
+                ++pad;
+            } else {
+                if (pad > 0) return std::nullopt;
+                const auto pos = kAlphabet.find(c);
+                if (pos == std::string_view::npos) return std::nullopt;
+                d = static_cast<unsigned>(pos);
+            }
+            v = (v << 6) | d;
+        }
+        // Bits under the padding must be zero, so one byte string has one encoding.
+        if ((pad == 1 && (v & 0xFF) != 0) || (pad == 2 && (v & 0xFFFF) != 0)) return std::nullopt;
+        out.push_back(static_cast<std::uint8_t>(v >> 16));
+        if (pad < 2) out.push_back(static_cast<std::uint8_t>(v >> 8));
+        if (pad < 1) out.push_back(static_cast<std::uint8_t>(v));
+    }
+    return out;
+}
+
+std::string Sec::EncryptString(std::string_view plainText, Bytes key, Bytes iv) const {
+    const EVP_CIPHER* cipher = cipherFor(key.size());
+    if (cipher == nullptr || iv.size() != 16) return {};
+    const std::string plain = toAscii(plainText);
+    CtxPtr ctx(EVP_CIPHER_CTX_new());
+    std::vector<std::uint8_t> out(plain.size() + 16);
+    int len = 0;
+    int fin = 0;
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, key.data(), iv.data()) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), out.data(), &len,
+                          reinterpret_cast<const unsigned char*>(plain.data()),
+                          static_cast<int>(plain.size())) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), out.data() + len, &fin) != 1) {
+        return {};
+    }
+    out.resize(static_cast<std::size_t>(len + fin));
+    return base64Encode(out);
+}
+
+DecryptResult Sec::DecryptString(std::string_view cipherText, Bytes key, Bytes iv) const {
+    const EVP_CIPHER* cipher = cipherFor(key.size());
+    if (cipher == nullptr || iv.size() != 16) return {{}, SecError::BadKey};
+    const auto bytes = base64Decode(cipherText);
+    if (!bytes) return {{}, SecError::BadBase64};
+    if (bytes->empty() || bytes->size() % 16 != 0) return {{}, SecError::BadLength};
+    CtxPtr ctx(EVP_CIPHER_CTX_new());
+    std::vector<std::uint8_t> out(bytes->size() + 16);
+    int len = 0;
+    int fin = 0;
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, key.data(), iv.data()) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), out.data(), &len, bytes->data(),
+                          static_cast<int>(bytes->size())) != 1) {
+        return {{}, SecError::BadKey};
+    }
+    if (EVP_DecryptFinal_ex(ctx.get(), out.data() + len, &fin) != 1) {
+        return {{}, SecError::BadPadding};
+    }
+    std::string text;
+    text.reserve(static_cast<std::size_t>(len + fin));
+    for (int i = 0; i < len + fin; ++i) {
+        text += out[static_cast<std::size_t>(i)] < 0x80 ? static_cast<char>(out[static_cast<std::size_t>(i)]) : '?';
+    }
+    return {std::move(text), SecError::None};
+}
+
+FormKey formKey(std::string_view passphrase) {
+    FormKey k;
+    const std::string ascii = toAscii(passphrase);
+    SHA256(reinterpret_cast<const unsigned char*>(ascii.data()), ascii.size(), k.key.data());
+    return k;
+}
+
+std::string jsonQuote(std::string_view utf8) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t cp = nextCodePoint(utf8, i);
+        switch (cp) {
+            case U'"': out += "\\\""; continue;
+            case U'\\': out += "\\\\"; continue;
+            case U'\b': out += "\\b"; continue;
+            case U'\f': out += "\\f"; continue;
+            case U'\n': out += "\\n"; continue;
+            case U'\r': out += "\\r"; continue;
+            case U'\t': out += "\\t"; continue;
+            default: break;
+        }
+        if (cp >= 32 && cp <= 126) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x10000) {
+            appendU(out, static_cast<unsigned>(cp));
+        } else {
+            const auto v = static_cast<unsigned>(cp - 0x10000);
+            appendU(out, 0xD800 + (v >> 10));
+            appendU(out, 0xDC00 + (v & 0x3FF));
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string formJson(const FormFields& fields) {
+    std::string out = "{";
+    for (const auto& [k, v] : fields) {
+        if (out.size() > 1) out += ',';
+        out += jsonQuote(k);
+        out += ':';
+        out += jsonQuote(v);
+    }
+    out += '}';
+    return out;
+}
+
+std::string urlEncode(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3 / 2);
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '_' || c == '.' || c == '~') {
+            out += ch;
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> urlDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%') {
+            if (i + 2 >= text.size()) return std::nullopt;
+            const int hi = hexValue(text[i + 1]);
+            const int lo = hexValue(text[i + 2]);
+            if (hi < 0 || lo < 0) return std::nullopt;
+            out += static_cast<char>(hi * 16 + lo);
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string encodeForm(const FormFields& fields, const FormKey& key) {
+    return "param=" + urlEncode(Sec{}.EncryptString(formJson(fields), key.key, key.iv));
+}
+
+std::string_view formErrorText(FormError e) {
+    switch (e) {
+        case FormError::None: return "ok";
+        case FormError::NotForm: return "body is not a form with the field param";
+        case FormError::BadBase64: return "param is not Base64";
+        case FormError::BadLength: return "param is not whole cipher blocks";
+        case FormError::BadPadding: return "param does not decrypt";
+        case FormError::NotJsonObject: return "param does not hold a JSON object";
+    }
+    return "unknown";
+}
+
+DecodedForm decodeForm(std::string_view body, const FormKey& key) {
+    std::optional<std::string> param;
+    while (!body.empty()) {
+        const auto amp = body.find('&');
+        const std::string_view pair = body.substr(0, amp);
+        body = amp == std::string_view::npos ? std::string_view{} : body.substr(amp + 1);
+        const auto eq = pair.find('=');
+        if (eq == std::string_view::npos) return {{}, FormError::NotForm};
+        if (pair.substr(0, eq) != "param") continue;
+        if (param) return {{}, FormError::NotForm};
+        param = urlDecode(pair.substr(eq + 1));
+        if (!param) return {{}, FormError::NotForm};
+    }
+    if (!param) return {{}, FormError::NotForm};
+    DecryptResult plain = Sec{}.DecryptString(*param, key.key, key.iv);
+    switch (plain.error) {
+        case SecError::None: break;
+        case SecError::BadBase64: return {{}, FormError::BadBase64};
+        case SecError::BadLength: return {{}, FormError::BadLength};
+        case SecError::BadKey:
+        case SecError::BadPadding: return {{}, FormError::BadPadding};
+    }
+    nlohmann::json j = nlohmann::json::parse(plain.text, nullptr, false);
+    if (!j.is_object()) return {{}, FormError::NotJsonObject};
+    return {std::move(j), FormError::None};
+}
