@@ -1,0 +1,141 @@
+#include "config.h"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#ifndef QOR_RESOURCES_DIR
+#define QOR_RESOURCES_DIR "resources"
+#endif
+
+namespace backend {
+
+namespace {
+
+template <typename T>
+bool parseNumber(const std::string& text, T& out) {
+    const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && p == text.data() + text.size();
+}
+
+// Copies a member when present; a member of the wrong type is an error.
+template <typename T>
+void take(const nlohmann::json& obj, const char* key, T& field, std::string& error) {
+    const auto it = obj.find(key);
+    if (it == obj.end() || !error.empty()) return;
+    try {
+        field = it->get<T>();
+    } catch (const nlohmann::json::exception&) {
+        error = std::string("setting \"") + key + "\" has the wrong type";
+    }
+}
+
+std::string applyFile(const std::string& path, Config& c) {
+    std::ifstream in(path);
+    if (!in) return "cannot read settings file " + path;
+    std::stringstream text;
+    text << in.rdbuf();
+    const nlohmann::json root = nlohmann::json::parse(text.str(), nullptr, false);
+    if (!root.is_object()) return "settings file " + path + " is not a JSON object";
+    std::string error;
+    take(root, "requestPassphrase", c.passphrase, error);
+    const auto s = root.find("server");
+    if (s != root.end() && s->is_object()) {
+        take(*s, "bindAddress", c.bindAddress, error);
+        take(*s, "port", c.port, error);
+        take(*s, "database", c.database, error);
+        take(*s, "scheduleEpoch", c.scheduleEpoch, error);
+        take(*s, "minBuildVersion", c.minBuildVersion, error);
+        take(*s, "dailyGift", c.dailyGift, error);
+        take(*s, "videoPackReward", c.videoPackReward, error);
+        take(*s, "referralReward", c.referralReward, error);
+        take(*s, "rankingCap", c.rankingCap, error);
+        take(*s, "leaderboardLength", c.leaderboardLength, error);
+        take(*s, "maintenance", c.maintenance, error);
+        take(*s, "errorMessageEP26", c.errorMessageEP26, error);
+        take(*s, "errorMessageEP27", c.errorMessageEP27, error);
+        take(*s, "shareMessage", c.shareMessage, error);
+        take(*s, "finishEarlySeconds", c.finishEarlySeconds, error);
+        take(*s, "finishWindowSeconds", c.finishWindowSeconds, error);
+        take(*s, "onlineWindowSeconds", c.onlineWindowSeconds, error);
+        take(*s, "threads", c.threads, error);
+        const auto j = s->find("startingJokers");
+        if (j != s->end() && j->is_object()) {
+            take(*j, "jokerLock", c.startingJokers.jokerLock, error);
+            take(*j, "joker2x", c.startingJokers.joker2x, error);
+            take(*j, "jokerLetter", c.startingJokers.jokerLetter, error);
+        }
+    }
+    return error;
+}
+
+std::string validate(const Config& c) {
+    if (c.passphrase.empty()) return "the request passphrase is not set";
+    if (c.rankingCap < 1 || c.leaderboardLength < 1) return "rankingCap and leaderboardLength must be positive";
+    if (c.finishEarlySeconds < 0 || c.finishWindowSeconds < 1 || c.finishWindowSeconds > 29) {
+        return "finishWindowSeconds must lie in 1..29 (inside the pause) and finishEarlySeconds be >= 0";
+    }
+    if (c.threads < 0 || c.threads > 256) return "threads must lie in 0..256";
+    return {};
+}
+
+}  // namespace
+
+Config defaultConfig() {
+    Config c;
+    c.resourcesDir = QOR_RESOURCES_DIR;
+    return c;
+}
+
+std::string usage() {
+    return "Usage: qor-server [options]\n"
+           "The reference game server: one entry /<lang>/index.php?r=<route> per language\n"
+           "(tr, en) and the word log at /log/words.\n\n"
+           "Options:\n"
+           "  --config FILE     deployment settings file (default: the shipped deployment.json)\n"
+           "  --port P          TCP port; 0 picks a free one (printed at start)\n"
+           "  --bind ADDR       address to listen on (default 127.0.0.1)\n"
+           "  --db FILE         SQLite database file, created if missing\n"
+           "  --epoch SECONDS   Unix time at which game 0 starts (the schedule's epoch)\n"
+           "  --resources DIR   folder of the word info files\n"
+           "  --threads N       network threads (0: one per core, at most 8)\n"
+           "  --help            show this text\n";
+}
+
+ConfigResult loadConfig(const std::vector<std::string>& args) {
+    Config c = defaultConfig();
+    std::string configPath = c.resourcesDir + "/deployment.json";
+    std::vector<std::pair<std::string, std::string>> overrides;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") return {std::nullopt, 0, usage()};
+        static const char* const kValued[] = {"--config", "--port", "--bind", "--db",
+                                              "--epoch", "--resources", "--threads"};
+        bool known = false;
+        for (const char* k : kValued) known = known || a == k;
+        if (!known) return {std::nullopt, 2, "unknown option " + a + "\n\n" + usage()};
+        if (i + 1 >= args.size()) return {std::nullopt, 2, "option " + a + " needs a value"};
+        if (a == "--config") {
+            configPath = args[++i];
+        } else {
+            overrides.emplace_back(a, args[++i]);
+        }
+    }
+    if (std::string error = applyFile(configPath, c); !error.empty()) return {std::nullopt, 2, error};
+    for (const auto& [key, value] : overrides) {
+        bool ok = true;
+        if (key == "--port") ok = parseNumber(value, c.port);
+        else if (key == "--bind") c.bindAddress = value;
+        else if (key == "--db") c.database = value;
+        else if (key == "--epoch") ok = parseNumber(value, c.scheduleEpoch);
+        else if (key == "--resources") c.resourcesDir = value;
+        else if (key == "--threads") ok = parseNumber(value, c.threads);
+        if (!ok) return {std::nullopt, 2, "bad value for " + key + ": " + value};
+    }
+    if (std::string error = validate(c); !error.empty()) return {std::nullopt, 2, error};
+    return {std::move(c), 0, {}};
+}
+
+}  // namespace backend

@@ -1,0 +1,56 @@
+// Settings of the game server: the "server" object of the deployment settings file
+// (with the shared request passphrase at its top level) and the command line over it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace backend {
+
+struct JokerCounts {
+    int jokerLock = 0;
+    int joker2x = 0;
+    int jokerLetter = 0;
+};
+
+struct Config {
+    std::string bindAddress = "127.0.0.1";
+    std::uint16_t port = 8470;
+    std::string database = "qor-server.sqlite";
+    std::string passphrase;
+    std::int64_t scheduleEpoch = 1767225600;  // Unix seconds at which game 0 starts
+    int minBuildVersion = 1;
+    JokerCounts startingJokers{3, 3, 3};
+    int dailyGift = 1;        // Jokers of each kind, once a day at registration
+    int videoPackReward = 1;  // Jokers of each kind per watched video
+    int referralReward = 2;   // Jokers of each kind per referred friend
+    int rankingCap = 1000;    // Entries of a game's ranking
+    int leaderboardLength = 100;
+    bool maintenance = false;  // Registration answers "EP26" while set
+    std::string errorMessageEP26 = "The server is under maintenance.";
+    std::string errorMessageEP27 = "This account has been suspended.";
+    std::string shareMessage = "I scored {{score}} points! Can you beat me?";
+    int finishEarlySeconds = 5;   // Clock difference allowed before a game's end
+    int finishWindowSeconds = 9;  // Scores are taken until this long after the end
+    int onlineWindowSeconds = 300;
+    int threads = 0;  // 0: one per core, at most 8
+    std::string resourcesDir;
+};
+
+[[nodiscard]] Config defaultConfig();
+
+struct ConfigResult {
+    std::optional<Config> config;  // None: exit with `exitCode` after printing `message`
+    int exitCode = 0;
+    std::string message;
+};
+
+// Reads the settings file named by --config (or the shipped one) and applies the
+// command-line options over it.
+[[nodiscard]] ConfigResult loadConfig(const std::vector<std::string>& args);
+
+[[nodiscard]] std::string usage();
+
+}  // namespace backend

@@ -1,0 +1,111 @@
+#include "http_server.h"
+
+#include <iostream>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+namespace backend {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr auto kIdleTimeout = std::chrono::seconds(60);
+constexpr auto kTransferTimeout = std::chrono::seconds(30);
+constexpr auto tuple = asio::as_tuple(asio::use_awaitable);
+
+asio::awaitable<void> writeReply(beast::tcp_stream& stream, unsigned version, bool keepAlive, const Reply& reply) {
+    http::response<http::string_body> res{reply.status, version};
+    res.set(http::field::server, "qor-server");
+    res.set(http::field::content_type, "application/json; charset=utf-8");
+    res.keep_alive(keepAlive);
+    res.body() = reply.body;
+    res.prepare_payload();
+    stream.expires_after(kTransferTimeout);
+    co_await http::async_write(stream, res, tuple);
+}
+
+asio::awaitable<void> session(tcp::socket socket, App& app) {
+    beast::tcp_stream stream(std::move(socket));
+    boost::system::error_code ignored;
+    const auto endpoint = stream.socket().remote_endpoint(ignored);
+    const std::string remote = endpoint.address().to_string();
+    beast::flat_buffer buffer;
+    for (;;) {
+        http::request_parser<http::string_body> parser;
+        parser.header_limit(16 * 1024);
+        stream.expires_after(kIdleTimeout);
+        auto [ec, n] = co_await http::async_read_header(stream, buffer, parser, tuple);
+        if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == beast::error::timeout ||
+            ec == asio::error::connection_reset) {
+            break;
+        }
+        if (ec) {
+            co_await writeReply(stream, 11, false, errorReply(http::status::bad_request, "EB1", "malformed request"));
+            break;
+        }
+        const std::size_t limit = App::bodyLimit(parser.get().target());
+        const auto length = parser.content_length();
+        if (length && *length > limit) {
+            co_await writeReply(stream, parser.get().version(), false,
+                                errorReply(http::status::payload_too_large, "EB12", "body too large"));
+            break;
+        }
+        parser.body_limit(limit);
+        stream.expires_after(kTransferTimeout);
+        std::tie(ec, n) = co_await http::async_read(stream, buffer, parser, tuple);
+        if (ec == http::error::body_limit) {
+            co_await writeReply(stream, parser.get().version(), false,
+                                errorReply(http::status::payload_too_large, "EB12", "body too large"));
+            break;
+        }
+        if (ec) break;
+        http::request<http::string_body> req = parser.release();
+        const bool keepAlive = req.keep_alive();
+        const Reply reply = co_await app.handle(req.method(), req.target(), std::move(req.body()), remote);
+        co_await writeReply(stream, req.version(), keepAlive, reply);
+        if (!keepAlive) break;
+    }
+    stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+}
+
+}  // namespace
+
+tcp::acceptor openAcceptor(asio::io_context& io, const std::string& address, std::uint16_t port) {
+    const tcp::endpoint endpoint(asio::ip::make_address(address), port);
+    tcp::acceptor acceptor(io);
+    acceptor.open(endpoint.protocol());
+    acceptor.set_option(asio::socket_base::reuse_address(true));
+    acceptor.bind(endpoint);
+    // The kernel caps this at net.core.somaxconn.
+    acceptor.listen(65535);
+    return acceptor;
+}
+
+asio::awaitable<void> acceptLoop(tcp::acceptor& acceptor, App& app) {
+    for (;;) {
+        auto [ec, socket] = co_await acceptor.async_accept(tuple);
+        if (ec == asio::error::operation_aborted) co_return;
+        if (ec) {
+            // Out of descriptors and the like: wait a moment instead of spinning.
+            std::cerr << "qor-server: accept failed: " << ec.message() << '\n';
+            asio::steady_timer pause(acceptor.get_executor(), std::chrono::milliseconds(50));
+            co_await pause.async_wait(tuple);
+            continue;
+        }
+        socket.set_option(tcp::no_delay(true), ec);
+        // Each connection runs on its own strand-free coroutine; the executor is
+        // the io_context shared by all network threads.
+        asio::co_spawn(acceptor.get_executor(), session(std::move(socket), app), asio::detached);
+    }
+}
+
+}  // namespace backend

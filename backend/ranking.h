@@ -1,0 +1,107 @@
+// Rankings: the period leaderboards' rank index, which answers a player's rank in
+// O(log n) without walking the players above, and the cache of finished games'
+// rankings, each computed once when the game's submission window closes.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include <boost/asio/steady_timer.hpp>
+#include <ext/pb_ds/assoc_container.hpp>
+#include <ext/pb_ds/tree_policy.hpp>
+
+#include "schedule.h"
+
+namespace backend {
+
+struct RankEntry {
+    std::int64_t playerId = 0;
+    std::int64_t score = 0;
+};
+
+// Players ordered by score, best first; ties go to the earlier score, then the lower
+// player id. An order-statistic tree gives each player's position by counting
+// subtree sizes down one path.
+class RankIndex {
+public:
+    // Sets the player's entry (replacing an earlier one).
+    void set(std::int64_t playerId, std::int64_t score, std::int64_t atMs);
+    void clear();
+
+    // 1-based rank, or nothing when the player has no entry.
+    [[nodiscard]] std::optional<std::int64_t> rank(std::int64_t playerId) const;
+    [[nodiscard]] std::optional<std::int64_t> score(std::int64_t playerId) const;
+    [[nodiscard]] std::vector<RankEntry> top(std::size_t count) const;
+    [[nodiscard]] std::size_t size() const { return tree_.size(); }
+
+private:
+    using Key = std::tuple<std::int64_t, std::int64_t, std::int64_t>;  // -score, atMs, playerId
+    using Tree = __gnu_pbds::tree<Key, __gnu_pbds::null_type, std::less<Key>, __gnu_pbds::rb_tree_tag,
+                                  __gnu_pbds::tree_order_statistics_node_update>;
+    Tree tree_;
+    std::unordered_map<std::int64_t, Key> keys_;
+};
+
+// The four period leaderboards of one language; each holds only its current period
+// and starts empty when the period turns.
+class Leaderboards {
+public:
+    // Records a player's new best of the period holding `gameEndMs`.
+    void update(Period p, std::int64_t periodKey, std::int64_t playerId, std::int64_t score, std::int64_t atMs);
+    // Loads a period at start-up.
+    void load(Period p, std::int64_t periodKey, const std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>>& rows);
+
+    struct View {
+        std::vector<RankEntry> top;
+        std::int64_t rank = -1;
+        std::int64_t rankScore = -1;
+    };
+    [[nodiscard]] View view(Period p, std::int64_t currentKey, std::optional<std::int64_t> playerId,
+                            std::size_t count) const;
+
+private:
+    struct Board {
+        mutable std::shared_mutex mutex;
+        std::int64_t key = -1;
+        RankIndex index;
+    };
+    Board boards_[kPeriodCount];
+};
+
+// Finished games' rankings as the JSON text of their "scores" array.
+class RankingCache {
+public:
+    using Text = std::shared_ptr<const std::string>;
+
+    [[nodiscard]] Text find(std::int64_t gameId);
+    // Publishes a ranking and wakes the requests waiting for it.
+    void publish(std::int64_t gameId, std::string scoresJson);
+    // Registers a timer to be cancelled on the game's publication; false when the
+    // ranking is already there.
+    [[nodiscard]] bool wait(std::int64_t gameId, const std::shared_ptr<boost::asio::steady_timer>& timer);
+    // True for the one caller that should compute a ranking not in the cache.
+    [[nodiscard]] bool claim(std::int64_t gameId);
+    // Gives up a claim that could not compute.
+    void release(std::int64_t gameId);
+
+private:
+    struct Entry {
+        Text text;
+        bool computing = false;
+        std::vector<std::weak_ptr<boost::asio::steady_timer>> waiters;
+    };
+    void trim();
+
+    std::mutex mutex_;
+    std::map<std::int64_t, Entry> entries_;
+};
+
+}  // namespace backend

@@ -1,0 +1,750 @@
+// Sections: envelope and dispatch; game routes (schedule, scores, leaderboards);
+// profile routes (registration, statistics, names, jokers); word log; background
+// loops (closing games, online count).
+#include "routes.h"
+
+#include <charconv>
+#include <iostream>
+#include <random>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace backend {
+
+namespace asio = boost::asio;
+using boost::beast::http::status;
+using boost::beast::http::verb;
+using nlohmann::json;
+
+namespace {
+
+constexpr std::size_t kMaxField = 256;
+constexpr std::size_t kMaxWordLogField = 200 * 1024;
+constexpr std::int64_t kMaxScore = 100'000'000;
+
+std::string dec(std::int64_t v) { return std::to_string(v); }
+
+Reply ok(const json& j) { return jsonReply(status::ok, j.dump()); }
+
+// A form field as a string: missing, not a string, or too long gives an error reply.
+struct Field {
+    std::string value;
+    std::optional<Reply> error;
+};
+
+Field field(const json& form, const char* name, std::size_t maxLen = kMaxField) {
+    const auto it = form.find(name);
+    if (it == form.end() || !it->is_string()) {
+        return {{}, errorReply(status::bad_request, "EB6", std::string("missing field ") + name)};
+    }
+    std::string v = it->get<std::string>();
+    if (v.empty()) return {{}, errorReply(status::bad_request, "EB6", std::string("empty field ") + name)};
+    if (v.size() > maxLen) return {{}, errorReply(status::bad_request, "EB7", std::string("field too long: ") + name)};
+    return {std::move(v), std::nullopt};
+}
+
+std::optional<std::int64_t> decimal(std::string_view text, std::int64_t max) {
+    if (text.empty() || text.size() > 18) return std::nullopt;
+    std::int64_t v = 0;
+    const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || p != text.data() + text.size() || v < 0 || v > max) return std::nullopt;
+    return v;
+}
+
+Reply malformed(const char* name) {
+    return errorReply(status::bad_request, "EB8", std::string("malformed field ") + name);
+}
+
+// Letters a chosen name may use besides ASCII letters and digits.
+bool nameCodePointAllowed(char32_t c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    switch (c) {
+        case U'_': case U'.': case U'-': case U' ':
+        case U'ç': case U'Ç': case U'ğ': case U'Ğ': case U'ı': case U'İ':
+        case U'ö': case U'Ö': case U'ş': case U'Ş': case U'ü': case U'Ü':
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Strict UTF-8 to code points; nothing for invalid text.
+std::optional<std::u32string> codePoints(std::string_view s) {
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        if (len == 0 || i + len > s.size()) return std::nullopt;
+        char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto n = static_cast<unsigned char>(s[i + k]);
+            if ((n & 0xC0) != 0x80) return std::nullopt;
+            c = (c << 6) | (n & 0x3F);
+        }
+        out += c;
+        i += len;
+    }
+    return out;
+}
+
+// Name rules: 3 to 16 characters ("EP20"); letters, digits, "_", ".", "-" and single
+// inner spaces ("EP21").
+std::optional<Reply> checkName(const std::string& name) {
+    const auto cps = codePoints(name);
+    if (!cps) return errorReply(status::bad_request, "EP21", "the name has characters that are not allowed");
+    if (cps->size() < 3 || cps->size() > 16) {
+        return errorReply(status::bad_request, "EP20", "a name has 3 to 16 characters");
+    }
+    for (std::size_t i = 0; i < cps->size(); ++i) {
+        const char32_t c = (*cps)[i];
+        const bool badSpace = c == U' ' && (i == 0 || i + 1 == cps->size() || (*cps)[i - 1] == U' ');
+        if (!nameCodePointAllowed(c) || badSpace) {
+            return errorReply(status::bad_request, "EP21", "the name has characters that are not allowed");
+        }
+    }
+    return std::nullopt;
+}
+
+bool printableAscii(std::string_view s) {
+    for (const char c : s) {
+        if (c < 33 || c > 126) return false;
+    }
+    return true;
+}
+
+struct PlayerRow {
+    std::int64_t id = 0;
+    std::string name;
+    std::int64_t jokerLock = 0, joker2x = 0, jokerLetter = 0;
+    std::int64_t infUntil = 0;
+    bool ads = true;
+    bool suspended = false;
+    std::int64_t lastGiftDay = -1;
+    std::int64_t referralsPending = 0, referralGiftPending = 0;
+};
+
+std::optional<PlayerRow> loadPlayer(Db& db, const std::string& userId) {
+    Query q = db.query(
+        "SELECT id, name, joker_lock, joker_2x, joker_letter, inf_joker_until, ads, suspended, last_gift_day, "
+        "referrals_pending, referral_gift_pending FROM players WHERE user_id = ?",
+        userId);
+    if (!q.next()) return std::nullopt;
+    return PlayerRow{q.integer(0), q.text(1), q.integer(2), q.integer(3), q.integer(4), q.integer(5),
+                     q.integer(6) != 0, q.integer(7) != 0, q.integer(8), q.integer(9), q.integer(10)};
+}
+
+std::optional<std::int64_t> playerId(Db& db, const std::string& userId) {
+    Query q = db.query("SELECT id FROM players WHERE user_id = ?", userId);
+    if (!q.next()) return std::nullopt;
+    return q.integer(0);
+}
+
+json jokerInfo(const PlayerRow& p, std::int64_t nowSeconds) {
+    return {{"jokerLock", p.jokerLock},
+            {"joker2x", p.joker2x},
+            {"jokerLetter", p.jokerLetter},
+            {"infJokerTimeLeft", std::max<std::int64_t>(0, p.infUntil - nowSeconds)}};
+}
+
+void saveJokers(Db& db, const PlayerRow& p) {
+    db.exec("UPDATE players SET joker_lock = ?, joker_2x = ?, joker_letter = ? WHERE id = ?", p.jokerLock,
+            p.joker2x, p.jokerLetter, p.id);
+}
+
+void addEach(PlayerRow& p, std::int64_t n) {
+    p.jokerLock += n;
+    p.joker2x += n;
+    p.jokerLetter += n;
+}
+
+std::string logLine(std::string_view text) {
+    // Only printable ASCII reaches the log, so no input can forge log lines.
+    std::string out;
+    for (const char c : text.substr(0, 200)) out += (c >= 32 && c <= 126) ? c : '?';
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// Online count
+
+void OnlineCounter::touch(const std::string& userId, std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    const auto [it, added] = seen_.insert_or_assign(userId, now);
+    (void)it;
+    if (added) ++count_;
+}
+
+void OnlineCounter::recount(std::int64_t now, std::int64_t windowMs) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(seen_, [&](const auto& e) { return e.second < now - windowMs; });
+    count_ = static_cast<std::int64_t>(seen_.size());
+}
+
+// ---------------------------------------------------------------------------------
+// Envelope and dispatch
+
+App::App(Config config, std::array<GameContent, 2> contents)
+    : config_(std::move(config)), key_(formKey(config_.passphrase)) {
+    const Schedule schedule(config_.scheduleEpoch);
+    languages_[0] = std::make_unique<Language>("tr", schedule, std::move(contents[0]));
+    languages_[1] = std::make_unique<Language>("en", schedule, std::move(contents[1]));
+    writer_ = std::make_unique<Writer>(config_.database);
+}
+
+std::size_t App::bodyLimit(std::string_view target) {
+    return target.substr(0, target.find('?')) == kWordLogPath ? kMaxWordLogBody : kMaxBody;
+}
+
+Language* App::language(std::string_view code) {
+    for (auto& l : languages_) {
+        if (l->code == code) return l.get();
+    }
+    return nullptr;
+}
+
+Db& App::reader() {
+    // One read connection per network thread; WAL lets them read beside the writer.
+    thread_local std::string path;
+    thread_local std::unique_ptr<Db> db;
+    if (!db || path != config_.database) {
+        db = std::make_unique<Db>(config_.database, false);
+        path = config_.database;
+    }
+    return *db;
+}
+
+asio::awaitable<Reply> App::handle(verb method, std::string_view target, std::string body, std::string remote) {
+    Reply r;
+    try {
+        r = co_await dispatch(method, target, std::move(body));
+    } catch (const std::exception& e) {
+        std::cerr << "qor-server: internal error: " << logLine(e.what()) << '\n';
+        r = errorReply(status::internal_server_error, "EB13", "internal error");
+    }
+    if (static_cast<unsigned>(r.status) >= 400) {
+        // The route and the error code only: never the body or what it decrypts to.
+        std::string code;
+        if (const json j = json::parse(r.body, nullptr, false); j.is_object()) {
+            code = j.value("errorCode", j.value("errCode", ""));
+        }
+        std::cerr << "qor-server: " << static_cast<unsigned>(r.status) << ' ' << logLine(code) << ' '
+                  << boost::beast::http::to_string(method) << ' ' << logLine(target) << " from " << logLine(remote)
+                  << '\n';
+    }
+    co_return r;
+}
+
+asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::string body) {
+    const auto q = target.find('?');
+    const std::string_view path = target.substr(0, q);
+    const std::string_view query = q == std::string_view::npos ? std::string_view{} : target.substr(q + 1);
+
+    if (path == kWordLogPath) {
+        if (method != verb::post) co_return errorReply(status::method_not_allowed, "EB11", "use POST");
+        const DecodedForm form = decodeForm(body, key_);
+        if (!form) co_return errorReply(status::bad_request, form.error == FormError::NotForm ? "EB1" : form.error == FormError::NotJsonObject ? "EB5" : "EB2", formErrorText(form.error));
+        co_return co_await wordLog(form.fields);
+    }
+
+    // "/<lang>/index.php"
+    Language* lang = nullptr;
+    if (path.size() > 11 && path.front() == '/' && path.substr(path.size() - 10) == "/index.php") {
+        lang = language(path.substr(1, path.size() - 11));
+    }
+    if (lang == nullptr) co_return errorReply(status::not_found, "EB10", "unknown language or address");
+
+    std::optional<std::string> route;
+    for (std::string_view rest = query; !rest.empty();) {
+        const auto amp = rest.find('&');
+        const std::string_view pair = rest.substr(0, amp);
+        rest = amp == std::string_view::npos ? std::string_view{} : rest.substr(amp + 1);
+        if (pair.substr(0, 2) == "r=") route = urlDecode(pair.substr(2));
+    }
+    struct RouteEntry {
+        std::string_view name;
+        verb method;
+        Handler handler;
+    };
+    static const RouteEntry kRoutes[] = {
+        {"game/getActiveGame", verb::get, &App::getActiveGame},
+        {"game/getGameServerInfo", verb::get, &App::getGameServerInfo},
+        {"game/finish", verb::post, &App::finish},
+        {"game/scores", verb::post, &App::scores},
+        {"game/topScores", verb::post, &App::topScores},
+        {"profile/register", verb::post, &App::registerUser},
+        {"profile/getUser", verb::post, &App::getUser},
+        {"profile/updateUser", verb::post, &App::updateUser},
+        {"profile/useJoker", verb::post, &App::useJoker},
+        {"profile/getJokerPack", verb::post, &App::getJokerPack},
+    };
+    const RouteEntry* entry = nullptr;
+    for (const auto& e : kRoutes) {
+        if (route && e.name == *route) entry = &e;
+    }
+    if (entry == nullptr) co_return errorReply(status::not_found, "EB9", "unknown route");
+    if (method != entry->method) {
+        co_return errorReply(status::method_not_allowed, "EB11",
+                             entry->method == verb::get ? "use GET" : "use POST");
+    }
+    if (method == verb::get) co_return co_await (this->*entry->handler)(*lang, json::object());
+
+    const DecodedForm form = decodeForm(body, key_);
+    if (!form) {
+        const char* code = form.error == FormError::NotForm         ? "EB1"
+                           : form.error == FormError::BadBase64     ? "EB2"
+                           : form.error == FormError::BadLength     ? "EB3"
+                           : form.error == FormError::BadPadding    ? "EB4"
+                                                                    : "EB5";
+        co_return errorReply(status::bad_request, code, formErrorText(form.error));
+    }
+    if (const auto it = form.fields.find("userId"); it != form.fields.end() && it->is_string() &&
+                                                    it->get_ref<const std::string&>().size() <= kMaxField) {
+        lang->online.touch(it->get<std::string>(), nowMs());
+    }
+    co_return co_await (this->*entry->handler)(*lang, form.fields);
+}
+
+// ---------------------------------------------------------------------------------
+// Game routes
+
+asio::awaitable<Reply> App::getActiveGame(Language& lang, const Form&) {
+    const ActiveGame g = lang.schedule.active(nowMs());
+    const auto data = lang.content.game(g.gameId);
+    const json j = {{"gameInfo", {{"gameId", dec(g.gameId)}, {"timeLeft", dec(g.timeLeft)}, {"data", data->letters}}},
+                    {"wordInfo", data->wordInfo}};
+    co_return ok(j);
+}
+
+asio::awaitable<Reply> App::getGameServerInfo(Language& lang, const Form&) {
+    const json j = json::array({{{"onlineUsers", dec(lang.online.value())},
+                                 {"lang", lang.code},
+                                 {"gameTime", dec(kPlayMs / 1000)},
+                                 {"pauseTime", dec((kCycleMs - kPlayMs) / 1000)}}});
+    co_return ok(j);
+}
+
+asio::awaitable<Reply> App::finish(Language& lang, const Form& form) {
+    const std::int64_t arrival = nowMs();
+    Field userId = field(form, "userId");
+    Field scoreText = field(form, "score");
+    Field gameText = field(form, "gameId");
+    for (Field* f : {&userId, &scoreText, &gameText}) {
+        if (f->error) co_return *f->error;
+    }
+    const auto score = decimal(scoreText.value, kMaxScore);
+    if (!score) co_return malformed("score");
+    const auto gameId = decimal(gameText.value, std::numeric_limits<std::int32_t>::max());
+    if (!gameId) co_return malformed("gameId");
+
+    const std::int64_t end = lang.schedule.endMs(*gameId);
+    if (arrival < end - config_.finishEarlySeconds * 1000LL) {
+        co_return errorReply(status::conflict, "EG2", "the game has not ended");
+    }
+    if (arrival > end + config_.finishWindowSeconds * 1000LL) {
+        co_return errorReply(status::conflict, "EG1", "the game's scores are closed");
+    }
+    Language* l = &lang;
+    const std::string online = dec(lang.online.value());
+    co_return co_await writer_->submit(
+        [l, user = userId.value, s = *score, g = *gameId, end, arrival, online](Db& db) -> Outcome {
+            if (g <= l->writerClosedThrough) {
+                return {errorReply(status::conflict, "EG1", "the game's scores are closed"), {}};
+            }
+            const auto id = playerId(db, user);
+            if (!id) return {errorReply(status::not_found, "EG3", "unknown player"), {}};
+            const Reply done = ok({{"okMessage", "score recorded"}, {"onlineUsers", online}});
+            // One score per player and game: a repeated send is answered like the first.
+            if (db.exec("INSERT OR IGNORE INTO scores (lang, game_id, player_id, score, at_ms) VALUES (?, ?, ?, ?, ?)",
+                        l->code, g, *id, s, arrival) == 0) {
+                return {done, {}};
+            }
+            db.exec("UPDATE players SET games_played = games_played + 1, total_score = total_score + ?, "
+                    "top_score = max(top_score, ?) WHERE id = ?",
+                    s, s, *id);
+            std::vector<std::pair<Period, std::int64_t>> improved;
+            for (int p = 0; p < kPeriodCount; ++p) {
+                const auto period = static_cast<Period>(p);
+                const std::int64_t key = periodKey(period, end);
+                if (db.exec("INSERT INTO period_best (lang, period, pkey, player_id, score, at_ms) VALUES (?, ?, ?, ?, ?, ?) "
+                            "ON CONFLICT DO UPDATE SET score = excluded.score, at_ms = excluded.at_ms "
+                            "WHERE excluded.score > period_best.score",
+                            l->code, std::int64_t{p}, key, *id, s, arrival) > 0) {
+                    improved.emplace_back(period, key);
+                }
+            }
+            return {done, [l, improved, id = *id, s, arrival] {
+                        for (const auto& [period, key] : improved) l->boards.update(period, key, id, s, arrival);
+                    }};
+        },
+        asio::use_awaitable);
+}
+
+std::string App::rankingJson(Db& db, Language& lang, std::int64_t gameId) const {
+    std::string out = "[";
+    Query q = db.query(
+        "SELECT p.name, s.score FROM scores s JOIN players p ON p.id = s.player_id "
+        "WHERE s.lang = ? AND s.game_id = ? ORDER BY s.score DESC, s.at_ms, s.player_id LIMIT ?",
+        lang.code, gameId, std::int64_t{config_.rankingCap});
+    std::int64_t pos = 0;
+    while (q.next()) {
+        if (pos > 0) out += ',';
+        ++pos;
+        out += R"({"pos":")" + dec(pos) + R"(","userName":)" + json(q.text(0)).dump() + R"(,"score":")" +
+               dec(q.integer(1)) + "\"}";
+    }
+    out += ']';
+    return out;
+}
+
+asio::awaitable<Reply> App::scores(Language& lang, const Form& form) {
+    Field gameText = field(form, "gameId");
+    if (gameText.error) co_return *gameText.error;
+    const auto gameId = decimal(gameText.value, std::numeric_limits<std::int32_t>::max());
+    if (!gameId) co_return malformed("gameId");
+    const std::int64_t end = lang.schedule.endMs(*gameId);
+    if (nowMs() < end - config_.finishEarlySeconds * 1000LL) {
+        co_return errorReply(status::conflict, "EG2", "the game has not ended");
+    }
+    // Waits for the closing of the submission window when asked early.
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(end + config_.finishWindowSeconds * 1000LL + 5000 - nowMs());
+    for (;;) {
+        if (const auto text = lang.rankings.find(*gameId)) {
+            const ActiveGame next = lang.schedule.active(nowMs());
+            co_return jsonReply(status::ok, R"({"scores":)" + *text + R"(,"timeLeft":")" + dec(next.timeLeft) + "\"}");
+        }
+        if (*gameId <= lang.closedThrough.load()) {
+            // Closed before this server started, or dropped from the cache: no more
+            // scores can come, so a read connection computes it.
+            if (lang.rankings.claim(*gameId)) {
+                std::string text;
+                try {
+                    text = rankingJson(reader(), lang, *gameId);
+                } catch (const std::exception&) {
+                    lang.rankings.release(*gameId);
+                    throw;
+                }
+                lang.rankings.publish(*gameId, std::move(text));
+                continue;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            co_return errorReply(status::service_unavailable, "EG4", "the ranking is not ready");
+        }
+        auto timer = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor);
+        timer->expires_at(std::min(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(1)));
+        if (!lang.rankings.wait(*gameId, timer)) continue;
+        boost::system::error_code ec;
+        co_await timer->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    }
+}
+
+asio::awaitable<Reply> App::topScores(Language& lang, const Form& form) {
+    Field userId = field(form, "userId");
+    Field type = field(form, "scoreType");
+    for (Field* f : {&userId, &type}) {
+        if (f->error) co_return *f->error;
+    }
+    const auto code = decimal(type.value, 4);
+    if (!code || *code < 1) co_return malformed("scoreType");
+    const auto period = static_cast<Period>(*code - 1);
+    Db& db = reader();
+    const auto id = playerId(db, userId.value);
+    const auto view = lang.boards.view(period, periodKey(period, nowMs()), id,
+                                       static_cast<std::size_t>(config_.leaderboardLength));
+    std::string out = R"({"scores":[)";
+    std::int64_t pos = 0;
+    for (const RankEntry& e : view.top) {
+        Query q = db.query("SELECT name FROM players WHERE id = ?", e.playerId);
+        const std::string name = q.next() ? q.text(0) : std::string();
+        if (pos > 0) out += ',';
+        ++pos;
+        out += R"({"pos":")" + dec(pos) + R"(","userName":)" + json(name).dump() + R"(,"score":")" + dec(e.score) + "\"}";
+    }
+    out += R"(],"rank":")" + dec(view.rank) + R"(","rankScore":")" + dec(view.rankScore) + "\"}";
+    co_return jsonReply(status::ok, std::move(out));
+}
+
+// ---------------------------------------------------------------------------------
+// Profile routes
+
+asio::awaitable<Reply> App::registerUser(Language& lang, const Form& form) {
+    Field userId = field(form, "userId");
+    if (userId.error) co_return *userId.error;
+    if (!printableAscii(userId.value)) co_return malformed("userId");
+    // The candidate sign-in registers without a build version; only the start-up
+    // registration is held to the minimum.
+    if (form.contains("buildVersion")) {
+        Field build = field(form, "buildVersion");
+        if (build.error) co_return *build.error;
+        const auto version = decimal(build.value, std::numeric_limits<std::int32_t>::max());
+        if (!version) co_return malformed("buildVersion");
+        if (*version < config_.minBuildVersion) {
+            co_return errorReply(status::forbidden, "EP25", "a newer version of the app is required");
+        }
+    }
+    if (config_.maintenance) co_return errorReply(status::service_unavailable, "EP26", config_.errorMessageEP26);
+
+    const Config& c = config_;
+    const std::string prefix = lang.code == "tr" ? "Oyuncu" : "Player";
+    const std::string online = dec(lang.online.value());
+    co_return co_await writer_->submit(
+        [&c, user = userId.value, prefix, online](Db& db) -> Outcome {
+            const std::int64_t now = nowMs() / 1000;
+            const std::int64_t today = periodKey(Period::Day, now * 1000);
+            auto player = loadPlayer(db, user);
+            if (!player) {
+                // Default names use digits only after the prefix; a collision draws again.
+                thread_local std::mt19937_64 rng{std::random_device{}()};
+                std::string name;
+                for (int attempt = 0; attempt < 50 && name.empty(); ++attempt) {
+                    const std::string candidate = prefix + dec(static_cast<std::int64_t>(rng() % 9'000'000) + 1'000'000);
+                    Query q = db.query("SELECT 1 FROM players WHERE name = ?", candidate);
+                    if (!q.next()) name = candidate;
+                }
+                if (name.empty()) throw SqliteError("no free default name");
+                // A new player starts with the starting stock; the daily gift begins tomorrow.
+                db.exec("INSERT INTO players (user_id, name, joker_lock, joker_2x, joker_letter, last_gift_day, created_at) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                        user, name, std::int64_t{c.startingJokers.jokerLock}, std::int64_t{c.startingJokers.joker2x},
+                        std::int64_t{c.startingJokers.jokerLetter}, today, now);
+                player = loadPlayer(db, user);
+            }
+            if (player->suspended) return {errorReply(status::forbidden, "EP27", c.errorMessageEP27), {}};
+            std::int64_t gift = -1;
+            if (player->lastGiftDay != today && c.dailyGift > 0) {
+                gift = c.dailyGift;
+                addEach(*player, c.dailyGift);
+            }
+            const std::int64_t referrerCount = player->referralsPending > 0 ? player->referralsPending : -1;
+            const std::int64_t referrerGift = player->referralsPending > 0 ? player->referralGiftPending : -1;
+            db.exec("UPDATE players SET joker_lock = ?, joker_2x = ?, joker_letter = ?, last_gift_day = ?, "
+                    "referrals_pending = 0, referral_gift_pending = 0 WHERE id = ?",
+                    player->jokerLock, player->joker2x, player->jokerLetter, today, player->id);
+            json info = jokerInfo(*player, now);
+            info["userName"] = player->name;
+            info["ads"] = player->ads;
+            info["gift"] = gift;
+            info["shareMsg"] = c.shareMessage;
+            return {ok({{"okMessage", "registered"},
+                        {"onlineUsers", online},
+                        {"referrerCount", referrerCount},
+                        {"referrerGift", referrerGift},
+                        {"userInfo", info}}),
+                    {}};
+        },
+        asio::use_awaitable);
+}
+
+asio::awaitable<Reply> App::getUser(Language&, const Form& form) {
+    Field userId = field(form, "userId");
+    if (userId.error) co_return *userId.error;
+    // "EP3" and "EP5" come with status 200: the sign-in shows their own texts only for
+    // a reply that arrives as a success.
+    try {
+        Query q = reader().query("SELECT games_played, total_score, top_score, name FROM players WHERE user_id = ?",
+                                 userId.value);
+        if (!q.next()) co_return ok({{"errorCode", "EP3"}, {"errorMessage", "unknown player"}});
+        co_return ok({{"totalPlayed", dec(q.integer(0))},
+                      {"totalScore", dec(q.integer(1))},
+                      {"topScore", dec(q.integer(2))},
+                      {"userName", q.text(3)}});
+    } catch (const SqliteError& e) {
+        std::cerr << "qor-server: storage error: " << logLine(e.what()) << '\n';
+    }
+    co_return ok({{"errorCode", "EP5"}, {"errorMessage", "statistics are not available"}});
+}
+
+asio::awaitable<Reply> App::updateUser(Language&, const Form& form) {
+    Field userId = field(form, "userId");
+    if (userId.error) co_return *userId.error;
+    const auto nameIt = form.find("userName");
+    if (nameIt == form.end() || !nameIt->is_string()) co_return *field(form, "userName").error;
+    const std::string name = nameIt->get<std::string>();
+    if (name.size() > kMaxField) co_return errorReply(status::bad_request, "EP20", "a name has 3 to 16 characters");
+    if (auto bad = checkName(name)) co_return *bad;
+    co_return co_await writer_->submit(
+        [user = userId.value, name](Db& db) -> Outcome {
+            const auto id = playerId(db, user);
+            if (!id) return {errorReply(status::not_found, "EP3", "unknown player"), {}};
+            Query taken = db.query("SELECT 1 FROM players WHERE name = ? AND id <> ?", name, *id);
+            if (taken.next()) return {errorReply(status::conflict, "EP4", "the name is taken"), {}};
+            db.exec("UPDATE players SET name = ? WHERE id = ?", name, *id);
+            return {ok({{"okMessage", "name changed"}, {"userName", name}}), {}};
+        },
+        asio::use_awaitable);
+}
+
+asio::awaitable<Reply> App::useJoker(Language&, const Form& form) {
+    Field userId = field(form, "userId");
+    Field type = field(form, "type");
+    for (Field* f : {&userId, &type}) {
+        if (f->error) co_return *f->error;
+    }
+    int kind = -1;
+    if (type.value == "jokerLock") kind = 0;
+    else if (type.value == "joker2x") kind = 1;
+    else if (type.value == "jokerLetter") kind = 2;
+    if (kind < 0) co_return malformed("type");
+    co_return co_await writer_->submit(
+        [user = userId.value, kind](Db& db) -> Outcome {
+            auto p = loadPlayer(db, user);
+            if (!p) return {jsonReply(status::not_found, json({{"errCode", "EJ1"}, {"errorMessage", "unknown player"}}).dump()), {}};
+            const std::int64_t now = nowMs() / 1000;
+            std::int64_t* count = kind == 0 ? &p->jokerLock : kind == 1 ? &p->joker2x : &p->jokerLetter;
+            if (p->infUntil <= now) {
+                if (*count <= 0) {
+                    return {jsonReply(status::forbidden, json({{"errCode", "asdfg"}, {"errorMessage", "no joker left"}}).dump()), {}};
+                }
+                --*count;
+                saveJokers(db, *p);
+            }
+            db.exec("UPDATE players SET jokers_used = jokers_used + 1 WHERE id = ?", p->id);
+            return {ok({{"okMessage", "joker used"}, {"userInfo", jokerInfo(*p, now)}}), {}};
+        },
+        asio::use_awaitable);
+}
+
+asio::awaitable<Reply> App::getJokerPack(Language&, const Form& form) {
+    Field userId = field(form, "userId");
+    Field kindText = field(form, "enum");
+    Field transId = field(form, "transId");
+    for (Field* f : {&userId, &kindText, &transId}) {
+        if (f->error) co_return *f->error;
+    }
+    const auto kind = decimal(kindText.value, 99);
+    if (!kind || (*kind != 1 && *kind != 8)) {
+        co_return jsonReply(status::bad_request, json({{"errCode", "EJ2"}, {"errorMessage", "unknown pack"}}).dump());
+    }
+    const std::int64_t reward = *kind == 1 ? config_.videoPackReward : config_.referralReward;
+    co_return co_await writer_->submit(
+        [user = userId.value, trans = transId.value, kind = *kind, reward](Db& db) -> Outcome {
+            auto p = loadPlayer(db, user);
+            if (!p) return {jsonReply(status::not_found, json({{"errCode", "EJ1"}, {"errorMessage", "unknown player"}}).dump()), {}};
+            const std::int64_t now = nowMs() / 1000;
+            // A transaction id is granted once; a repeat (a retried request, the same
+            // device again) answers without granting.
+            const bool fresh = db.exec("INSERT OR IGNORE INTO joker_packs (trans_id, player_id, kind, at) VALUES (?, ?, ?, ?)",
+                                       trans, p->id, kind, now) > 0;
+            if (fresh) {
+                addEach(*p, reward);
+                saveJokers(db, *p);
+                if (kind == 8) {
+                    db.exec("UPDATE players SET referrals_pending = referrals_pending + 1, "
+                            "referral_gift_pending = referral_gift_pending + ? WHERE id = ?",
+                            reward, p->id);
+                }
+            }
+            // The referral is reported by the friend's device: it learns nothing of the
+            // referrer's stock.
+            if (kind == 8) return {ok({{"okMessage", fresh ? "referral counted" : "already counted"}}), {}};
+            return {ok({{"okMessage", fresh ? "pack granted" : "already granted"}, {"userInfo", jokerInfo(*p, now)}}), {}};
+        },
+        asio::use_awaitable);
+}
+
+// ---------------------------------------------------------------------------------
+// Word log
+
+asio::awaitable<Reply> App::wordLog(const Form& form) {
+    Field data = field(form, "data", kMaxWordLogField);
+    if (data.error) co_return *data.error;
+    const json log = json::parse(data.value, nullptr, false);
+    if (!log.is_object()) co_return malformed("data");
+    const auto member = [&](const char* name) {
+        const auto it = log.find(name);
+        return it != log.end() && it->is_string() ? logLine(it->get<std::string>()) : std::string();
+    };
+    const std::string user = member("user_id");
+    const std::string game = member("game_id");
+    const std::string lang = member("lang");
+    co_return co_await writer_->submit(
+        [user, game, lang, body = std::move(data.value)](Db& db) -> Outcome {
+            db.exec("INSERT INTO word_logs (at, user_id, game_id, lang, body) VALUES (?, ?, ?, ?, ?)", nowMs() / 1000,
+                    user, game, lang, body);
+            return {ok({{"okMessage", "logged"}}), {}};
+        },
+        asio::use_awaitable);
+}
+
+// ---------------------------------------------------------------------------------
+// Background loops
+
+void App::start(asio::io_context& io) {
+    Db db(config_.database, false);
+    const std::int64_t now = nowMs();
+    for (auto& l : languages_) {
+        for (int p = 0; p < kPeriodCount; ++p) {
+            const auto period = static_cast<Period>(p);
+            const std::int64_t key = periodKey(period, now);
+            std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> rows;
+            Query q = db.query("SELECT player_id, score, at_ms FROM period_best WHERE lang = ? AND period = ? AND pkey = ?",
+                               l->code, std::int64_t{p}, key);
+            while (q.next()) rows.emplace_back(q.integer(0), q.integer(1), q.integer(2));
+            l->boards.load(period, key, rows);
+        }
+        // Games whose window closed while the server was down are closed already.
+        const std::int64_t closed = l->schedule.lastEnded(now - config_.finishWindowSeconds * 1000LL);
+        l->closedThrough = closed;
+        l->writerClosedThrough = closed;
+        asio::co_spawn(io, closeGames(*l), asio::detached);
+    }
+    asio::co_spawn(io, countOnline(), asio::detached);
+}
+
+void App::stop() { writer_->stop(); }
+
+asio::awaitable<void> App::closeGames(Language& lang) {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    for (;;) {
+        const std::int64_t gameId = lang.closedThrough.load() + 1;
+        const std::int64_t closeAt = lang.schedule.endMs(gameId) + config_.finishWindowSeconds * 1000LL;
+        const std::int64_t wait = closeAt - nowMs();
+        if (wait > 0) {
+            timer.expires_after(std::chrono::milliseconds(std::min<std::int64_t>(wait, 60'000)));
+            boost::system::error_code ec;
+            co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+            if (ec) co_return;
+            continue;
+        }
+        // Runs in the writer after every score taken before it: the ranking holds each
+        // acknowledged score of the game, and none is taken after it.
+        Language* l = &lang;
+        const Reply r = co_await writer_->submit(
+            [this, l, gameId](Db& db) -> Outcome {
+                l->writerClosedThrough = std::max(l->writerClosedThrough, gameId);
+                std::string text = rankingJson(db, *l, gameId);
+                return {ok(json::object()), [l, gameId, text = std::move(text)]() mutable {
+                            l->rankings.publish(gameId, std::move(text));
+                            l->closedThrough = gameId;
+                        }};
+            },
+            asio::use_awaitable);
+        if (r.status != status::ok) {
+            timer.expires_after(std::chrono::seconds(1));
+            boost::system::error_code ec;
+            co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+            if (ec) co_return;
+        }
+    }
+}
+
+asio::awaitable<void> App::countOnline() {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    for (;;) {
+        timer.expires_after(std::chrono::seconds(5));
+        boost::system::error_code ec;
+        co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+        if (ec) co_return;
+        for (auto& l : languages_) l->online.recount(nowMs(), config_.onlineWindowSeconds * 1000LL);
+    }
+}
+
+}  // namespace backend

@@ -1,0 +1,104 @@
+// The game server's routes: the envelope (entry script per language, route in "r",
+// the encrypted form), and each route's work against the schedule, the rank indexes
+// and the storage writer.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/beast/http/verb.hpp>
+#include <nlohmann/json.hpp>
+
+#include "config.h"
+#include "content.h"
+#include "ranking.h"
+#include "schedule.h"
+#include "sec.h"
+#include "storage.h"
+
+namespace backend {
+
+inline constexpr std::size_t kMaxBody = 64 * 1024;
+inline constexpr std::size_t kMaxWordLogBody = 256 * 1024;
+inline constexpr std::string_view kWordLogPath = "/log/words";
+
+// Players seen in the last few minutes, from the requests that carry their id.
+class OnlineCounter {
+public:
+    void touch(const std::string& userId, std::int64_t now);
+    void recount(std::int64_t now, std::int64_t windowMs);
+    [[nodiscard]] std::int64_t value() const { return count_.load(); }
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::int64_t> seen_;
+    std::atomic<std::int64_t> count_{0};
+};
+
+struct Language {
+    Language(std::string c, const Schedule& s, GameContent g) : code(std::move(c)), schedule(s), content(std::move(g)) {}
+    std::string code;
+    Schedule schedule;
+    GameContent content;
+    Leaderboards boards;
+    RankingCache rankings;
+    OnlineCounter online;
+    // Last game whose ranking is published; no score is taken for it any more.
+    std::atomic<std::int64_t> closedThrough{-1};
+    // The writer's own view of the same: advanced inside the closing transaction.
+    std::int64_t writerClosedThrough = -1;
+};
+
+class App {
+public:
+    App(Config config, std::array<GameContent, 2> contents);
+
+    // Loads the rank indexes and starts the closing of games' submission windows and
+    // the online count.
+    void start(boost::asio::io_context& io);
+    void stop();
+
+    [[nodiscard]] boost::asio::awaitable<Reply> handle(boost::beast::http::verb method, std::string_view target,
+                                                       std::string body, std::string remote);
+
+    [[nodiscard]] static std::size_t bodyLimit(std::string_view target);
+
+private:
+    using Form = nlohmann::json;
+    using Handler = boost::asio::awaitable<Reply> (App::*)(Language&, const Form&);
+
+    boost::asio::awaitable<Reply> dispatch(boost::beast::http::verb method, std::string_view target, std::string body);
+
+    boost::asio::awaitable<Reply> getActiveGame(Language& lang, const Form& form);
+    boost::asio::awaitable<Reply> getGameServerInfo(Language& lang, const Form& form);
+    boost::asio::awaitable<Reply> finish(Language& lang, const Form& form);
+    boost::asio::awaitable<Reply> scores(Language& lang, const Form& form);
+    boost::asio::awaitable<Reply> topScores(Language& lang, const Form& form);
+    boost::asio::awaitable<Reply> registerUser(Language& lang, const Form& form);
+    boost::asio::awaitable<Reply> getUser(Language& lang, const Form& form);
+    boost::asio::awaitable<Reply> updateUser(Language& lang, const Form& form);
+    boost::asio::awaitable<Reply> useJoker(Language& lang, const Form& form);
+    boost::asio::awaitable<Reply> getJokerPack(Language& lang, const Form& form);
+    boost::asio::awaitable<Reply> wordLog(const Form& form);
+
+    boost::asio::awaitable<void> closeGames(Language& lang);
+    boost::asio::awaitable<void> countOnline();
+    [[nodiscard]] std::string rankingJson(Db& db, Language& lang, std::int64_t gameId) const;
+    [[nodiscard]] Db& reader();
+    [[nodiscard]] Language* language(std::string_view code);
+
+    Config config_;
+    FormKey key_;
+    std::array<std::unique_ptr<Language>, 2> languages_;
+    std::unique_ptr<Writer> writer_;
+};
+
+}  // namespace backend

@@ -1,0 +1,48 @@
+#include "schedule.h"
+
+#include <chrono>
+
+namespace backend {
+
+namespace {
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+std::int64_t ceilSeconds(std::int64_t ms) { return -floorDiv(-ms, 1000); }
+
+}  // namespace
+
+ActiveGame Schedule::active(std::int64_t now) const {
+    std::int64_t id = now < epochMs_ ? 0 : (now - epochMs_) / kCycleMs;
+    if (now >= endMs(id)) ++id;
+    return {id, ceilSeconds(endMs(id) - now)};
+}
+
+std::int64_t Schedule::lastEnded(std::int64_t now) const {
+    if (now < endMs(0)) return -1;
+    return floorDiv(now - endMs(0), kCycleMs);
+}
+
+std::int64_t periodKey(Period p, std::int64_t unixMs) {
+    const std::int64_t day = floorDiv(unixMs, 86'400'000);
+    switch (p) {
+        case Period::Day: return day;
+        case Period::Week: return floorDiv(day + 3, 7);  // 1970-01-01 was a Thursday
+        case Period::Month: {
+            const std::chrono::year_month_day ymd{std::chrono::sys_days{std::chrono::days{day}}};
+            return static_cast<int>(ymd.year()) * 12LL + static_cast<unsigned>(ymd.month()) - 1;
+        }
+        case Period::All: return 0;
+    }
+    return 0;
+}
+
+std::int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace backend

@@ -1,0 +1,42 @@
+// The online schedule of one language: a game every 180 s from a fixed epoch, 150 s of
+// play and 30 s of pause; and the calendar periods of the leaderboards.
+#pragma once
+
+#include <cstdint>
+
+namespace backend {
+
+inline constexpr std::int64_t kPlayMs = 150'000;
+inline constexpr std::int64_t kCycleMs = 180'000;
+
+struct ActiveGame {
+    std::int64_t gameId = 0;
+    std::int64_t timeLeft = 0;  // Seconds until its end; above 150 before it starts
+};
+
+class Schedule {
+public:
+    explicit Schedule(std::int64_t epochSeconds) : epochMs_(epochSeconds * 1000) {}
+
+    [[nodiscard]] std::int64_t startMs(std::int64_t gameId) const { return epochMs_ + gameId * kCycleMs; }
+    [[nodiscard]] std::int64_t endMs(std::int64_t gameId) const { return startMs(gameId) + kPlayMs; }
+
+    // The game being played, or between games the next one.
+    [[nodiscard]] ActiveGame active(std::int64_t nowMs) const;
+    // The last game whose end is at or before `nowMs`; -1 when none has ended.
+    [[nodiscard]] std::int64_t lastEnded(std::int64_t nowMs) const;
+
+private:
+    std::int64_t epochMs_;
+};
+
+enum class Period { Day = 0, Week = 1, Month = 2, All = 3 };
+inline constexpr int kPeriodCount = 4;
+
+// The period holding a moment (UTC): days since 1970, Monday-based weeks, months since
+// year 0, and one key for all time.
+[[nodiscard]] std::int64_t periodKey(Period p, std::int64_t unixMs);
+
+[[nodiscard]] std::int64_t nowMs();
+
+}  // namespace backend

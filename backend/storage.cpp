@@ -1,0 +1,261 @@
+#include "storage.h"
+
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+namespace backend {
+
+namespace {
+
+// Each entry moves the schema one version up; the database records its version in
+// user_version, so a newer server migrates an older file in place.
+const char* const kMigrations[] = {
+    R"sql(
+CREATE TABLE players (
+    id INTEGER PRIMARY KEY,
+    user_id TEXT NOT NULL UNIQUE,
+    name TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    joker_lock INTEGER NOT NULL,
+    joker_2x INTEGER NOT NULL,
+    joker_letter INTEGER NOT NULL,
+    jokers_used INTEGER NOT NULL DEFAULT 0,
+    inf_joker_until INTEGER NOT NULL DEFAULT 0,
+    ads INTEGER NOT NULL DEFAULT 1,
+    suspended INTEGER NOT NULL DEFAULT 0,
+    last_gift_day INTEGER NOT NULL DEFAULT -1,
+    referrals_pending INTEGER NOT NULL DEFAULT 0,
+    referral_gift_pending INTEGER NOT NULL DEFAULT 0,
+    games_played INTEGER NOT NULL DEFAULT 0,
+    total_score INTEGER NOT NULL DEFAULT 0,
+    top_score INTEGER NOT NULL DEFAULT 0,
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE scores (
+    lang TEXT NOT NULL,
+    game_id INTEGER NOT NULL,
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    score INTEGER NOT NULL,
+    at_ms INTEGER NOT NULL,
+    PRIMARY KEY (lang, game_id, player_id)
+) WITHOUT ROWID;
+CREATE INDEX scores_by_rank ON scores (lang, game_id, score DESC, at_ms, player_id);
+CREATE TABLE period_best (
+    lang TEXT NOT NULL,
+    period INTEGER NOT NULL,
+    pkey INTEGER NOT NULL,
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    score INTEGER NOT NULL,
+    at_ms INTEGER NOT NULL,
+    PRIMARY KEY (lang, period, pkey, player_id)
+) WITHOUT ROWID;
+CREATE TABLE joker_packs (
+    trans_id TEXT PRIMARY KEY,
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    kind INTEGER NOT NULL,
+    at INTEGER NOT NULL
+);
+CREATE TABLE word_logs (
+    id INTEGER PRIMARY KEY,
+    at INTEGER NOT NULL,
+    user_id TEXT NOT NULL,
+    game_id TEXT NOT NULL,
+    lang TEXT NOT NULL,
+    body TEXT NOT NULL
+);
+)sql",
+};
+
+void check(sqlite3* db, int rc, const char* what) {
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        throw SqliteError(std::string(what) + ": " + sqlite3_errmsg(db));
+    }
+}
+
+}  // namespace
+
+Query::~Query() {
+    if (stmt_ == nullptr) return;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+Query& Query::bind(int index, std::int64_t value) {
+    check(sqlite3_db_handle(stmt_), sqlite3_bind_int64(stmt_, index, value), "bind");
+    return *this;
+}
+
+Query& Query::bind(int index, std::string_view value) {
+    check(sqlite3_db_handle(stmt_),
+          sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT),
+          "bind");
+    return *this;
+}
+
+bool Query::next() {
+    const int rc = sqlite3_step(stmt_);
+    check(sqlite3_db_handle(stmt_), rc, "step");
+    return rc == SQLITE_ROW;
+}
+
+std::int64_t Query::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+std::string Query::text(int column) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
+}
+
+Db::Db(const std::string& path, bool writer) {
+    const int flags = writer ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE;
+    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw SqliteError("cannot open database: " + msg);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    // WAL with synchronous=NORMAL: a commit is in the WAL file (the OS holds it) when
+    // COMMIT returns, so it survives the server being killed (kill -9 is a process
+    // crash); only a power loss can take the last commits, which we accept.
+    execScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+    if (writer) {
+        migrate();
+    } else {
+        execScript("PRAGMA query_only=ON;");
+    }
+}
+
+Db::~Db() {
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    sqlite3_close(db_);
+}
+
+void Db::execScript(const char* sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        const std::string msg = err ? err : "unknown error";
+        sqlite3_free(err);
+        throw SqliteError(msg);
+    }
+}
+
+int Db::changes() const { return sqlite3_changes(db_); }
+
+sqlite3_stmt* Db::prepare(const char* sql) {
+    if (auto it = statements_.find(sql); it != statements_.end()) return it->second;
+    sqlite3_stmt* stmt = nullptr;
+    check(db_, sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr), "prepare");
+    statements_.emplace(sql, stmt);
+    return stmt;
+}
+
+void Db::migrate() {
+    std::int64_t version = 0;
+    {
+        Query q = query("PRAGMA user_version");
+        if (q.next()) version = q.integer(0);
+    }
+    constexpr auto count = static_cast<std::int64_t>(std::size(kMigrations));
+    if (version > count) throw SqliteError("database is newer than this server");
+    for (; version < count; ++version) {
+        execScript("BEGIN IMMEDIATE");
+        try {
+            execScript(kMigrations[version]);
+            execScript(("PRAGMA user_version=" + std::to_string(version + 1)).c_str());
+            execScript("COMMIT");
+        } catch (...) {
+            execScript("ROLLBACK");
+            throw;
+        }
+    }
+}
+
+Writer::Writer(const std::string& path, std::size_t maxBatch)
+    : db_(std::make_unique<Db>(path, true)), maxBatch_(maxBatch), thread_([this] { run(); }) {}
+
+Writer::~Writer() { stop(); }
+
+void Writer::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+}
+
+void Writer::enqueue(Work work, std::function<void(Reply)> done) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopping_) {
+            queue_.push_back({std::move(work), std::move(done)});
+            wake_.notify_one();
+            return;
+        }
+    }
+    done(errorReply(boost::beast::http::status::service_unavailable, "EB13", "server is stopping"));
+}
+
+void Writer::run() {
+    std::vector<Job> batch;
+    std::vector<Outcome> outcomes;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            // Whatever queued up during the last commit goes into the next one.
+            while (!queue_.empty() && batch.size() < maxBatch_) {
+                batch.push_back(std::move(queue_.front()));
+                queue_.pop_front();
+            }
+        }
+        bool committed = false;
+        try {
+            db_->execScript("BEGIN IMMEDIATE");
+            for (auto& job : batch) {
+                db_->execScript("SAVEPOINT job");
+                try {
+                    outcomes.push_back(job.work(*db_));
+                    db_->execScript("RELEASE job");
+                } catch (const std::exception& e) {
+                    std::cerr << "qor-server: storage error: " << e.what() << '\n';
+                    db_->execScript("ROLLBACK TO job; RELEASE job");
+                    outcomes.push_back({errorReply(boost::beast::http::status::internal_server_error, "EB13",
+                                                   "storage error"),
+                                        {}});
+                }
+            }
+            db_->execScript("COMMIT");
+            committed = true;
+        } catch (const std::exception& e) {
+            std::cerr << "qor-server: commit failed: " << e.what() << '\n';
+            try {
+                db_->execScript("ROLLBACK");
+            } catch (const std::exception&) {
+            }
+        }
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (committed && i < outcomes.size()) {
+                if (outcomes[i].afterCommit) outcomes[i].afterCommit();
+                batch[i].done(std::move(outcomes[i].reply));
+            } else {
+                batch[i].done(errorReply(boost::beast::http::status::internal_server_error, "EB13",
+                                         "storage error"));
+            }
+        }
+        batch.clear();
+        outcomes.clear();
+    }
+}
+
+Reply jsonReply(boost::beast::http::status status, std::string body) { return {status, std::move(body)}; }
+
+Reply errorReply(boost::beast::http::status status, std::string_view code, std::string_view message) {
+    nlohmann::json j = {{"errorCode", code}, {"errorMessage", message}};
+    return {status, j.dump()};
+}
+
+}  // namespace backend
