@@ -1,0 +1,175 @@
+#include "app/automation.h"
+
+#include "platform/prefs.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+
+#include <cmath>
+
+namespace app {
+
+using nlohmann::json;
+
+namespace {
+json error(const std::string& msg) { return {{"ok", false}, {"error", msg}}; }
+
+void collect(const engine::Object& o, json& out) {
+    if (!o.activeSelf() || o.isDestroyed()) return;
+    out.push_back(Automation::describe(o));
+    for (auto& c : o.children()) collect(*c, out);
+}
+} // namespace
+
+json Automation::describe(const engine::Object& o) {
+    const SDL_FRect r = engine::screenRect(o);
+    json d = {{"path", o.path()},
+              {"name", o.name()},
+              {"tag", o.tag()},
+              {"active", o.activeInHierarchy()},
+              {"rect", {std::lround(r.x), std::lround(r.y), std::lround(r.w), std::lround(r.h)}}};
+    if (auto* l = o.getComponent<engine::Label>()) d["text"] = engine::plainText(l->text);
+    if (auto* f = o.getComponent<engine::InputField>()) d["text"] = f->text();
+    if (auto* b = o.getComponent<engine::Button>()) d["interactable"] = b->interactable;
+    else if (auto* t = o.getComponent<engine::Toggle>()) {
+        d["interactable"] = t->interactable;
+        d["isOn"] = t->isOn;
+    } else if (auto* f = o.getComponent<engine::InputField>()) {
+        d["interactable"] = f->interactable;
+    }
+    return d;
+}
+
+engine::Object* Automation::target(const json& cmd, std::string& err) const {
+    engine::Object* o = nullptr;
+    if (cmd.contains("path") && cmd["path"].is_string()) {
+        o = e_.findPath(cmd["path"].get<std::string>());
+        if (!o) err = "no object at path " + cmd["path"].get<std::string>();
+    } else if (cmd.contains("name") && cmd["name"].is_string()) {
+        o = e_.find(cmd["name"].get<std::string>());
+        if (!o) err = "no object named " + cmd["name"].get<std::string>();
+    } else {
+        err = "give \"path\" or \"name\"";
+    }
+    return o;
+}
+
+bool Automation::point(const json& cmd, engine::Vec2& p, std::string& err) const {
+    if (cmd.contains("x") && cmd.contains("y") && cmd["x"].is_number() && cmd["y"].is_number()) {
+        p = {cmd["x"].get<float>(), cmd["y"].get<float>()};
+        return true;
+    }
+    if (!cmd.contains("path") && !cmd.contains("name")) {
+        err = "give \"x\" and \"y\", or \"path\"";
+        return false;
+    }
+    engine::Object* o = target(cmd, err);
+    if (!o) return false;
+    if (!o->activeInHierarchy()) {
+        err = o->path() + " is not active";
+        return false;
+    }
+    const SDL_FRect r = engine::screenRect(*o);
+    p = {r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+    return true;
+}
+
+json Automation::handleLine(const std::string& line) {
+    json cmd = json::parse(line, nullptr, false);
+    if (cmd.is_discarded() || !cmd.is_object()) return error("not a JSON object");
+    return handle(cmd);
+}
+
+json Automation::handle(const json& cmd) {
+    if (!cmd.contains("cmd") || !cmd["cmd"].is_string()) return error("missing \"cmd\"");
+    const std::string c = cmd["cmd"].get<std::string>();
+    std::string err;
+
+    if (c == "objects") {
+        json list = json::array();
+        for (auto& r : e_.roots()) collect(*r, list);
+        return {{"ok", true}, {"objects", list}};
+    }
+    if (c == "find") {
+        engine::Object* o = target(cmd, err);
+        if (!o) return error(err);
+        return {{"ok", true}, {"object", describe(*o)}};
+    }
+    if (c == "advance") {
+        long frames = 0;
+        if (cmd.contains("frames") && cmd["frames"].is_number_integer()) frames = cmd["frames"].get<long>();
+        else if (cmd.contains("seconds") && cmd["seconds"].is_number()) frames = std::lround(cmd["seconds"].get<double>() / step_);
+        else return error("give \"seconds\" or \"frames\"");
+        if (frames < 0 || frames > 10'000'000) return error("frames out of range");
+        runFrames_(frames);
+        return {{"ok", true}, {"frame", e_.time().frameCount}, {"time", e_.time().time}};
+    }
+    if (c == "press" || c == "drag" || c == "release" || c == "tap") {
+        engine::Vec2 p;
+        if (!point(cmd, p, err)) return error(err);
+        if (c == "press") e_.pointerDown(p);
+        else if (c == "drag") e_.pointerMove(p);
+        else if (c == "release") e_.pointerUp(p);
+        else {
+            e_.pointerDown(p);
+            runFrames_(1);
+            e_.pointerUp(p);
+        }
+        runFrames_(1);
+        return {{"ok", true}, {"x", p.x}, {"y", p.y}};
+    }
+    if (c == "type") {
+        if (cmd.contains("path") || cmd.contains("name")) {
+            engine::Object* o = target(cmd, err);
+            if (!o) return error(err);
+            auto* f = o->getComponent<engine::InputField>();
+            if (!f) return error(o->path() + " is not a text field");
+            f->onPointerClick({});
+        }
+        if (!engine::InputField::focusedField()) return error("no text field has the focus");
+        if (cmd.contains("text") && cmd["text"].is_string()) engine::InputField::typeText(cmd["text"].get<std::string>());
+        if (cmd.value("submit", false)) engine::InputField::submit();
+        runFrames_(1);
+        return {{"ok", true}};
+    }
+    if (c == "back") {
+        e_.backKeyDown();
+        runFrames_(1);
+        return {{"ok", true}};
+    }
+    if (c == "get") {
+        if (!cmd.contains("name") || !cmd["name"].is_string()) return error("give \"name\"");
+        auto v = e_.published(cmd["name"].get<std::string>());
+        if (!v) return error("nothing published as " + cmd["name"].get<std::string>());
+        return {{"ok", true}, {"value", *v}};
+    }
+    if (c == "setting") {
+        if (!cmd.contains("key") || !cmd["key"].is_string()) return error("give \"key\"");
+        const std::string key = cmd["key"].get<std::string>();
+        auto& prefs = engine::prefs();
+        if (cmd.contains("int")) {
+            if (!cmd["int"].is_number_integer()) return error("\"int\" must be a whole number");
+            prefs.setInt(key, cmd["int"].get<int>());
+        } else if (cmd.contains("string")) {
+            if (!cmd["string"].is_string()) return error("\"string\" must be a string");
+            prefs.setString(key, cmd["string"].get<std::string>());
+        }
+        if (!prefs.hasKey(key)) return {{"ok", true}, {"value", nullptr}};
+        const std::string s = prefs.getString(key, "\x01");
+        if (s != "\x01") return {{"ok", true}, {"value", s}};
+        return {{"ok", true}, {"value", prefs.getInt(key, 0)}};
+    }
+    if (c == "screenshot") {
+        if (!cmd.contains("file") || !cmd["file"].is_string()) return error("give \"file\"");
+        const std::string file = cmd["file"].get<std::string>();
+        const std::string problem = engine::saveScreenshot(e_, file);
+        if (!problem.empty()) return error(problem);
+        return {{"ok", true}, {"file", file}};
+    }
+    if (c == "quit") {
+        quit_ = true;
+        return {{"ok", true}};
+    }
+    return error("unknown command " + c);
+}
+
+} // namespace app

@@ -1,0 +1,163 @@
+// The client's entry: options, the engine, the game's scenes, and one of the two front
+// ends (a window, or headless), optionally driven by the automation protocol.
+#include "app/automation.h"
+#include "app/desktop.h"
+#include "app/options.h"
+#include "scenes/scenes.h"
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/platform.h"
+#include "platform/random.h"
+#include "platform/render.h"
+#include "platform/tween.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Reads standard input on a thread of its own, so the window keeps drawing meanwhile.
+class LineReader {
+public:
+    LineReader() : thread_([this] { run(); }) { thread_.detach(); }
+    // Waits up to timeout for a line; false on timeout. eof() tells when input ended.
+    bool next(std::string& line, std::chrono::milliseconds timeout) {
+        std::unique_lock lock(m_);
+        cv_.wait_for(lock, timeout, [&] { return !lines_.empty() || eof_; });
+        if (lines_.empty()) return false;
+        line = std::move(lines_.front());
+        lines_.pop_front();
+        return true;
+    }
+    bool eof() {
+        std::lock_guard lock(m_);
+        return eof_ && lines_.empty();
+    }
+
+private:
+    void run() {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            std::lock_guard lock(m_);
+            lines_.push_back(line);
+            cv_.notify_one();
+        }
+        std::lock_guard lock(m_);
+        eof_ = true;
+        cv_.notify_one();
+    }
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::string> lines_;
+    bool eof_ = false;
+    std::thread thread_;
+};
+
+void answer(const nlohmann::json& j) {
+    const std::string s = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::fwrite(s.data(), 1, s.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    app::Options opt;
+    int exitCode = 0;
+    if (auto msg = app::parseOptions(argc, argv, opt, exitCode)) {
+        std::fputs(msg->c_str(), exitCode ? stderr : stdout);
+        return exitCode;
+    }
+
+    engine::Engine e;
+    engine::TweenEngine tweens;
+    e.setTweens(&tweens);
+    e.setScreenSize(opt.width, opt.height);
+    if (auto problem = engine::platform().init(opt.platform)) {
+        std::fprintf(stderr, "qor: %s\n", problem->c_str());
+        return 1;
+    }
+    const std::uint64_t seed = opt.seedGiven ? opt.seed
+                                             : static_cast<std::uint64_t>(Clock::now().time_since_epoch().count());
+    engine::random().reseed(seed);
+
+    scenes::registerScenes(e);
+    const std::string start = opt.scene.empty() ? scenes::startScene() : opt.scene;
+    e.loadScene(start);
+    if (e.sceneName() != start) {
+        std::fprintf(stderr, "qor: no scene named %s\n", start.c_str());
+        return 2;
+    }
+
+    app::Desktop desktop;
+    if (!opt.headless) {
+        if (auto err = desktop.open(opt.width, opt.height); !err.empty()) {
+            std::fprintf(stderr, "qor: %s (try --headless)\n", err.c_str());
+            return 1;
+        }
+    }
+
+    bool windowOpen = true;
+    auto oneFrame = [&](double dt, double real) {
+        if (!opt.headless) windowOpen = desktop.pump(e) && windowOpen;
+        e.frame(static_cast<float>(dt), real);
+        if (!opt.headless) desktop.present(e);
+    };
+    auto runFrames = [&](long n) {
+        for (long i = 0; i < n && !e.quitRequested() && windowOpen; ++i) oneFrame(opt.timeStep, opt.timeStep);
+    };
+
+    if (opt.automate) {
+        app::Automation driver(e, opt.timeStep, runFrames);
+        LineReader reader;
+        auto last = Clock::now();
+        while (!driver.quit() && !e.quitRequested() && windowOpen) {
+            std::string line;
+            // Headless time stands still between commands; the window keeps running.
+            const auto wait = opt.headless ? std::chrono::milliseconds(1000) : std::chrono::milliseconds(0);
+            if (reader.next(line, wait)) {
+                if (!line.empty()) answer(driver.handleLine(line));
+                last = Clock::now();
+                continue;
+            }
+            if (reader.eof()) break;
+            if (!opt.headless) {
+                const auto now = Clock::now();
+                const double real = std::chrono::duration<double>(now - last).count();
+                last = now;
+                oneFrame(std::min(real, 0.1), real);
+            }
+        }
+        return 0;
+    }
+
+    if (opt.headless) {
+        for (long i = 0; (opt.frames < 0 || i < opt.frames) && !e.quitRequested(); ++i) oneFrame(opt.timeStep, opt.timeStep);
+        if (!opt.screenshot.empty()) {
+            if (auto err = engine::saveScreenshot(e, opt.screenshot); !err.empty()) {
+                std::fprintf(stderr, "qor: %s\n", err.c_str());
+                return 1;
+            }
+        }
+        return 0;
+    }
+
+    auto last = Clock::now();
+    while (!e.quitRequested() && windowOpen) {
+        const auto now = Clock::now();
+        const double real = std::chrono::duration<double>(now - last).count();
+        last = now;
+        // A long stall (a dragged window) must not become one giant game step.
+        oneFrame(std::min(real, 0.1), real);
+    }
+    return 0;
+}

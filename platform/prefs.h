@@ -1,0 +1,36 @@
+// Stored settings: ints and strings by key, kept in a JSON file of the data directory.
+// Every change is written at once through a temporary file that replaces the old one,
+// so a crash in the middle of a write leaves the value written before.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace engine {
+
+class Prefs {
+public:
+    // Reads the file (a missing or unreadable file gives empty settings and a log line).
+    void open(std::string path);
+    [[nodiscard]] int getInt(const std::string& key, int def = 0) const;
+    [[nodiscard]] std::string getString(const std::string& key, const std::string& def = "") const;
+    [[nodiscard]] bool hasKey(const std::string& key) const;
+    void setInt(const std::string& key, int v);
+    void setString(const std::string& key, const std::string& v);
+    void deleteKey(const std::string& key);
+    void deleteAll();
+    [[nodiscard]] const std::string& path() const { return path_; }
+
+private:
+    void save() const;
+    nlohmann::json values_ = nlohmann::json::object();
+    std::string path_;
+};
+
+Prefs& prefs();
+
+// Writes text to path through a temporary file and a rename; false on failure.
+[[nodiscard]] bool writeFileAtomically(const std::string& path, const std::string& text);
+[[nodiscard]] bool readFile(const std::string& path, std::string& out);
+
+} // namespace engine

@@ -1,0 +1,600 @@
+// Drawing with SDL2. Sections: [fonts and text], [sprites], [quads], [labels], [frame],
+// [screenshot and PNG].
+#include "platform/render.h"
+
+#include "platform/log.h"
+#include "platform/ui.h"
+
+#include <SDL_ttf.h>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+SDL_Color toSdl(Color c) {
+    auto b = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
+    return {b(c.r), b(c.g), b(c.b), b(c.a)};
+}
+
+Color mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+bool fileExists(const char* p) {
+    std::FILE* f = std::fopen(p, "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+// Families: 0 text (Open Sans), 1 heavy titles, 2 symbols (DejaVu has the widest range).
+const char* fontFile(int family, bool bold, bool italic) {
+    static const char* dir = "/usr/share/fonts/truetype/";
+    static std::string paths[3][2][2];
+    std::string& p = paths[family][bold][italic];
+    if (!p.empty()) return p.c_str();
+    std::vector<std::string> candidates;
+    if (family == 0 || family == 1) {
+        std::string base = family == 1 ? "OpenSans-ExtraBold" : (bold ? "OpenSans-Bold" : "OpenSans-Regular");
+        if (italic) base = family == 1 ? "OpenSans-ExtraBoldItalic" : (bold ? "OpenSans-BoldItalic" : "OpenSans-Italic");
+        candidates.push_back(std::string(dir) + "open-sans/" + base + ".ttf");
+    }
+    candidates.push_back(std::string(dir) + (bold ? "dejavu/DejaVuSans-Bold.ttf" : "dejavu/DejaVuSans.ttf"));
+    for (auto& c : candidates)
+        if (fileExists(c.c_str())) return (p = c).c_str();
+    return nullptr;
+}
+
+int familyOf(const Label& l) {
+    if (l.font == "heavy") return 1;
+    if (l.font == "symbol") return 2;
+    return 0;
+}
+
+struct Run {
+    std::string text;
+    bool bold, italic;
+    Color color;
+    float size;       // units
+    bool space;       // a run of spaces
+    bool newline;
+};
+
+Color parseColor(std::string_view v, Color def) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'')) v = v.substr(1, v.size() - 2);
+    if (v.empty() || v[0] != '#') {
+        if (v == "white") return {1, 1, 1, 1};
+        if (v == "black") return {0, 0, 0, 1};
+        if (v == "red") return {1, 0, 0, 1};
+        if (v == "yellow") return {1, 0.92f, 0.016f, 1};
+        return def;
+    }
+    unsigned x = 0;
+    const std::string hex(v.substr(1));
+    if (std::sscanf(hex.c_str(), "%x", &x) != 1) return def;
+    if (hex.size() == 8) return {((x >> 24) & 255) / 255.f, ((x >> 16) & 255) / 255.f, ((x >> 8) & 255) / 255.f, (x & 255) / 255.f};
+    return Color::hex(x);
+}
+
+// Splits rich text into words, spaces and line breaks, each with its style.
+std::vector<Run> parseRuns(const Label& l) {
+    std::vector<Run> out;
+    std::vector<bool> boldStack{l.bold}, italicStack{l.italic};
+    std::vector<Color> colorStack{{1, 1, 1, 1}};
+    std::vector<float> sizeStack{l.fontSize};
+    std::string word;
+    auto flush = [&] {
+        if (word.empty()) return;
+        out.push_back({word, boldStack.back(), italicStack.back(), colorStack.back(), sizeStack.back(), false, false});
+        word.clear();
+    };
+    const std::string& t = l.text;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '<' && l.richText) {
+            const size_t close = t.find('>', i);
+            if (close != std::string::npos) {
+                std::string_view tag(t.data() + i + 1, close - i - 1);
+                bool handled = true;
+                if (tag == "b") { flush(); boldStack.push_back(true); }
+                else if (tag == "/b") { flush(); if (boldStack.size() > 1) boldStack.pop_back(); }
+                else if (tag == "i") { flush(); italicStack.push_back(true); }
+                else if (tag == "/i") { flush(); if (italicStack.size() > 1) italicStack.pop_back(); }
+                else if (tag.starts_with("color=")) { flush(); colorStack.push_back(parseColor(tag.substr(6), colorStack.back())); }
+                else if (tag == "/color") { flush(); if (colorStack.size() > 1) colorStack.pop_back(); }
+                else if (tag.starts_with("size=")) { flush(); sizeStack.push_back(std::strtof(std::string(tag.substr(5)).c_str(), nullptr)); }
+                else if (tag == "/size") { flush(); if (sizeStack.size() > 1) sizeStack.pop_back(); }
+                else handled = false;
+                if (handled) {
+                    i = close;
+                    continue;
+                }
+            }
+        }
+        if (c == '\n') {
+            flush();
+            out.push_back({"", false, false, {}, sizeStack.back(), false, true});
+        } else if (c == ' ') {
+            flush();
+            out.push_back({" ", boldStack.back(), italicStack.back(), colorStack.back(), sizeStack.back(), true, false});
+        } else {
+            word += c;
+        }
+    }
+    flush();
+    return out;
+}
+
+} // namespace
+
+SDL_FRect screenRect(const Object& o) {
+    const Affine m = o.screenMatrix();
+    const Vec2 mn = o.rectMin(), s = o.rectSize();
+    const Vec2 pts[4] = {m.apply(mn), m.apply({mn.x + s.x, mn.y}), m.apply({mn.x, mn.y + s.y}), m.apply(mn + s)};
+    float x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
+    for (auto& p : pts) {
+        x0 = std::min(x0, p.x); x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y); y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// --- [fonts and text] ---------------------------------------------------------------------
+
+Renderer::Renderer(SDL_Renderer* r) : r_(r) {
+    if (!TTF_WasInit() && TTF_Init() != 0) {
+        logError("the text renderer could not start: {}", TTF_GetError());
+        return;
+    }
+    fontsOk_ = fontFile(0, false, false) != nullptr;
+    if (!fontsOk_) logError("no font found under /usr/share/fonts/truetype (install fonts-open-sans or fonts-dejavu-core)");
+    Uint32 px = 0xffffffff;
+    white_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    SDL_UpdateTexture(white_, nullptr, &px, 4);
+    SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
+}
+
+Renderer::~Renderer() {
+    for (auto& [k, t] : texts_) SDL_DestroyTexture(t.tex);
+    for (auto& [k, t] : sprites_) SDL_DestroyTexture(t);
+    for (auto& [k, f] : fonts_) TTF_CloseFont(f);
+    if (white_) SDL_DestroyTexture(white_);
+}
+
+TTF_Font* Renderer::font(int family, int px, bool bold, bool italic) {
+    const auto key = std::make_tuple(family, px, bold, italic);
+    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+    const char* file = fontFile(family, bold, italic);
+    TTF_Font* f = file ? TTF_OpenFont(file, px) : nullptr;
+    // Fonts without an italic face get a slanted one.
+    if (f && italic && std::string_view(file).find("Italic") == std::string_view::npos) TTF_SetFontStyle(f, TTF_STYLE_ITALIC);
+    fonts_[key] = f;
+    return f;
+}
+
+const Renderer::TextTex& Renderer::text(const std::string& s, int family, int px, bool bold, bool italic) {
+    static const TextTex none{};
+    const TextKey key{s, family, px, bold, italic};
+    if (auto it = texts_.find(key); it != texts_.end()) return it->second;
+    TTF_Font* f = font(family, px, bold, italic);
+    if (!f || s.empty()) return none;
+    SDL_Surface* surf = TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!surf) return none;
+    TextTex t;
+    t.tex = SDL_CreateTextureFromSurface(r_, surf);
+    t.w = surf->w;
+    t.h = surf->h;
+    SDL_FreeSurface(surf);
+    SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
+    textOrder_.push_back(key);
+    return texts_[key] = t;
+}
+
+void Renderer::trimCaches() {
+    while (texts_.size() > 1500 && !textOrder_.empty()) {
+        auto it = texts_.find(textOrder_.front());
+        if (it != texts_.end()) {
+            SDL_DestroyTexture(it->second.tex);
+            texts_.erase(it);
+        }
+        textOrder_.pop_front();
+    }
+    if (sprites_.size() > 600 || spriteGen_ != spriteGeneration()) {
+        for (auto& [k, t] : sprites_) SDL_DestroyTexture(t);
+        sprites_.clear();
+        spriteGen_ = spriteGeneration();
+    }
+}
+
+// --- [sprites] ------------------------------------------------------------------------
+
+namespace {
+float clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
+
+float coverage(const SpriteShape& s, float px, float py, float w, float h, float k) {
+    // Shape box in pixels, y down.
+    const float bx = s.x * w, bw = s.w * w, bh = s.h * h;
+    const float by = (1 - s.y - s.h) * h;
+    const float cx = bx + bw * 0.5f, cy = by + bh * 0.5f;
+    switch (s.kind) {
+    case SpriteShape::Kind::RoundRect: {
+        const float r = std::min({s.radius * k, bw * 0.5f, bh * 0.5f});
+        const float qx = std::abs(px - cx) - (bw * 0.5f - r);
+        const float qy = std::abs(py - cy) - (bh * 0.5f - r);
+        const float ox = std::max(qx, 0.f), oy = std::max(qy, 0.f);
+        const float d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.f) - r;
+        return clamp01(0.5f - d);
+    }
+    case SpriteShape::Kind::Ellipse:
+    case SpriteShape::Kind::Ring: {
+        const float rx = bw * 0.5f, ry = bh * 0.5f;
+        if (rx <= 0 || ry <= 0) return 0;
+        const float dx = (px - cx) / rx, dy = (py - cy) / ry;
+        const float dist = std::sqrt(dx * dx + dy * dy);
+        const float outer = clamp01(0.5f - (dist - 1) * std::min(rx, ry));
+        if (s.kind == SpriteShape::Kind::Ellipse) return outer;
+        const float inner = 1 - std::clamp(s.radius, 0.f, 1.f);
+        const float in = clamp01(0.5f - (dist - inner) * std::min(rx, ry));
+        return outer * (1 - in);
+    }
+    case SpriteShape::Kind::Polygon: {
+        int inside = 0;
+        for (int sy = 0; sy < 4; ++sy)
+            for (int sx = 0; sx < 4; ++sx) {
+                const float x = px - 0.5f + (sx + 0.5f) / 4, y = py - 0.5f + (sy + 0.5f) / 4;
+                bool in = false;
+                const auto& p = s.points;
+                for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
+                    const float xi = p[i].x * w, yi = (1 - p[i].y) * h, xj = p[j].x * w, yj = (1 - p[j].y) * h;
+                    if (((yi > y) != (yj > y)) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+                }
+                inside += in;
+            }
+        return inside / 16.f;
+    }
+    }
+    return 0;
+}
+} // namespace
+
+SDL_Texture* Renderer::sprite(const std::string& name, int w, int h, float unitsToPixels) {
+    const SpriteDef* def = findSprite(name);
+    if (!def) return white_;
+    // Sizes are rounded so that scale animations reuse a few drawings.
+    w = std::clamp((w + 3) / 4 * 4, 4, 1024);
+    h = std::clamp((h + 3) / 4 * 4, 4, 1024);
+    const SpriteKey key{name, w, h, static_cast<int>(unitsToPixels * 8)};
+    if (auto it = sprites_.find(key); it != sprites_.end()) return it->second;
+
+    std::vector<std::array<float, 4>> acc(static_cast<size_t>(w) * h, {0, 0, 0, 0});  // premultiplied
+    for (const auto& s : def->shapes) {
+        const int x0 = std::max(0, static_cast<int>(s.x * w) - 1), x1 = std::min(w, static_cast<int>((s.x + s.w) * w) + 2);
+        const int y0 = std::max(0, static_cast<int>((1 - s.y - s.h) * h) - 1), y1 = std::min(h, static_cast<int>((1 - s.y) * h) + 2);
+        const bool whole = s.kind == SpriteShape::Kind::Polygon;
+        for (int y = whole ? 0 : y0; y < (whole ? h : y1); ++y)
+            for (int x = whole ? 0 : x0; x < (whole ? w : x1); ++x) {
+                const float cov = coverage(s, x + 0.5f, y + 0.5f, static_cast<float>(w), static_cast<float>(h), unitsToPixels);
+                if (cov <= 0) continue;
+                const float a = s.color.a * cov;
+                auto& d = acc[static_cast<size_t>(y) * w + x];
+                d[0] = s.color.r * a + d[0] * (1 - a);
+                d[1] = s.color.g * a + d[1] * (1 - a);
+                d[2] = s.color.b * a + d[2] * (1 - a);
+                d[3] = a + d[3] * (1 - a);
+            }
+    }
+    std::vector<Uint8> px(acc.size() * 4);
+    for (size_t i = 0; i < acc.size(); ++i) {
+        const float a = acc[i][3];
+        for (int c = 0; c < 3; ++c) px[i * 4 + c] = static_cast<Uint8>(a > 0 ? clamp01(acc[i][c] / a) * 255.f + 0.5f : 0);
+        px[i * 4 + 3] = static_cast<Uint8>(clamp01(a) * 255.f + 0.5f);
+    }
+    SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+    SDL_UpdateTexture(t, nullptr, px.data(), w * 4);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    sprites_[key] = t;
+    return t;
+}
+
+// --- [quads] --------------------------------------------------------------------------
+
+void Renderer::quad(const Affine& m, Vec2 mn, Vec2 size, SDL_Texture* tex, SDL_Color c, float u0, float v0, float u1,
+                    float v1) {
+    const Vec2 p[4] = {m.apply({mn.x, mn.y + size.y}), m.apply(mn + size), m.apply({mn.x + size.x, mn.y}), m.apply(mn)};
+    SDL_Vertex v[4];
+    const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    for (int i = 0; i < 4; ++i) v[i] = {{p[i].x, p[i].y}, c, {uv[i][0], uv[i][1]}};
+    const int idx[6] = {0, 1, 2, 2, 3, 0};
+    SDL_RenderGeometry(r_, tex, v, 4, idx, 6);
+}
+
+void Renderer::radial(const Affine& m, Vec2 mn, Vec2 size, SDL_Texture* tex, SDL_Color c, float amount) {
+    // A fan from twelve o'clock, clockwise, covering `amount` of the full turn.
+    constexpr int kSteps = 48;
+    const Vec2 centre = mn + size * 0.5f;
+    std::vector<SDL_Vertex> v;
+    std::vector<int> idx;
+    auto vert = [&](Vec2 local) {
+        const Vec2 s = m.apply(local);
+        const float u = (local.x - mn.x) / size.x, vv = 1 - (local.y - mn.y) / size.y;
+        v.push_back({{s.x, s.y}, c, {u, vv}});
+    };
+    vert(centre);
+    const int n = std::max(1, static_cast<int>(kSteps * amount));
+    for (int i = 0; i <= n; ++i) {
+        const float a = 6.2831853f * amount * i / n;
+        // Point on the rectangle's edge in direction a (0 = up, clockwise).
+        float dx = std::sin(a), dy = std::cos(a);
+        const float sx = size.x * 0.5f / std::max(1e-6f, std::abs(dx)), sy = size.y * 0.5f / std::max(1e-6f, std::abs(dy));
+        const float t = std::min(sx, sy);
+        vert({centre.x + dx * t, centre.y + dy * t});
+        if (i > 0) {
+            idx.push_back(0);
+            idx.push_back(static_cast<int>(v.size()) - 2);
+            idx.push_back(static_cast<int>(v.size()) - 1);
+        }
+    }
+    SDL_RenderGeometry(r_, tex, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+}
+
+bool Renderer::applyClip(const Object& o) {
+    bool clipped = false;
+    SDL_FRect clip{0, 0, 0, 0};
+    for (const Object* a = o.parent(); a; a = a->parent()) {
+        const Mask* mk = a->getComponent<Mask>();
+        if (!mk || !mk->isActiveAndEnabled()) continue;
+        const SDL_FRect r = screenRect(*a);
+        if (!clipped) {
+            clip = r;
+            clipped = true;
+        } else {
+            const float x0 = std::max(clip.x, r.x), y0 = std::max(clip.y, r.y);
+            const float x1 = std::min(clip.x + clip.w, r.x + r.w), y1 = std::min(clip.y + clip.h, r.y + r.h);
+            clip = {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+        }
+    }
+    if (!clipped) {
+        SDL_RenderSetClipRect(r_, nullptr);
+        return true;
+    }
+    if (clip.w <= 0 || clip.h <= 0) return false;
+    const SDL_Rect ir{static_cast<int>(std::floor(clip.x)), static_cast<int>(std::floor(clip.y)),
+                      static_cast<int>(std::ceil(clip.w)), static_cast<int>(std::ceil(clip.h))};
+    SDL_RenderSetClipRect(r_, &ir);
+    return true;
+}
+
+void Renderer::drawImage(const Object& o, const Image& img) {
+    const Vec2 size = o.rectSize();
+    if (size.x <= 0 || size.y <= 0) return;
+    Color c = img.color;
+    std::string spriteName = img.sprite;
+    if (const Button* b = o.getComponent<Button>(); b && b->isActiveAndEnabled()) {
+        c = mul(c, b->currentTint());
+        if (!b->interactable && !b->disabledSprite.empty()) spriteName = b->disabledSprite;
+    }
+    if (c.a <= 0.002f) return;
+    const Affine m = o.screenMatrix();
+    SDL_Texture* tex = white_;
+    if (!spriteName.empty()) {
+        const Affine base = o.parent() ? o.parent()->screenMatrix() : m;
+        const float k = std::max(1e-4f, base.scale().y);
+        tex = sprite(spriteName, static_cast<int>(size.x * k + 0.5f), static_cast<int>(size.y * k + 0.5f), k);
+    }
+    const Vec2 mn = o.rectMin();
+    const SDL_Color sc = toSdl(c);
+    const float f = std::clamp(img.fillAmount, 0.f, 1.f);
+    switch (img.fill) {
+    case Image::Fill::None: quad(m, mn, size, tex, sc); break;
+    case Image::Fill::Horizontal:
+        if (f > 0) quad(m, mn, {size.x * f, size.y}, tex, sc, 0, 0, f, 1);
+        break;
+    case Image::Fill::Vertical:
+        if (f > 0) quad(m, mn, {size.x, size.y * f}, tex, sc, 0, 1 - f, 1, 1);
+        break;
+    case Image::Fill::Radial360:
+        if (f > 0) radial(m, mn, size, tex, sc, f);
+        break;
+    }
+}
+
+// --- [labels] -------------------------------------------------------------------------
+
+void Renderer::drawLabel(const Object& o, const Label& l) {
+    if (l.text.empty() || l.color.a <= 0.002f) return;
+    const Affine m = o.screenMatrix();
+    const float pxPerUnit = std::max(1e-4f, m.scale().y);
+    const Vec2 size = o.rectSize();
+    const int family = familyOf(l);
+    const std::vector<Run> runs = parseRuns(l);
+
+    struct Placed { const Run* run; int px; float w, h; };
+    struct Line { std::vector<Placed> items; float w = 0, h = 0; };
+    std::vector<Line> lines;
+    float scale = 1;
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        lines.assign(1, {});
+        for (const Run& r : runs) {
+            if (r.newline) {
+                if (lines.back().h == 0) lines.back().h = r.size * scale * l.lineSpacing * 1.3f;
+                lines.emplace_back();
+                continue;
+            }
+            const int px = std::max(4, static_cast<int>(r.size * scale * pxPerUnit + 0.5f));
+            const TextTex& t = text(r.text, family, px, r.bold, r.italic);
+            const float w = t.w / pxPerUnit, h = t.h / pxPerUnit;
+            Line* line = &lines.back();
+            if (l.wrap && !r.space && line->w + w > size.x && !line->items.empty()) {
+                while (!line->items.empty() && line->items.back().run->space) {
+                    line->w -= line->items.back().w;
+                    line->items.pop_back();
+                }
+                lines.emplace_back();
+                line = &lines.back();
+            }
+            if (r.space && line->items.empty() && lines.size() > 1) continue;
+            line->items.push_back({&r, px, w, h});
+            line->w += w;
+            line->h = std::max(line->h, h * l.lineSpacing);
+        }
+        float total = 0, widest = 0;
+        for (auto& ln : lines) {
+            total += ln.h;
+            widest = std::max(widest, ln.w);
+        }
+        const bool fits = total <= size.y * 1.02f + 0.5f && widest <= size.x * 1.02f + 0.5f;
+        if (fits || !l.shrinkToFit || size.x <= 0 || size.y <= 0) break;
+        scale *= 0.9f;
+    }
+
+    float total = 0;
+    for (auto& ln : lines) total += ln.h;
+    const Vec2 mn = o.rectMin();
+    float y = 0;  // top of the current line, in local units (y up)
+    switch (l.valign) {
+    case VAlign::Top: y = mn.y + size.y; break;
+    case VAlign::Middle: y = mn.y + (size.y + total) * 0.5f; break;
+    case VAlign::Bottom: y = mn.y + total; break;
+    }
+    for (auto& ln : lines) {
+        float x = mn.x;
+        if (l.align == Align::Center) x = mn.x + (size.x - ln.w) * 0.5f;
+        else if (l.align == Align::Right) x = mn.x + size.x - ln.w;
+        for (auto& it : ln.items) {
+            const TextTex& t = text(it.run->text, family, it.px, it.run->bold, it.run->italic);
+            if (t.tex && !it.run->space) {
+                const Color c = mul(l.color, it.run->color);
+                const float top = y - (ln.h - it.h) * 0.5f;
+                quad(m, {x, top - it.h}, {it.w, it.h}, t.tex, toSdl(c));
+            }
+            x += it.w;
+        }
+        y -= ln.h;
+    }
+}
+
+// --- [frame] --------------------------------------------------------------------------
+
+void Renderer::drawObject(const Object& o) {
+    const Image* img = o.getComponent<Image>();
+    const Label* lab = o.getComponent<Label>();
+    if (!(img && img->isActiveAndEnabled()) && !(lab && lab->isActiveAndEnabled())) return;
+    if (!applyClip(o)) return;
+    if (img && img->isActiveAndEnabled()) drawImage(o, *img);
+    if (lab && lab->isActiveAndEnabled()) drawLabel(o, *lab);
+}
+
+void Renderer::draw(const Engine& e, Color clear) {
+    trimCaches();
+    const SDL_Color c = toSdl(clear);
+    SDL_RenderSetClipRect(r_, nullptr);
+    SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, 255);
+    SDL_RenderClear(r_);
+    std::vector<Object*> order;
+    e.drawOrder(order);
+    for (Object* o : order) drawObject(*o);
+    SDL_RenderSetClipRect(r_, nullptr);
+}
+
+// --- [screenshot and PNG] -------------------------------------------------------------
+
+namespace {
+std::uint32_t crc32(const unsigned char* d, size_t n, std::uint32_t c = 0xffffffffu) {
+    static std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t v = i;
+            for (int k = 0; k < 8; ++k) v = v & 1 ? 0xedb88320u ^ (v >> 1) : v >> 1;
+            t[i] = v;
+        }
+        return t;
+    }();
+    for (size_t i = 0; i < n; ++i) c = table[(c ^ d[i]) & 0xff] ^ (c >> 8);
+    return c;
+}
+
+void put32(std::vector<unsigned char>& v, std::uint32_t x) {
+    for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<unsigned char>(x >> s));
+}
+
+void chunk(std::ofstream& out, const char* type, const std::vector<unsigned char>& data) {
+    std::vector<unsigned char> buf;
+    put32(buf, static_cast<std::uint32_t>(data.size()));
+    buf.insert(buf.end(), type, type + 4);
+    buf.insert(buf.end(), data.begin(), data.end());
+    const std::uint32_t crc = crc32(buf.data() + 4, buf.size() - 4) ^ 0xffffffffu;
+    put32(buf, crc);
+    out.write(reinterpret_cast<const char*>(buf.data()), static_cast<std::streamsize>(buf.size()));
+}
+} // namespace
+
+bool writePng(const std::string& path, const unsigned char* rgba, int w, int h, int pitch) {
+    std::ofstream out(path, std::ios::binary);
+    if (!out) return false;
+    static const unsigned char sig[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    out.write(reinterpret_cast<const char*>(sig), 8);
+    std::vector<unsigned char> ihdr;
+    put32(ihdr, static_cast<std::uint32_t>(w));
+    put32(ihdr, static_cast<std::uint32_t>(h));
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA
+    chunk(out, "IHDR", ihdr);
+
+    // Uncompressed deflate blocks: no compression library needed, and the file is exact.
+    std::vector<unsigned char> raw;
+    raw.reserve(static_cast<size_t>(h) * (w * 4 + 1));
+    for (int y = 0; y < h; ++y) {
+        raw.push_back(0);
+        raw.insert(raw.end(), rgba + static_cast<size_t>(y) * pitch, rgba + static_cast<size_t>(y) * pitch + w * 4);
+    }
+    std::vector<unsigned char> z{0x78, 0x01};
+    for (size_t pos = 0; pos < raw.size();) {
+        const size_t n = std::min<size_t>(65535, raw.size() - pos);
+        z.push_back(pos + n == raw.size() ? 1 : 0);
+        z.push_back(static_cast<unsigned char>(n & 0xff));
+        z.push_back(static_cast<unsigned char>(n >> 8));
+        z.push_back(static_cast<unsigned char>(~n & 0xff));
+        z.push_back(static_cast<unsigned char>((~n >> 8) & 0xff));
+        z.insert(z.end(), raw.begin() + static_cast<long>(pos), raw.begin() + static_cast<long>(pos + n));
+        pos += n;
+    }
+    std::uint32_t a = 1, b = 0;
+    for (unsigned char c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    put32(z, (b << 16) | a);
+    chunk(out, "IDAT", z);
+    chunk(out, "IEND", {});
+    return static_cast<bool>(out);
+}
+
+std::string saveScreenshot(const Engine& e, const std::string& path) {
+    const int w = e.screenWidth(), h = e.screenHeight();
+    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surf) return std::string("cannot make an offscreen surface: ") + SDL_GetError();
+    SDL_Renderer* sr = SDL_CreateSoftwareRenderer(surf);
+    if (!sr) {
+        SDL_FreeSurface(surf);
+        return std::string("cannot start the software renderer: ") + SDL_GetError();
+    }
+    std::string err;
+    {
+        Renderer r(sr);
+        if (!r.ready()) err = "no font available";
+        r.draw(e);
+        SDL_RenderPresent(sr);
+    }
+    SDL_DestroyRenderer(sr);
+    if (err.empty() && !writePng(path, static_cast<const unsigned char*>(surf->pixels), w, h, surf->pitch))
+        err = "cannot write " + path;
+    SDL_FreeSurface(surf);
+    return err;
+}
+
+} // namespace engine

@@ -1,0 +1,129 @@
+// Tweens, run from the frame loop: moves, scales, rotations, colour and alpha fades,
+// shakes, sequences, delays and loops, with Penner's eases.
+//
+// A tween belongs to a target (an object for transform tweens, a graphic component for
+// colour tweens); a destroyed target kills its tweens silently. Factories return a
+// handle whose setters chain:  moveLocalX(obj, -1600, 0.5f).setEase(Ease::OutBack)
+//                                  .onComplete([]{ ... });
+// A tween added to a sequence is driven by the sequence from then on.
+#pragma once
+
+#include "platform/math.h"
+#include "platform/object.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+enum class Ease { Linear, InQuad, OutQuad, InOutQuad, InBack, OutBack, InCirc, OutCirc, InOutSine };
+// Penner's equation for t in [0, 1]; Back uses the overshoot 1.70158.
+[[nodiscard]] float applyEase(Ease e, float t);
+constexpr Ease kDefaultEase = Ease::OutQuad;
+
+enum class LoopType { Restart, Yoyo, Incremental };
+
+struct TweenNode;
+
+class TweenHandle {
+public:
+    TweenHandle() = default;
+    explicit TweenHandle(std::shared_ptr<TweenNode> n) : node_(std::move(n)) {}
+
+    TweenHandle& setEase(Ease e);
+    TweenHandle& setDelay(float seconds);
+    // count -1 loops forever.
+    TweenHandle& setLoops(int count, LoopType type = LoopType::Restart);
+    // The end value is an offset from the start value.
+    TweenHandle& setRelative(bool r = true);
+    // Runs on unscaled time.
+    TweenHandle& setIgnoreTimeScale(bool i = true);
+    TweenHandle& onComplete(std::function<void()> f);
+
+    void pause();
+    void play();
+    // With complete, jumps to the end and runs the completion first.
+    void kill(bool complete = false);
+    [[nodiscard]] bool active() const;
+    [[nodiscard]] bool playing() const;
+    [[nodiscard]] float duration() const;
+
+    [[nodiscard]] const std::shared_ptr<TweenNode>& node() const { return node_; }
+
+protected:
+    std::shared_ptr<TweenNode> node_;
+};
+
+class Sequence : public TweenHandle {
+public:
+    using TweenHandle::TweenHandle;
+    Sequence& append(const TweenHandle& t);
+    // Starts with the previously appended or joined tween.
+    Sequence& join(const TweenHandle& t);
+    Sequence& insert(float at, const TweenHandle& t);
+    Sequence& appendInterval(float seconds);
+    Sequence& prependInterval(float seconds);
+    Sequence& appendCallback(std::function<void()> f);
+    Sequence& insertCallback(float at, std::function<void()> f);
+};
+
+// Drives every tween; the engine calls update once per frame.
+class TweenEngine {
+public:
+    void update(float scaledDelta, float unscaledDelta);
+    void add(std::shared_ptr<TweenNode> n);
+    // Tweens whose target is this object or component.
+    void kill(const void* target, bool complete = false);
+    void pause(const void* target);
+    void play(const void* target);
+    [[nodiscard]] int count(const void* target) const;
+    // Live top-level tweens and sequences.
+    [[nodiscard]] int count() const;
+    // Kills every tween silently; safe from a callback during update.
+    void clear();
+
+private:
+    std::vector<std::shared_ptr<TweenNode>> nodes_;
+    bool updating_ = false;
+    std::vector<std::shared_ptr<TweenNode>> added_;
+};
+
+// --- Factories (the target's tweens run in the current engine's TweenEngine) -----------
+Sequence sequence();
+// A tween that does nothing for the given time (a delay before a callback, say).
+TweenHandle interval(float seconds);
+
+TweenHandle moveTo(Object* o, Vec3 to, float d);            // position in the space root
+TweenHandle moveX(Object* o, float x, float d);
+TweenHandle moveY(Object* o, float y, float d);
+TweenHandle moveLocalTo(Object* o, Vec3 to, float d);
+TweenHandle moveLocalX(Object* o, float x, float d);
+TweenHandle moveLocalY(Object* o, float y, float d);
+TweenHandle anchorPosTo(Object* o, Vec2 to, float d);
+TweenHandle scaleTo(Object* o, Vec3 to, float d);
+TweenHandle scaleTo(Object* o, float to, float d);
+TweenHandle rotateTo(Object* o, Vec3 eulerDegrees, float d);  // local rotation
+// Shakes the position around where it stood and ends there.
+TweenHandle shakePosition(Object* o, float d, float strength, int vibrato = 10, float randomness = 90,
+                          bool snapping = false, bool fadeOut = true);
+
+// Generic tweens of a float or a colour through a getter and a setter.
+TweenHandle tweenFloat(const void* target, ObjRef owner, std::function<float()> get, std::function<void(float)> set,
+                       float to, float d);
+TweenHandle tweenColor(const void* target, ObjRef owner, std::function<Color()> get, std::function<void(Color)> set,
+                       Color to, float d);
+
+// Colour and alpha of any graphic with a public `color` member (images, labels).
+template <class G> TweenHandle colorTo(G* g, Color to, float d) {
+    return tweenColor(g, ObjRef(&g->object()), [g] { return g->color; }, [g](Color c) { g->color = c; }, to, d);
+}
+template <class G> TweenHandle fadeTo(G* g, float alpha, float d) {
+    return tweenFloat(g, ObjRef(&g->object()), [g] { return g->color.a; }, [g](float a) { g->color.a = a; }, alpha, d);
+}
+
+void killTweens(const void* target, bool complete = false);
+void pauseTweens(const void* target);
+void playTweens(const void* target);
+
+} // namespace engine
