@@ -4,6 +4,7 @@
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
+#include "platform/services.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +50,7 @@ std::optional<std::string> Platform::init(const PlatformSettings& s) {
     fs::create_directories(s_.dataDir, ec);
     if (ec || !fs::is_directory(s_.dataDir)) return "cannot use the data directory " + s_.dataDir + ": " + ec.message();
     setLogFile(s_.dataDir + "/qor.log");
+    analytics().setFile(s_.dataDir + "/analytics.log");
 
     lang_ = s_.systemLanguage.empty() ? languageFromEnvironment() : (s_.systemLanguage == "tr" ? "tr" : "en");
 

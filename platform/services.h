@@ -1,0 +1,64 @@
+// Local stand-ins for the hosted services the game talks to on a phone: analytics, push
+// messages and dynamic links. Each keeps what a real service would receive, so that a
+// test or an operator can see it, and never pretends that something reached a network.
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// Analytics: every event is appended as one JSON line to analytics.log in the data
+// directory (and kept in memory for tests).
+class Analytics {
+public:
+    void setFile(std::string path) { file_ = std::move(path); }
+    void logEvent(const std::string& name, const nlohmann::json& params = nlohmann::json::object());
+    // The select-content event with its content type.
+    void logSelectContent(const std::string& contentType);
+    [[nodiscard]] const std::vector<nlohmann::json>& events() const { return events_; }
+    void clear() { events_.clear(); }
+
+private:
+    std::string file_;
+    std::vector<nlohmann::json> events_;
+};
+
+// Push messages: topic subscriptions of this device, and the token and message handlers.
+class Push {
+public:
+    void subscribe(const std::string& topic);
+    void unsubscribe(const std::string& topic);
+    [[nodiscard]] bool subscribed(const std::string& topic) const { return topics_.count(topic) > 0; }
+    [[nodiscard]] int subscribeCalls() const { return subscribeCalls_; }
+    void onToken(std::function<void(const std::string&)> f) { tokenHandler_ = std::move(f); }
+    void onMessage(std::function<void(const nlohmann::json&)> f) { messageHandler_ = std::move(f); }
+    void deliver(const nlohmann::json& message) { if (messageHandler_) messageHandler_(message); }
+
+private:
+    std::set<std::string> topics_;
+    int subscribeCalls_ = 0;
+    std::function<void(const std::string&)> tokenHandler_;
+    std::function<void(const nlohmann::json&)> messageHandler_;
+};
+
+// Dynamic links: received links are handed to the handler (the desktop passes a link
+// given on the command line; tests call receive()).
+class DynamicLinks {
+public:
+    void onLink(std::function<void(const std::string& url)> f) { handler_ = std::move(f); }
+    void receive(const std::string& url) { if (handler_) handler_(url); }
+    [[nodiscard]] bool hasHandler() const { return static_cast<bool>(handler_); }
+
+private:
+    std::function<void(const std::string&)> handler_;
+};
+
+Analytics& analytics();
+Push& push();
+DynamicLinks& dynamicLinks();
+
+} // namespace engine
