@@ -352,8 +352,9 @@ asio::awaitable<Reply> App::finish(Language& lang, const Form& form) {
     }
     Language* l = &lang;
     const std::string online = dec(lang.online.value());
-    co_return co_await writer_->submit(
-        [l, user = userId.value, s = *score, g = *gameId, end, arrival, online](Db& db) -> Outcome {
+    // The work is a named local, not a temporary inside the co_await expression: g++ 12
+    // destroys such temporaries twice.
+    Writer::Work work = [l, user = userId.value, s = *score, g = *gameId, end, arrival, online](Db& db) -> Outcome {
             if (g <= l->writerClosedThrough) {
                 return {errorReply(status::conflict, "EG1", "the game's scores are closed"), {}};
             }
@@ -382,8 +383,9 @@ asio::awaitable<Reply> App::finish(Language& lang, const Form& form) {
             return {done, [l, improved, id = *id, s, arrival] {
                         for (const auto& [period, key] : improved) l->boards.update(period, key, id, s, arrival);
                     }};
-        },
-        asio::use_awaitable);
+    };
+    Reply reply = co_await writer_->submit(std::move(work), asio::use_awaitable);
+    co_return reply;
 }
 
 std::string App::rankingJson(Db& db, Language& lang, std::int64_t gameId) const {
@@ -495,8 +497,7 @@ asio::awaitable<Reply> App::registerUser(Language& lang, const Form& form) {
     const Config& c = config_;
     const std::string prefix = lang.code == "tr" ? "Oyuncu" : "Player";
     const std::string online = dec(lang.online.value());
-    co_return co_await writer_->submit(
-        [&c, user = userId.value, prefix, online](Db& db) -> Outcome {
+    Writer::Work work = [&c, user = userId.value, prefix, online](Db& db) -> Outcome {
             const std::int64_t now = nowMs() / 1000;
             const std::int64_t today = periodKey(Period::Day, now * 1000);
             auto player = loadPlayer(db, user);
@@ -539,8 +540,9 @@ asio::awaitable<Reply> App::registerUser(Language& lang, const Form& form) {
                         {"referrerGift", referrerGift},
                         {"userInfo", info}}),
                     {}};
-        },
-        asio::use_awaitable);
+    };
+    Reply reply = co_await writer_->submit(std::move(work), asio::use_awaitable);
+    co_return reply;
 }
 
 asio::awaitable<Reply> App::getUser(Language&, const Form& form) {
@@ -570,16 +572,16 @@ asio::awaitable<Reply> App::updateUser(Language&, const Form& form) {
     const std::string name = nameIt->get<std::string>();
     if (name.size() > kMaxField) co_return errorReply(status::bad_request, "EP20", "a name has 3 to 16 characters");
     if (auto bad = checkName(name)) co_return *bad;
-    co_return co_await writer_->submit(
-        [user = userId.value, name](Db& db) -> Outcome {
+    Writer::Work work = [user = userId.value, name](Db& db) -> Outcome {
             const auto id = playerId(db, user);
             if (!id) return {errorReply(status::not_found, "EP3", "unknown player"), {}};
             Query taken = db.query("SELECT 1 FROM players WHERE name = ? AND id <> ?", name, *id);
             if (taken.next()) return {errorReply(status::conflict, "EP4", "the name is taken"), {}};
             db.exec("UPDATE players SET name = ? WHERE id = ?", name, *id);
             return {ok({{"okMessage", "name changed"}, {"userName", name}}), {}};
-        },
-        asio::use_awaitable);
+    };
+    Reply reply = co_await writer_->submit(std::move(work), asio::use_awaitable);
+    co_return reply;
 }
 
 asio::awaitable<Reply> App::useJoker(Language&, const Form& form) {
@@ -593,8 +595,7 @@ asio::awaitable<Reply> App::useJoker(Language&, const Form& form) {
     else if (type.value == "joker2x") kind = 1;
     else if (type.value == "jokerLetter") kind = 2;
     if (kind < 0) co_return malformed("type");
-    co_return co_await writer_->submit(
-        [user = userId.value, kind](Db& db) -> Outcome {
+    Writer::Work work = [user = userId.value, kind](Db& db) -> Outcome {
             auto p = loadPlayer(db, user);
             if (!p) return {jsonReply(status::not_found, json({{"errCode", "EJ1"}, {"errorMessage", "unknown player"}}).dump()), {}};
             const std::int64_t now = nowMs() / 1000;
@@ -608,8 +609,9 @@ asio::awaitable<Reply> App::useJoker(Language&, const Form& form) {
             }
             db.exec("UPDATE players SET jokers_used = jokers_used + 1 WHERE id = ?", p->id);
             return {ok({{"okMessage", "joker used"}, {"userInfo", jokerInfo(*p, now)}}), {}};
-        },
-        asio::use_awaitable);
+    };
+    Reply reply = co_await writer_->submit(std::move(work), asio::use_awaitable);
+    co_return reply;
 }
 
 asio::awaitable<Reply> App::getJokerPack(Language&, const Form& form) {
@@ -624,8 +626,7 @@ asio::awaitable<Reply> App::getJokerPack(Language&, const Form& form) {
         co_return jsonReply(status::bad_request, json({{"errCode", "EJ2"}, {"errorMessage", "unknown pack"}}).dump());
     }
     const std::int64_t reward = *kind == 1 ? config_.videoPackReward : config_.referralReward;
-    co_return co_await writer_->submit(
-        [user = userId.value, trans = transId.value, kind = *kind, reward](Db& db) -> Outcome {
+    Writer::Work work = [user = userId.value, trans = transId.value, kind = *kind, reward](Db& db) -> Outcome {
             auto p = loadPlayer(db, user);
             if (!p) return {jsonReply(status::not_found, json({{"errCode", "EJ1"}, {"errorMessage", "unknown player"}}).dump()), {}};
             const std::int64_t now = nowMs() / 1000;
@@ -646,8 +647,9 @@ asio::awaitable<Reply> App::getJokerPack(Language&, const Form& form) {
             // referrer's stock.
             if (kind == 8) return {ok({{"okMessage", fresh ? "referral counted" : "already counted"}}), {}};
             return {ok({{"okMessage", fresh ? "pack granted" : "already granted"}, {"userInfo", jokerInfo(*p, now)}}), {}};
-        },
-        asio::use_awaitable);
+    };
+    Reply reply = co_await writer_->submit(std::move(work), asio::use_awaitable);
+    co_return reply;
 }
 
 // ---------------------------------------------------------------------------------
@@ -665,13 +667,13 @@ asio::awaitable<Reply> App::wordLog(const Form& form) {
     const std::string user = member("user_id");
     const std::string game = member("game_id");
     const std::string lang = member("lang");
-    co_return co_await writer_->submit(
-        [user, game, lang, body = std::move(data.value)](Db& db) -> Outcome {
+    Writer::Work work = [user, game, lang, body = std::move(data.value)](Db& db) -> Outcome {
             db.exec("INSERT INTO word_logs (at, user_id, game_id, lang, body) VALUES (?, ?, ?, ?, ?)", nowMs() / 1000,
                     user, game, lang, body);
             return {ok({{"okMessage", "logged"}}), {}};
-        },
-        asio::use_awaitable);
+    };
+    Reply reply = co_await writer_->submit(std::move(work), asio::use_awaitable);
+    co_return reply;
 }
 
 // ---------------------------------------------------------------------------------
@@ -717,16 +719,15 @@ asio::awaitable<void> App::closeGames(Language& lang) {
         // Runs in the writer after every score taken before it: the ranking holds each
         // acknowledged score of the game, and none is taken after it.
         Language* l = &lang;
-        const Reply r = co_await writer_->submit(
-            [this, l, gameId](Db& db) -> Outcome {
+        Writer::Work work = [this, l, gameId](Db& db) -> Outcome {
                 l->writerClosedThrough = std::max(l->writerClosedThrough, gameId);
                 std::string text = rankingJson(db, *l, gameId);
                 return {ok(json::object()), [l, gameId, text = std::move(text)]() mutable {
                             l->rankings.publish(gameId, std::move(text));
                             l->closedThrough = gameId;
                         }};
-            },
-            asio::use_awaitable);
+        };
+        const Reply r = co_await writer_->submit(std::move(work), asio::use_awaitable);
         if (r.status != status::ok) {
             timer.expires_after(std::chrono::seconds(1));
             boost::system::error_code ec;

@@ -1,0 +1,363 @@
+// Every route of the reference server, its error codes and bad input, against a real
+// qor-server process on a loopback port with a temporary database.
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "test_server.h"
+#include "tools/letterseq/letter_sequence.h"
+
+namespace {
+
+using namespace testing_backend;
+using nlohmann::json;
+
+std::int64_t num(const json& v) { return v.is_string() ? std::stoll(v.get<std::string>()) : v.get<std::int64_t>(); }
+
+// A server whose game 0 ends `secondsToEnd` from now.
+struct Running {
+    explicit Running(json server = json::object(), std::int64_t secondsToEnd = 2)
+        : server(dir.path(), std::move(server), nowSeconds() - 150 + secondsToEnd) {
+        this->server.start();
+    }
+    TempDir dir;
+    ServerProcess server;
+
+    json registerUser(const std::string& id, const std::string& lang = "en") const {
+        const HttpResult r = server.post(lang, "profile/register", {{"userId", id}, {"buildVersion", "7"}});
+        EXPECT_EQ(r.status, 200) << r.body;
+        return r.json;
+    }
+    HttpResult finish(const std::string& id, const std::string& score, const std::string& game = "0") const {
+        return server.post("en", "game/finish", {{"userId", id}, {"score", score}, {"gameId", game}});
+    }
+};
+
+void execSql(const std::filesystem::path& db, const char* sql) {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    sqlite3_busy_timeout(h, 5000);
+    EXPECT_EQ(sqlite3_exec(h, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+    sqlite3_close(h);
+}
+
+TEST(BackendEnvelope, BadInputGetsAJsonErrorAndTheServerGoesOn) {
+    const Running s;
+    const FormKey key = formKey(kPassphrase);
+    const auto enc = [&](std::string_view text) {
+        return "param=" + urlEncode(Sec{}.EncryptString(text, key.key, key.iv));
+    };
+    const std::string finish = "/en/index.php?r=game/finish";
+    const struct {
+        const char* name;
+        std::string method, target, body;
+        int status;
+        std::string code;
+    } cases[] = {
+        {"not a form", "POST", finish, "hello", 400, "EB1"},
+        {"form without param", "POST", finish, "data=1", 400, "EB1"},
+        {"param not Base64", "POST", finish, "param=%%%", 400, "EB1"},
+        {"param not Base64 text", "POST", finish, "param=abc!", 400, "EB2"},
+        {"param not whole blocks", "POST", finish, "param=" + urlEncode(base64Encode(std::vector<std::uint8_t>(20, 1))), 400, "EB3"},
+        {"wrong passphrase", "POST", finish, encodeForm({{"userId", "u"}}, formKey("other")), 400, "EB4"},
+        {"JSON array", "POST", finish, enc("[\"userId\"]"), 400, "EB5"},
+        {"not JSON", "POST", finish, enc("userId=u1"), 400, "EB5"},
+        {"missing field", "POST", finish, enc(R"({"userId":"u1","score":"5"})"), 400, "EB6"},
+        {"field not a string", "POST", finish, enc(R"({"userId":"u1","score":5,"gameId":"0"})"), 400, "EB6"},
+        {"oversized field", "POST", finish, encodeForm({{"userId", std::string(300, 'u')}, {"score", "1"}, {"gameId", "0"}}, key), 400, "EB7"},
+        {"score not a number", "POST", finish, encodeForm({{"userId", "u"}, {"score", "12a"}, {"gameId", "0"}}, key), 400, "EB8"},
+        {"negative score", "POST", finish, encodeForm({{"userId", "u"}, {"score", "-1"}, {"gameId", "0"}}, key), 400, "EB8"},
+        {"unknown route", "POST", "/en/index.php?r=game/nothing", enc("{}"), 404, "EB9"},
+        {"no route", "GET", "/en/index.php", "", 404, "EB9"},
+        {"unknown language", "GET", "/de/index.php?r=game/getActiveGame", "", 404, "EB10"},
+        {"unknown address", "GET", "/", "", 404, "EB10"},
+        {"GET of a POST route", "GET", finish, "", 405, "EB11"},
+        {"POST of a GET route", "POST", "/tr/index.php?r=game/getActiveGame", enc("{}"), 405, "EB11"},
+        {"GET of the word log", "GET", "/log/words", "", 405, "EB11"},
+        {"body over 64 KiB", "POST", finish, "param=" + std::string(70 * 1024, 'A'), 413, "EB12"},
+        {"word log over 256 KiB", "POST", "/log/words", "param=" + std::string(300 * 1024, 'A'), 413, "EB12"},
+    };
+    for (const auto& c : cases) {
+        const HttpResult r = s.server.raw(c.method, c.target, c.body);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        ASSERT_TRUE(r.json.is_object()) << c.name << ": " << r.body;
+        EXPECT_EQ(r.json.value("errorCode", ""), c.code) << c.name;
+    }
+    EXPECT_EQ(s.server.get("en", "game/getActiveGame").status, 200);
+
+    // The log names route and code, never the passphrase or the decrypted content.
+    s.registerUser("secretUser123");
+    EXPECT_EQ(s.server.post("en", "profile/updateUser", {{"userId", "secretUser123"}, {"userName", "x"}}).status, 400);
+    std::ifstream in(s.dir.path() / "server.log");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("EB4"), std::string::npos);
+    EXPECT_EQ(log.find(kPassphrase), std::string::npos);
+    EXPECT_EQ(log.find("secretUser123"), std::string::npos);
+}
+
+TEST(BackendWordLog, StoresTheLogOfAGame) {
+    const Running s;
+    const json words = {{"user_id", "u1"}, {"game_id", "0"}, {"app_version", 1}, {"lang", "en"}, {"dic_version", 1},
+                        {"words", json::array({{{"kelime", "cat"}, {"pts", 12.5}}})}};
+    const std::string big(150 * 1024, 'w');
+    HttpResult r = s.server.raw("POST", "/log/words", encodeForm({{"data", words.dump()}}, formKey(kPassphrase)));
+    EXPECT_EQ(r.status, 200) << r.body;
+    r = s.server.raw("POST", "/log/words", encodeForm({{"data", json({{"pad", big}}).dump()}}, formKey(kPassphrase)));
+    EXPECT_EQ(r.status, 200) << "a log above 64 KiB is taken";
+    r = s.server.raw("POST", "/log/words", encodeForm({{"data", "not json"}}, formKey(kPassphrase)));
+    EXPECT_EQ(r.status, 400);
+}
+
+TEST(BackendSchedule, ActiveGameIsTheSameForEveryPlayer) {
+    const Running s(json::object(), 60);  // 90 s into game 0
+    for (const std::string lang : {"tr", "en"}) {
+        const HttpResult a = s.server.get(lang, "game/getActiveGame");
+        const HttpResult b = s.server.get(lang, "game/getActiveGame");
+        ASSERT_EQ(a.status, 200);
+        const json& g = a.json["gameInfo"];
+        EXPECT_EQ(g["gameId"], "0");
+        EXPECT_GE(num(g["timeLeft"]), 58);
+        EXPECT_LE(num(g["timeLeft"]), 60);
+        EXPECT_EQ(g["data"], letterseq::generate(lang, 0));
+        EXPECT_EQ(b.json["gameInfo"]["data"], g["data"]);
+        ASSERT_TRUE(a.json["wordInfo"].is_array());
+        EXPECT_EQ(a.json["wordInfo"], b.json["wordInfo"]);
+        for (const json& w : a.json["wordInfo"]) {
+            EXPECT_TRUE(w["kelime"].is_string() && w["anlam"].is_string() && w["baslikTur"].is_string()) << w;
+        }
+    }
+    const Running pause(json::object(), -10);  // 10 s into the pause after game 0
+    const json g = pause.server.get("tr", "game/getActiveGame").json["gameInfo"];
+    EXPECT_EQ(g["gameId"], "1");
+    EXPECT_GT(num(g["timeLeft"]), 150);
+    EXPECT_LE(num(g["timeLeft"]), 170);
+    EXPECT_EQ(g["data"], letterseq::generate("tr", 1));
+}
+
+TEST(BackendProfile, RegistrationReturnsTheAccount) {
+    const Running s;
+    const json first = s.registerUser("playerOne");
+    const json& info = first["userInfo"];
+    EXPECT_EQ(info["userName"].get<std::string>().rfind("Player", 0), 0u) << info;
+    EXPECT_EQ(num(info["jokerLock"]), 3);
+    EXPECT_EQ(num(info["joker2x"]), 2);
+    EXPECT_EQ(num(info["jokerLetter"]), 1);
+    EXPECT_EQ(num(info["infJokerTimeLeft"]), 0);
+    EXPECT_EQ(info["ads"], true);
+    EXPECT_EQ(num(info["gift"]), -1);
+    EXPECT_EQ(info["shareMsg"], "I made {{score}} points");
+    EXPECT_EQ(num(first["referrerCount"]), -1);
+    EXPECT_GE(num(first["onlineUsers"]), 1);
+
+    const json again = s.registerUser("playerOne");
+    EXPECT_EQ(again["userInfo"]["userName"], info["userName"]);
+    EXPECT_EQ(s.registerUser("playerTr", "tr")["userInfo"]["userName"].get<std::string>().rfind("Oyuncu", 0), 0u);
+
+    // The daily gift comes once a day: pretend the last one was yesterday.
+    execSql(s.server.database(), "UPDATE players SET last_gift_day = last_gift_day - 1 WHERE user_id = 'playerOne'");
+    const json gifted = s.registerUser("playerOne");
+    EXPECT_EQ(num(gifted["userInfo"]["gift"]), 1);
+    EXPECT_EQ(num(gifted["userInfo"]["jokerLock"]), 4);
+    EXPECT_EQ(num(s.registerUser("playerOne")["userInfo"]["gift"]), -1);
+
+    // Old builds are refused; the candidate sign-in sends no build version.
+    HttpResult r = s.server.post("en", "profile/register", {{"userId", "playerOne"}, {"buildVersion", "4"}});
+    EXPECT_GE(r.status, 400);
+    EXPECT_EQ(r.json["errorCode"], "EP25");
+    r = s.server.post("en", "profile/register", {{"userId", "candidate"}});
+    EXPECT_EQ(r.status, 200);
+
+    execSql(s.server.database(), "UPDATE players SET suspended = 1 WHERE user_id = 'playerOne'");
+    r = s.server.post("en", "profile/register", {{"userId", "playerOne"}, {"buildVersion", "9"}});
+    EXPECT_GE(r.status, 400);
+    EXPECT_EQ(r.json["errorCode"], "EP27");
+    EXPECT_EQ(r.json["errorMessage"], "Account suspended");
+
+    const HttpResult info2 = s.server.get("en", "game/getGameServerInfo");
+    ASSERT_TRUE(info2.json.is_array()) << info2.body;
+    EXPECT_GE(num(info2.json[0]["onlineUsers"]), 2);
+}
+
+TEST(BackendProfile, MaintenanceAnswersEP26WithItsText) {
+    const Running s(json{{"maintenance", true}});
+    const HttpResult r = s.server.post("tr", "profile/register", {{"userId", "u1"}, {"buildVersion", "9"}});
+    EXPECT_GE(r.status, 400);
+    EXPECT_EQ(r.json["errorCode"], "EP26");
+    EXPECT_EQ(r.json["errorMessage"], "Down for maintenance");
+}
+
+TEST(BackendProfile, NameRules) {
+    const Running s;
+    s.registerUser("alice");
+    s.registerUser("bob");
+    ASSERT_EQ(s.server.post("en", "profile/updateUser", {{"userId", "bob"}, {"userName", "Bobby"}}).status, 200);
+    const struct {
+        const char* name;
+        std::string user, newName;
+        std::string code;  // "" for success
+    } cases[] = {
+        {"Turkish letters and a space", "alice", "Ay\xC5\x9F" "e Nur", ""},
+        {"two characters", "alice", "ab", "EP20"},
+        {"seventeen characters", "alice", std::string(17, 'a'), "EP20"},
+        {"punctuation", "alice", "bad!name", "EP21"},
+        {"leading space", "alice", " lead", "EP21"},
+        {"double space", "alice", "a  b", "EP21"},
+        {"not UTF-8", "alice", "ab\xFF", "EP21"},
+        {"taken, other case", "alice", "bobby", "EP4"},
+        {"own name again", "bob", "Bobby", ""},
+        {"unknown player", "nobody", "Someone", "EP3"},
+    };
+    for (const auto& c : cases) {
+        const HttpResult r = s.server.post("en", "profile/updateUser", {{"userId", c.user}, {"userName", c.newName}});
+        if (c.code.empty()) {
+            EXPECT_EQ(r.status, 200) << c.name << ": " << r.body;
+            EXPECT_FALSE(r.json.contains("errorCode")) << c.name;
+        } else {
+            EXPECT_GE(r.status, 400) << c.name;
+            EXPECT_EQ(r.json.value("errorCode", ""), c.code) << c.name;
+        }
+    }
+    EXPECT_EQ(s.server.post("en", "profile/getUser", {{"userId", "alice"}}).json["userName"], "Ay\xC5\x9F" "e Nur");
+}
+
+TEST(BackendJokers, UsesAreCountedAndRefusedWithoutStock) {
+    const Running s;
+    s.registerUser("j1");
+    const auto use = [&](const std::string& type) {
+        return s.server.post("en", "profile/useJoker", {{"userId", "j1"}, {"type", type}});
+    };
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(use("joker2x").status, 200);
+    HttpResult r = use("joker2x");
+    EXPECT_EQ(r.json.value("errCode", ""), "asdfg") << r.body;
+    EXPECT_EQ(use("jokerLetter").status, 200);
+    EXPECT_EQ(use("jokerLetter").json.value("errCode", ""), "asdfg");
+    EXPECT_EQ(use("jokerLock").status, 200);
+    EXPECT_EQ(use("bogus").status, 400);
+    EXPECT_EQ(s.server.post("en", "profile/useJoker", {{"userId", "ghost"}, {"type", "joker2x"}}).json.value("errCode", ""), "EJ1");
+
+    // Unlimited time lets every use through without spending stock.
+    execSql(s.server.database(), "UPDATE players SET inf_joker_until = strftime('%s','now') + 600 WHERE user_id = 'j1'");
+    r = use("joker2x");
+    EXPECT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(num(r.json["userInfo"]["joker2x"]), 0);
+    EXPECT_GT(num(r.json["userInfo"]["infJokerTimeLeft"]), 500);
+}
+
+TEST(BackendJokers, PacksAreGrantedOncePerTransaction) {
+    const Running s;
+    s.registerUser("viewer");
+    s.registerUser("referrer");
+    const auto pack = [&](const std::string& user, const std::string& kind, const std::string& trans) {
+        return s.server.post("en", "profile/getJokerPack", {{"userId", user}, {"enum", kind}, {"transId", trans}});
+    };
+    HttpResult r = pack("viewer", "1", "viewer1700000000");
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(num(r.json["userInfo"]["jokerLock"]), 4);
+    EXPECT_EQ(num(r.json["userInfo"]["joker2x"]), 3);
+    EXPECT_EQ(num(r.json["userInfo"]["jokerLetter"]), 2);
+    r = pack("viewer", "1", "viewer1700000000");
+    EXPECT_EQ(num(r.json["userInfo"]["jokerLock"]), 4) << "a repeated transaction grants nothing";
+    EXPECT_EQ(num(pack("viewer", "1", "viewer1700000001").json["userInfo"]["jokerLock"]), 5);
+    EXPECT_TRUE(pack("viewer", "3", "x").json.contains("errCode"));
+    EXPECT_TRUE(pack("ghost", "1", "ghost1").json.contains("errCode"));
+
+    // Two friends' devices (one reporting twice) refer the same player.
+    EXPECT_EQ(pack("referrer", "8", "dev_A").status, 200);
+    EXPECT_EQ(pack("referrer", "8", "dev_A").status, 200);
+    EXPECT_EQ(pack("referrer", "8", "dev_B").status, 200);
+    const json reg = s.registerUser("referrer");
+    EXPECT_EQ(num(reg["referrerCount"]), 2);
+    EXPECT_EQ(num(reg["referrerGift"]), 4);
+    EXPECT_EQ(num(reg["userInfo"]["jokerLock"]), 3 + 4);
+    EXPECT_EQ(num(s.registerUser("referrer")["referrerCount"]), -1) << "reported once";
+}
+
+TEST(BackendScores, FinishScoresAndLeaderboards) {
+    const Running s(json{{"rankingCap", 3}}, 2);
+    for (const char* id : {"a", "b", "c", "d", "e"}) s.registerUser(id);
+    const struct {
+        const char* user;
+        const char* score;
+    } finishes[] = {{"a", "300"}, {"b", "500"}, {"c", "100"}, {"d", "500"}};
+    for (const auto& f : finishes) {
+        const HttpResult r = s.finish(f.user, f.score);
+        EXPECT_EQ(r.status, 200) << r.body;
+        EXPECT_GE(num(r.json["onlineUsers"]), 1);
+    }
+    EXPECT_EQ(s.finish("a", "999").status, 200) << "a second send is answered";
+    EXPECT_EQ(s.finish("ghost", "10").json.value("errorCode", ""), "EG3");
+    EXPECT_EQ(s.finish("e", "10", "1").json.value("errorCode", ""), "EG2") << "the next game has not ended";
+
+    // Asked before the window closes, the ranking comes once it has.
+    HttpResult r = s.server.post("en", "game/scores", {{"gameId", "0"}});
+    ASSERT_EQ(r.status, 200) << r.body;
+    const json& list = r.json["scores"];
+    ASSERT_EQ(list.size(), 3u) << "capped at the ranking length";
+    const char* const order[][3] = {{"1", "b", "500"}, {"2", "d", "500"}, {"3", "a", "300"}};
+    const auto nameOf = [&](const char* id) {
+        return s.server.post("en", "profile/getUser", {{"userId", id}}).json["userName"].get<std::string>();
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(list[i]["pos"], order[i][0]);
+        EXPECT_EQ(list[i]["userName"], nameOf(order[i][1]));
+        EXPECT_EQ(list[i]["score"], order[i][2]);
+    }
+    EXPECT_GT(num(r.json["timeLeft"]), 150) << "the next game has not started";
+    EXPECT_EQ(s.finish("e", "50").json.value("errorCode", ""), "EG1") << "the window has closed";
+    EXPECT_EQ(s.server.post("tr", "game/scores", {{"gameId", "0"}}).json["scores"].size(), 0u);
+
+    const json stats = s.server.post("en", "profile/getUser", {{"userId", "a"}}).json;
+    EXPECT_EQ(stats["totalPlayed"], "1");
+    EXPECT_EQ(stats["totalScore"], "300");
+    EXPECT_EQ(stats["topScore"], "300");
+    EXPECT_EQ(s.server.post("en", "profile/getUser", {{"userId", "ghost"}}).json["errorCode"], "EP3");
+
+    for (const char* type : {"1", "2", "3", "4"}) {
+        const json top = s.server.post("en", "game/topScores", {{"userId", "a"}, {"scoreType", type}}).json;
+        ASSERT_EQ(top["scores"].size(), 4u) << type;
+        EXPECT_EQ(top["scores"][0]["userName"], nameOf("b")) << type;
+        EXPECT_EQ(top["rank"], "3") << type;
+        EXPECT_EQ(top["rankScore"], "300") << type;
+        const json none = s.server.post("en", "game/topScores", {{"userId", "e"}, {"scoreType", type}}).json;
+        EXPECT_EQ(none["rank"], "-1");
+        EXPECT_EQ(none["rankScore"], "-1");
+    }
+    EXPECT_EQ(s.server.post("en", "game/topScores", {{"userId", "a"}, {"scoreType", "5"}}).status, 400);
+    EXPECT_EQ(s.server.post("tr", "game/topScores", {{"userId", "a"}, {"scoreType", "4"}}).json["rank"], "-1");
+}
+
+// Whatever the server acknowledged is in the database when it is killed right after.
+TEST(BackendDurability, AcknowledgedChangesSurviveKill9) {
+    TempDir dir;
+    ServerProcess server(dir.path(), json::object(), nowSeconds() - 150 + 1);
+    server.start();
+    const auto post = [&](const std::string& route, const FormFields& f) { return server.post("en", route, f); };
+    std::vector<std::string> ids;
+    for (int i = 0; i < 20; ++i) {
+        ids.push_back("durable" + std::to_string(i));
+        ASSERT_EQ(post("profile/register", {{"userId", ids.back()}, {"buildVersion", "9"}}).status, 200);
+    }
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(post("game/finish", {{"userId", ids[i]}, {"score", std::to_string(100 + i)}, {"gameId", "0"}}).status, 200);
+    }
+    ASSERT_EQ(post("profile/useJoker", {{"userId", ids[0]}, {"type", "jokerLock"}}).status, 200);
+    ASSERT_EQ(post("profile/updateUser", {{"userId", ids[1]}, {"userName", "Survivor"}}).status, 200);
+    server.kill9();
+
+    server.start();
+    const json stats = post("profile/getUser", {{"userId", ids[19]}}).json;
+    EXPECT_EQ(stats["totalPlayed"], "1");
+    EXPECT_EQ(stats["topScore"], "119");
+    EXPECT_EQ(num(post("profile/register", {{"userId", ids[0]}, {"buildVersion", "9"}}).json["userInfo"]["jokerLock"]), 2);
+    const json top = post("game/topScores", {{"userId", ids[1]}, {"scoreType", "4"}}).json;
+    EXPECT_EQ(top["scores"].size(), 20u);
+    EXPECT_EQ(top["rank"], "19");
+    const json ranking = post("game/scores", {{"gameId", "0"}}).json;
+    ASSERT_EQ(ranking["scores"].size(), 20u) << ranking;
+    EXPECT_EQ(ranking["scores"][18]["userName"], "Survivor");
+}
+
+}  // namespace

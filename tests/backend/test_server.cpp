@@ -1,0 +1,164 @@
+#include "test_server.h"
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+extern char** environ;
+
+namespace testing_backend {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+std::int64_t nowSeconds() {
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+TempDir::TempDir() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() / ("qor-backend-test-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+ServerProcess::ServerProcess(std::filesystem::path dir, nlohmann::json server, std::int64_t epochSeconds)
+    : dir_(std::move(dir)) {
+    nlohmann::json settings = {
+        {"requestPassphrase", kPassphrase},
+        {"server",
+         {{"bindAddress", "127.0.0.1"},
+          {"port", 0},
+          {"scheduleEpoch", epochSeconds},
+          {"minBuildVersion", 5},
+          {"startingJokers", {{"jokerLock", 3}, {"joker2x", 2}, {"jokerLetter", 1}}},
+          {"dailyGift", 1},
+          {"videoPackReward", 1},
+          {"referralReward", 2},
+          {"rankingCap", 1000},
+          {"finishEarlySeconds", 5},
+          {"finishWindowSeconds", 2},
+          {"errorMessageEP26", "Down for maintenance"},
+          {"errorMessageEP27", "Account suspended"},
+          {"shareMessage", "I made {{score}} points"}}}};
+    settings["server"].update(server);
+    std::ofstream(dir_ / "config.json") << settings.dump(2);
+}
+
+ServerProcess::~ServerProcess() {
+    if (pid_ > 0) kill9();
+}
+
+void ServerProcess::start() {
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string log = (dir_ / "server.log").string();
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    std::vector<std::string> args = {QOR_SERVER_PATH, "--config", (dir_ / "config.json").string(), "--db",
+                                     database().string(), "--port", "0", "--threads", "2"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int rc = posix_spawn(&pid_, QOR_SERVER_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (rc != 0) {
+        close(out[0]);
+        throw std::runtime_error("cannot start qor-server");
+    }
+    // The server prints its port once it listens.
+    std::string line;
+    pollfd p{out[0], POLLIN, 0};
+    while (line.find('\n') == std::string::npos && poll(&p, 1, 10'000) > 0) {
+        char buf[256];
+        const ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0) break;
+        line.append(buf, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    const auto colon = line.rfind(':');
+    if (line.find("listening on") == std::string::npos || colon == std::string::npos) {
+        throw std::runtime_error("qor-server did not start: " + line);
+    }
+    port_ = static_cast<std::uint16_t>(std::stoi(line.substr(colon + 1)));
+}
+
+void ServerProcess::stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+void ServerProcess::kill9() {
+    if (pid_ <= 0) return;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        // It ended on its own: a crash the test should show.
+        std::ifstream in(dir_ / "server.log");
+        std::cerr << "qor-server ended by itself (status " << status << "); its log:\n" << in.rdbuf() << '\n';
+        pid_ = -1;
+        return;
+    }
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+HttpResult ServerProcess::raw(const std::string& method, const std::string& target, const std::string& body,
+                              const std::string& contentType) const {
+    asio::io_context io;
+    beast::tcp_stream stream(io);
+    stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_));
+    http::request<http::string_body> req{http::string_to_verb(method), target, 11};
+    req.set(http::field::host, "127.0.0.1");
+    if (!body.empty()) req.set(http::field::content_type, contentType);
+    req.body() = body;
+    req.prepare_payload();
+    stream.expires_after(std::chrono::seconds(30));
+    http::write(stream, req);
+    beast::flat_buffer buffer;
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(16 * 1024 * 1024);
+    http::read(stream, buffer, parser);
+    HttpResult r;
+    r.status = static_cast<int>(parser.get().result_int());
+    r.body = parser.get().body();
+    r.json = nlohmann::json::parse(r.body, nullptr, false);
+    return r;
+}
+
+HttpResult ServerProcess::get(const std::string& lang, const std::string& route) const {
+    return raw("GET", "/" + lang + "/index.php?r=" + route, "");
+}
+
+HttpResult ServerProcess::post(const std::string& lang, const std::string& route, const FormFields& form) const {
+    return raw("POST", "/" + lang + "/index.php?r=" + route, encodeForm(form, formKey(kPassphrase)));
+}
+
+}  // namespace testing_backend

@@ -1,0 +1,64 @@
+// Runs a real qor-server on an ephemeral loopback port with a temporary database,
+// and talks to it the way the client does.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include <sys/types.h>
+
+#include <nlohmann/json.hpp>
+
+#include "sec.h"
+
+namespace testing_backend {
+
+inline constexpr const char* kPassphrase = "testPass#11";
+
+struct HttpResult {
+    int status = 0;
+    std::string body;
+    nlohmann::json json;  // Discarded value when the body is not JSON
+};
+
+class ServerProcess {
+public:
+    // `server` is merged over the test defaults of the settings' "server" object.
+    ServerProcess(std::filesystem::path dir, nlohmann::json server, std::int64_t epochSeconds);
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+    ~ServerProcess();
+
+    void start();
+    void stop();   // SIGTERM and wait
+    void kill9();  // SIGKILL and wait
+
+    [[nodiscard]] std::uint16_t port() const { return port_; }
+    [[nodiscard]] std::filesystem::path database() const { return dir_ / "qor.sqlite"; }
+
+    [[nodiscard]] HttpResult raw(const std::string& method, const std::string& target, const std::string& body,
+                                 const std::string& contentType = "application/x-www-form-urlencoded") const;
+    [[nodiscard]] HttpResult get(const std::string& lang, const std::string& route) const;
+    [[nodiscard]] HttpResult post(const std::string& lang, const std::string& route, const FormFields& form) const;
+
+private:
+    std::filesystem::path dir_;
+    pid_t pid_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+// A fresh directory under the system's temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+[[nodiscard]] std::int64_t nowSeconds();
+
+}  // namespace testing_backend

@@ -1,0 +1,133 @@
+// The server's pieces that need no process: schedule, periods, rank index, settings.
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "config.h"
+#include "ranking.h"
+#include "schedule.h"
+#include "test_server.h"
+
+namespace {
+
+using namespace backend;
+
+TEST(Schedule, GamesFollowEachOtherEvery180Seconds) {
+    const Schedule s(1000);  // Game 0 plays from 1000 s to 1150 s
+    const struct {
+        const char* name;
+        std::int64_t nowMs;
+        std::int64_t gameId, timeLeft;
+    } cases[] = {
+        {"before the epoch", 900'000, 0, 250},
+        {"at the start", 1'000'000, 0, 150},
+        {"half a second in", 1'000'500, 0, 150},
+        {"last half second", 1'149'500, 0, 1},
+        {"at the end the next game is shown", 1'150'000, 1, 180},
+        {"in the pause", 1'170'000, 1, 160},
+        {"next game started", 1'180'000, 1, 150},
+        {"much later", 1'000'000 + 180'000 * 1000 + 10'000, 1000, 140},
+    };
+    for (const auto& c : cases) {
+        const ActiveGame g = s.active(c.nowMs);
+        EXPECT_EQ(g.gameId, c.gameId) << c.name;
+        EXPECT_EQ(g.timeLeft, c.timeLeft) << c.name;
+    }
+    EXPECT_EQ(s.lastEnded(1'149'999), -1);
+    EXPECT_EQ(s.lastEnded(1'150'000), 0);
+    EXPECT_EQ(s.lastEnded(1'329'999), 0);
+    EXPECT_EQ(s.lastEnded(1'330'000), 1);
+}
+
+TEST(Periods, DaysWeeksAndMonthsInUtc) {
+    // 2024-02-29 12:00 UTC was a Thursday; 2024-03-04 00:00 a Monday.
+    const std::int64_t leapDay = 1'709'208'000'000;
+    const std::int64_t monday = 1'709'510'400'000;
+    EXPECT_EQ(periodKey(Period::Day, leapDay), 19782);
+    EXPECT_EQ(periodKey(Period::Month, leapDay), 2024 * 12 + 1);
+    EXPECT_EQ(periodKey(Period::Month, monday), 2024 * 12 + 2);
+    EXPECT_EQ(periodKey(Period::Week, monday - 1), periodKey(Period::Week, leapDay)) << "Sunday ends the week";
+    EXPECT_EQ(periodKey(Period::Week, monday), periodKey(Period::Week, leapDay) + 1);
+    EXPECT_EQ(periodKey(Period::All, leapDay), periodKey(Period::All, 0));
+}
+
+TEST(RankIndexTest, OrdersByScoreThenTime) {
+    RankIndex idx;
+    idx.set(1, 300, 10);
+    idx.set(2, 500, 20);
+    idx.set(3, 500, 15);  // Same score, earlier: ranked first
+    idx.set(4, 100, 5);
+    EXPECT_EQ(idx.rank(3), 1);
+    EXPECT_EQ(idx.rank(2), 2);
+    EXPECT_EQ(idx.rank(1), 3);
+    EXPECT_EQ(idx.rank(4), 4);
+    EXPECT_FALSE(idx.rank(9));
+    idx.set(4, 900, 30);  // A new best moves the player up
+    EXPECT_EQ(idx.rank(4), 1);
+    EXPECT_EQ(idx.rank(3), 2);
+    EXPECT_EQ(idx.size(), 4u);
+    const auto top = idx.top(2);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0].playerId, 4);
+    EXPECT_EQ(top[1].score, 500);
+}
+
+TEST(LeaderboardsTest, KeepBestOfTheCurrentPeriod) {
+    Leaderboards b;
+    b.update(Period::Day, 10, 1, 300, 1);
+    b.update(Period::Day, 10, 1, 200, 2);  // Not better: kept at 300
+    b.update(Period::Day, 10, 2, 250, 3);
+    auto v = b.view(Period::Day, 10, 1, 10);
+    EXPECT_EQ(v.rank, 1);
+    EXPECT_EQ(v.rankScore, 300);
+    EXPECT_EQ(v.top.size(), 2u);
+    b.update(Period::Day, 9, 3, 999, 4);  // A late score of yesterday changes nothing
+    EXPECT_EQ(b.view(Period::Day, 10, 3, 10).rank, -1);
+    EXPECT_TRUE(b.view(Period::Day, 11, 1, 10).top.empty()) << "a new day starts empty";
+    b.update(Period::Day, 11, 2, 50, 5);
+    v = b.view(Period::Day, 11, 1, 10);
+    EXPECT_EQ(v.rank, -1);
+    EXPECT_EQ(v.rankScore, -1);
+    EXPECT_EQ(v.top.size(), 1u);
+}
+
+TEST(ConfigTest, CommandLineOverridesTheFile) {
+    testing_backend::TempDir dir;
+    const auto file = dir.path() / "deployment.json";
+    std::ofstream(file) << R"({"requestPassphrase":"pp","client":{},"server":{"port":1234,"database":"a.db",
+        "scheduleEpoch":5,"rankingCap":7,"startingJokers":{"joker2x":9}}})";
+    const std::string f = file.string();
+    ConfigResult r = loadConfig({"--config", f});
+    ASSERT_TRUE(r.config) << r.message;
+    EXPECT_EQ(r.config->passphrase, "pp");
+    EXPECT_EQ(r.config->port, 1234);
+    EXPECT_EQ(r.config->rankingCap, 7);
+    EXPECT_EQ(r.config->startingJokers.joker2x, 9);
+    EXPECT_EQ(r.config->startingJokers.jokerLock, 3) << "defaults fill what the file leaves out";
+    r = loadConfig({"--config", f, "--port", "99", "--db", "b.db", "--epoch", "77"});
+    ASSERT_TRUE(r.config);
+    EXPECT_EQ(r.config->port, 99);
+    EXPECT_EQ(r.config->database, "b.db");
+    EXPECT_EQ(r.config->scheduleEpoch, 77);
+
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+    } errors[] = {
+        {"help", {"--help"}, 0},
+        {"unknown option", {"--config", f, "--colour"}, 2},
+        {"missing value", {"--config", f, "--port"}, 2},
+        {"bad port", {"--config", f, "--port", "70000"}, 2},
+        {"missing file", {"--config", (dir.path() / "none.json").string()}, 2},
+    };
+    for (const auto& e : errors) {
+        const ConfigResult bad = loadConfig(e.args);
+        EXPECT_FALSE(bad.config) << e.name;
+        EXPECT_EQ(bad.exitCode, e.exitCode) << e.name;
+        EXPECT_FALSE(bad.message.empty()) << e.name;
+    }
+    EXPECT_NE(loadConfig({"--help"}).message.find("--epoch"), std::string::npos);
+}
+
+}  // namespace
