@@ -374,7 +374,7 @@ void advance(TweenNode& n, double t) {
     if (n.kind == TweenNode::Kind::Sequence && n.layoutDirty) layout(n);
     t = std::min(t, total(n));
     if (n.rendered && t == n.pos) return;
-    const bool wasStarted = n.started;
+    const bool wasStarted = n.started, wasRendered = n.rendered;
     const double prevP = std::clamp(n.pos - n.delay, 0.0, full(n));
     n.pos = t;
     n.rendered = true;
@@ -384,6 +384,8 @@ void advance(TweenNode& n, double t) {
         begin(n);
     }
     const double p = std::clamp(t - n.delay, 0.0, full(n));
+    // Held at its start or end, it leaves the value to whichever tween now moves it.
+    if (wasStarted && wasRendered && p == prevP) return;
     switch (n.kind) {
     case TweenNode::Kind::Value: renderValue(n, p); break;
     case TweenNode::Kind::Shake: renderShake(n, p); break;
@@ -425,7 +427,7 @@ bool canNest(const TweenNode& s, const std::shared_ptr<TweenNode>& c) {
 }
 
 void place(TweenNode& s, const std::shared_ptr<TweenNode>& c, double at) {
-    if (!canNest(s, c)) return;
+    if (s.started || !canNest(s, c)) return;
     // An endless tween would make the sequence endless.
     if (c->loops < 0) c->loops = 1;
     c->parent = &s;
@@ -528,7 +530,7 @@ Sequence& Sequence::insert(float at, const TweenHandle& t) {
 }
 
 Sequence& Sequence::appendInterval(float seconds) {
-    if (node_) {
+    if (node_ && !node_->started) {
         node_->duration += std::max(0.f, seconds);
         markLayoutDirty(*node_);
     }
@@ -536,7 +538,7 @@ Sequence& Sequence::appendInterval(float seconds) {
 }
 
 Sequence& Sequence::prependInterval(float seconds) {
-    if (!node_ || seconds <= 0) return *this;
+    if (!node_ || node_->started || seconds <= 0) return *this;
     for (auto& c : node_->children) c->at += seconds;
     node_->lastAt += seconds;
     node_->duration += seconds;
@@ -594,6 +596,8 @@ void TweenEngine::kill(const void* target, bool complete) {
     // Completions may add tweens (to either list); those are left alone.
     const size_t n0 = nodes_.size(), a0 = added_.size();
     for (size_t i = 0; i < n0 + a0; ++i) {
+        // A completion may also have cleared the lists.
+        if (i < n0 ? i >= nodes_.size() : i - n0 >= added_.size()) continue;
         const std::shared_ptr<TweenNode> n = i < n0 ? nodes_[i] : added_[i - n0];
         if (n->dead || n->parent) continue;
         if (n->target == target) {

@@ -5,7 +5,9 @@
 // colour tweens); a destroyed target kills its tweens silently. Factories return a
 // handle whose setters chain:  moveLocalX(obj, -1600, 0.5f).setEase(Ease::OutBack)
 //                                  .onComplete([]{ ... });
-// A tween added to a sequence is driven by the sequence from then on.
+// A tween added to a sequence is driven by the sequence from then on; a nested tween
+// cannot loop forever (it loops once). A sequence is built before it starts: changes
+// after its first update are ignored. Its own ease is not used.
 #pragma once
 
 #include "platform/math.h"
@@ -73,7 +75,9 @@ class TweenEngine {
 public:
     void update(float scaledDelta, float unscaledDelta);
     void add(std::shared_ptr<TweenNode> n);
-    // Tweens whose target is this object or component.
+    // Tweens whose target is this object or component, top-level or nested in a
+    // sequence (a sequence has no target itself). A paused nested tween holds its value
+    // while its sequence runs on.
     void kill(const void* target, bool complete = false);
     void pause(const void* target);
     void play(const void* target);

@@ -407,6 +407,89 @@ TEST_F(TweenTest, YoyoSequencePlaysBackToTheStart) {
     EXPECT_EQ(a->localPosition(), (Vec3{}));
 }
 
+TEST_F(TweenTest, RestartLoopsFireEveryCallbackEachLoop) {
+    std::vector<std::string> log;
+    auto s = sequence();
+    s.insertCallback(0, [&] { log.push_back("start"); })
+        .append(interval(0.5f))
+        .appendCallback([&] { log.push_back("end"); })
+        .setLoops(3);
+    s.onComplete([&] { log.push_back("done"); });
+    step(10);  // one frame across every loop
+    EXPECT_EQ(log, (std::vector<std::string>{"start", "end", "start", "end", "start", "end", "done"}));
+}
+
+TEST_F(TweenTest, CallbackOnlySequenceCompletesOnFirstUpdate) {
+    int calls = 0, done = 0;
+    auto s = sequence();
+    s.appendCallback([&] { ++calls; }).onComplete([&] { ++done; });
+    EXPECT_FLOAT_EQ(s.duration(), 0);
+    step(kDt);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(done, 1);
+}
+
+TEST_F(TweenTest, CallbackThatKillsItsSequenceStopsIt) {
+    std::vector<std::string> log;
+    auto s = sequence();
+    s.insertCallback(0.1f, [&] {
+         log.push_back("kill");
+         s.kill();
+     })
+        .insertCallback(0.2f, [&] { log.push_back("later"); })
+        .onComplete([&] { log.push_back("done"); });
+    step(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"kill"}));
+    EXPECT_FALSE(s.active());
+}
+
+TEST_F(TweenTest, ClearFromACallbackDuringUpdate) {
+    int other = 0;
+    moveLocalX(a, 1, 0).onComplete([&] { tw.clear(); });
+    moveLocalX(b, 1, 0).onComplete([&] { ++other; });
+    step(kDt);
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(tw.count(), 0);
+    step(kDt);
+    EXPECT_EQ(b->localPosition().x, 0);
+}
+
+TEST_F(TweenTest, NestedSequenceInsideAYoyoComesBack) {
+    std::vector<std::string> log;
+    auto inner = sequence();
+    inner.append(moveLocalX(a, 10, 1).setEase(Ease::Linear))
+        .append(moveLocalX(a, 20, 1).setEase(Ease::Linear))
+        .insertCallback(1.5f, [&] { log.push_back("inner 1.5"); });
+    auto s = sequence();
+    s.append(inner).append(moveLocalY(a, 5, 1).setEase(Ease::Linear)).setLoops(2, LoopType::Yoyo);
+    step(2.5f);
+    EXPECT_EQ(a->localPosition(), (Vec3{20, 2.5f, 0}));
+    step(2);  // 1.5 into the way back: half way back through the inner sequence's second move
+    EXPECT_NEAR(a->localPosition().x, 15, 1e-5);
+    EXPECT_EQ(a->localPosition().y, 0);
+    step(1);  // and then through its first move
+    EXPECT_NEAR(a->localPosition().x, 5, 1e-5);
+    step(1);
+    EXPECT_FALSE(s.active());
+    EXPECT_EQ(a->localPosition(), (Vec3{}));
+    // Passed on the way out and again on the way back.
+    EXPECT_EQ(log, (std::vector<std::string>{"inner 1.5", "inner 1.5"}));
+}
+
+TEST_F(TweenTest, KillByTargetReachesNestedTweens) {
+    int doneB = 0;
+    auto s = sequence();
+    s.append(moveLocalX(a, 10, 1).setEase(Ease::Linear)).join(moveLocalX(b, 10, 1).onComplete([&] { ++doneB; }));
+    step(0.5f);
+    tw.kill(b, true);
+    EXPECT_EQ(b->localPosition().x, 10);
+    EXPECT_EQ(doneB, 1);
+    EXPECT_EQ(tw.count(b), 0);
+    step(1);
+    EXPECT_EQ(a->localPosition().x, 10);
+    EXPECT_EQ(doneB, 1);
+}
+
 // --- Control --------------------------------------------------------------------------
 
 TEST_F(TweenTest, KillByTargetLeavesOthersRunning) {
