@@ -296,6 +296,8 @@ void stepChildren(TweenNode& s, double a, double b, bool incl) {
     }
 }
 
+// On a yoyo's way back callbacks fire again as they are passed; nested completions fire
+// only on the way out.
 void moveChildren(TweenNode& s, double ta, double tb) {
     // The turning point of a yoyo was played by the pass before.
     bool incl = s.passFresh && (s.loopType != LoopType::Yoyo || s.pass == 0);

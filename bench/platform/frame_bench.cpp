@@ -41,7 +41,6 @@ void BM_Frame(benchmark::State& state) {
     for (int i = 0; i < 50; ++i)
         engine::moveLocalX(objs[static_cast<size_t>(i * 4)], 300, 2.f).setLoops(-1, engine::LoopType::Yoyo);
     int ticks = 0;
-    for (int i = 0; i < 10; ++i) objs[static_cast<size_t>(i)]->getComponent<engine::Image>();
     struct Host : engine::Behaviour<Host> {};
     auto* host = root->addComponent<Host>();
     for (int i = 0; i < 10; ++i) host->startRoutine("r" + std::to_string(i), ticker(&ticks));
