@@ -1,10 +1,18 @@
 #include "app/desktop.h"
 
+#include "platform/audio.h"
+#include "platform/log.h"
 #include "platform/ui.h"
+
+#include <SDL_mixer.h>
+#include <algorithm>
+#include <map>
 
 namespace app {
 
 Desktop::~Desktop() {
+    engine::setSoundPlayer({});
+    if (audioOpen_) Mix_CloseAudio();
     draw_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -24,7 +32,28 @@ std::string Desktop::open(int w, int h) {
     if (!renderer_) return std::string("cannot start a renderer: ") + SDL_GetError();
     draw_ = std::make_unique<engine::Renderer>(renderer_);
     SDL_StartTextInput();
+    openAudio();
     return {};
+}
+
+void Desktop::openAudio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(44100, AUDIO_S16SYS, 1, 512) != 0) {
+        engine::logInfo("no audio device; the game plays silently ({})", SDL_GetError());
+        return;
+    }
+    audioOpen_ = true;
+    Mix_AllocateChannels(16);
+    engine::setSoundPlayer([](const engine::SoundClip& clip, float volume) {
+        // Chunks point into the registered clips, which live for the whole run.
+        static std::map<const engine::SoundClip*, Mix_Chunk*> chunks;
+        Mix_Chunk*& c = chunks[&clip];
+        if (!c)
+            c = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(const_cast<std::int16_t*>(clip.samples.data())),
+                                  static_cast<Uint32>(clip.samples.size() * sizeof(std::int16_t)));
+        if (!c) return;
+        Mix_VolumeChunk(c, static_cast<int>(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME));
+        Mix_PlayChannel(-1, c, 0);
+    });
 }
 
 bool Desktop::pump(engine::Engine& e) {

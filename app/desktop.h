@@ -21,7 +21,9 @@ public:
     void present(const engine::Engine& e);
 
 private:
+    void openAudio();
     SDL_Window* window_ = nullptr;
+    bool audioOpen_ = false;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<engine::Renderer> draw_;
     bool mouseDown_ = false;
