@@ -49,7 +49,7 @@ void buildDemo() {
     Object* c = canvas("Canvas");
     image(c, theme::kBackground);
     Object* glow = rect(c, "Glow", {1400, 1400}, {-500, 300});
-    image(glow, {0.99f, 0.64f, 0.07f, 0.25f}, theme::kGlow);
+    image(glow, {0.31f, 0.66f, 0.87f, 0.35f}, theme::kGlow);
 
     TextStyle title;
     title.size = 96;
