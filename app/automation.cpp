@@ -131,6 +131,12 @@ json Automation::handle(const json& cmd) {
         runFrames_(1);
         return {{"ok", true}};
     }
+    if (c == "pause") {
+        // The app going to the background and coming back, as a phone does it.
+        e_.applicationPause(cmd.value("paused", true));
+        runFrames_(1);
+        return {{"ok", true}};
+    }
     if (c == "back") {
         e_.backKeyDown();
         runFrames_(1);

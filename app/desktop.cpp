@@ -68,6 +68,11 @@ bool Desktop::pump(engine::Engine& e) {
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
         case SDL_QUIT: return false;
+        case SDL_WINDOWEVENT:
+            // A minimised window is the desktop's way of going to the background.
+            if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) e.applicationPause(true);
+            else if (ev.window.event == SDL_WINDOWEVENT_RESTORED) e.applicationPause(false);
+            break;
         case SDL_MOUSEBUTTONDOWN:
             if (ev.button.button == SDL_BUTTON_LEFT) {
                 mouseDown_ = true;

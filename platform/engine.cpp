@@ -506,6 +506,13 @@ void Engine::drawOrder(std::vector<Object*>& out) const {
         if (r->activeSelf() && !r->isDestroyed()) collectGroup(r.get(), out);
 }
 
+void Engine::applicationPause(bool paused) {
+    if (listDirty_) rebuildList();
+    const std::vector<Component*> list = list_;
+    for (Component* c : list)
+        if (c->live_) c->onApplicationPause(paused);
+}
+
 // --- [published values] ---------------------------------------------------------------
 
 void Engine::publish(std::string name, std::function<nlohmann::json()> read) { published_[std::move(name)] = std::move(read); }

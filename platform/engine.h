@@ -139,6 +139,9 @@ public:
     void publish(std::string name, std::function<nlohmann::json()> read);
     [[nodiscard]] std::optional<nlohmann::json> published(const std::string& name) const;
 
+    // The app goes to the background or comes back: every live component hears it.
+    void applicationPause(bool paused);
+
     // --- Quit -----------------------------------------------------------------------
     void quit() { quit_ = true; }
     [[nodiscard]] bool quitRequested() const { return quit_; }

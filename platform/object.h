@@ -92,6 +92,8 @@ public:
     virtual void lateUpdate() {}
     virtual void onDisable() {}
     virtual void onDestroy() {}
+    // The app went to the background (true) or came back (false).
+    virtual void onApplicationPause(bool /*paused*/) {}
 
     // Named resumable routines. A routine runs synchronously up to its first wait;
     // stopping it destroys its frame between two steps. Disabling or destroying the
