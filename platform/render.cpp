@@ -306,7 +306,37 @@ SDL_Texture* Renderer::sprite(const std::string& name, int w, int h, float units
 
 void Renderer::quad(const Affine& m, Vec2 mn, Vec2 size, SDL_Texture* tex, SDL_Color c, float u0, float v0, float u1,
                     float v1) {
-    const Vec2 p[4] = {m.apply({mn.x, mn.y + size.y}), m.apply(mn + size), m.apply({mn.x + size.x, mn.y}), m.apply(mn)};
+    Vec2 p[4] = {m.apply({mn.x, mn.y + size.y}), m.apply(mn + size), m.apply({mn.x + size.x, mn.y}), m.apply(mn)};
+    // Axis-aligned quads are cut to the mask here: the software renderer drops triangles
+    // that cross its clip rectangle instead of cutting them.
+    const bool aligned = std::abs(m.b) < 1e-6f && std::abs(m.c) < 1e-6f;
+    if (clipOn_ && aligned) {
+        const float x0 = std::min(p[0].x, p[1].x), x1 = std::max(p[0].x, p[1].x);
+        const float y0 = std::min(p[0].y, p[3].y), y1 = std::max(p[0].y, p[3].y);
+        if (x1 <= x0 || y1 <= y0) return;
+        const float cx0 = std::max(x0, clip_.x), cx1 = std::min(x1, clip_.x + clip_.w);
+        const float cy0 = std::max(y0, clip_.y), cy1 = std::min(y1, clip_.y + clip_.h);
+        if (cx1 <= cx0 || cy1 <= cy0) return;
+        // Texture coordinates follow the screen: u along x (flipped if mirrored), v along y.
+        const bool flipX = p[1].x < p[0].x, flipY = p[3].y < p[0].y;
+        auto mapU = [&](float x) {
+            const float t = (x - x0) / (x1 - x0);
+            return flipX ? u1 + (u0 - u1) * t : u0 + (u1 - u0) * t;
+        };
+        auto mapV = [&](float y) {
+            const float t = (y - y0) / (y1 - y0);
+            return flipY ? v1 + (v0 - v1) * t : v0 + (v1 - v0) * t;
+        };
+        const float nu0 = mapU(cx0), nu1 = mapU(cx1), nv0 = mapV(cy0), nv1 = mapV(cy1);
+        p[0] = {cx0, cy0};
+        p[1] = {cx1, cy0};
+        p[2] = {cx1, cy1};
+        p[3] = {cx0, cy1};
+        u0 = nu0;
+        u1 = nu1;
+        v0 = nv0;
+        v1 = nv1;
+    }
     SDL_Vertex v[4];
     const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
     for (int i = 0; i < 4; ++i) v[i] = {{p[i].x, p[i].y}, c, {uv[i][0], uv[i][1]}};
@@ -359,6 +389,8 @@ bool Renderer::applyClip(const Object& o) {
             clip = {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
         }
     }
+    clipOn_ = clipped;
+    clip_ = clip;
     if (!clipped) {
         SDL_RenderSetClipRect(r_, nullptr);
         return true;
@@ -500,6 +532,7 @@ void Renderer::draw(const Engine& e, Color clear) {
     e.drawOrder(order);
     for (Object* o : order) drawObject(*o);
     SDL_RenderSetClipRect(r_, nullptr);
+    clipOn_ = false;
 }
 
 // --- [screenshot and PNG] -------------------------------------------------------------

@@ -60,6 +60,8 @@ private:
     std::list<TextKey> textOrder_;
     std::map<SpriteKey, SDL_Texture*> sprites_;
     SDL_Texture* white_ = nullptr;
+    bool clipOn_ = false;
+    SDL_FRect clip_{};
     int spriteGen_ = -1;
 };
 

@@ -1,0 +1,82 @@
+// Offscreen drawing: positions, tints, rotation, masks, fill and text land where they should.
+#include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+namespace {
+
+using namespace engine;
+
+struct Offscreen {
+    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, 320, 180, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(surf);
+    ~Offscreen() {
+        SDL_DestroyRenderer(r);
+        SDL_FreeSurface(surf);
+    }
+    SDL_Color at(int x, int y) const {
+        const auto* p = static_cast<const Uint8*>(surf->pixels) + y * surf->pitch + x * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+};
+
+Object* box(Object* parent, const char* name, Vec2 size, Vec2 pos, Color c) {
+    Object* o = Object::create(name, parent);
+    o->setRect(size);
+    o->setAnchoredPosition(pos);
+    o->addComponent<Image>()->color = c;
+    return o;
+}
+
+TEST(Render, ImagesMasksFillAndText) {
+    Engine e;
+    e.setScreenSize(320, 180);  // 1600 x 900 units: 5 units a pixel
+    Object* root = Object::create("Canvas");
+    root->addComponent<Space>();
+    root->setRect({1600, 900});
+    box(root, "bg", {1600, 900}, {}, {0, 0, 0, 1});
+    box(root, "red", {200, 200}, {-500, 0}, {1, 0, 0, 1});
+    Object* masked = box(root, "frame", {200, 200}, {0, 0}, {0, 0, 1, 1});
+    masked->addComponent<Mask>();
+    box(masked, "overflow", {600, 100}, {0, 0}, {0, 1, 0, 1});
+    Object* bar = box(root, "bar", {400, 100}, {500, 300}, {1, 1, 1, 1});
+    bar->getComponent<Image>()->fill = Image::Fill::Horizontal;
+    bar->getComponent<Image>()->fillAmount = 0.5f;
+    Object* rotated = box(root, "rotated", {300, 20}, {500, -250}, {1, 1, 0, 1});
+    rotated->setLocalEulerAngles({0, 0, 90});
+    Object* text = Object::create("text", root);
+    text->setRect({600, 200});
+    text->setAnchoredPosition({500, 0});
+    auto* l = text->addComponent<Label>();
+    l->text = "<b>ĞİŞ</b>";
+    l->fontSize = 120;
+
+    Offscreen out;
+    {
+        Renderer r(out.r);
+        ASSERT_TRUE(r.ready());
+        r.draw(e);
+    }
+    const SDL_Color red = out.at(60, 90);      // centre of "red": x = -500 units -> pixel 60
+    EXPECT_EQ(red.r, 255);
+    EXPECT_EQ(red.g, 0);
+    const SDL_Color inside = out.at(160, 90);  // the green child, inside the mask
+    EXPECT_EQ(inside.g, 255);
+    const SDL_Color clipped = out.at(200, 90);  // the green child beyond the mask: background
+    EXPECT_EQ(clipped.g, 0);
+    EXPECT_EQ(out.at(230, 30).r, 255);          // left half of the bar is drawn
+    EXPECT_EQ(out.at(290, 30).r, 0);            // right half is not
+    EXPECT_EQ(out.at(260, 140).r, 255);         // the rotated bar stands upright
+    EXPECT_EQ(out.at(260, 122).g, 255);
+    EXPECT_EQ(out.at(275, 140).r, 0);
+    int lit = 0;
+    for (int y = 70; y < 110; ++y)
+        for (int x = 200; x < 320; ++x) lit += out.at(x, y).r > 128;
+    EXPECT_GT(lit, 100);                        // the text drew something
+}
+
+} // namespace
