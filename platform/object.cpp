@@ -328,12 +328,11 @@ void Object::setPosition(Vec3 p) {
 // --- Rectangle ------------------------------------------------------------------------
 
 void Object::setRect(Vec2 size, Vec2 anchor, Vec2 pivot) {
-    const Vec3 lp = localPosition();
+    // The anchored position stays: a fresh object sits on its anchor.
     hasRect_ = true;
     anchorMin_ = anchorMax_ = anchor;
     pivot_ = pivot;
     sizeDelta_ = size;
-    setLocalPosition(lp);
 }
 
 void Object::setAnchors(Vec2 min, Vec2 max) {
