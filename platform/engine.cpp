@@ -48,6 +48,7 @@ void Engine::frame(float delta, double realDelta) {
     time_.unscaledTime += delta;
     time_.realtimeSinceStartup += realDelta;
 
+    for (auto& [name, poll] : pollers_) poll();
     deliverPointer();
     if (listDirty_) rebuildList();
     runStarts();

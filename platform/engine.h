@@ -2,8 +2,8 @@
 // destruction and pointer input. One Engine is current at a time (tests make their own);
 // game code reaches it through the free functions at the end of this header.
 //
-// Order of one frame: time -> pointer input -> start -> update -> routines -> tweens ->
-// late update -> scene loads -> deferred destruction.
+// Order of one frame: time -> pollers -> pointer input -> start -> update -> routines ->
+// tweens -> late update -> scene loads -> deferred destruction.
 #pragma once
 
 #include "platform/object.h"
@@ -139,6 +139,13 @@ public:
     void publish(std::string name, std::function<nlohmann::json()> read);
     [[nodiscard]] std::optional<nlohmann::json> published(const std::string& name) const;
 
+    // --- Pollers: work outside the object tree that advances once per frame, before
+    // the components (web requests). A poller of the same name replaces the old one.
+    void addPoller(std::string name, std::function<void()> poll) { pollers_[std::move(name)] = std::move(poll); }
+    void removePoller(std::string_view name) {
+        if (auto it = pollers_.find(name); it != pollers_.end()) pollers_.erase(it);
+    }
+
     // The app goes to the background or comes back: every live component hears it.
     void applicationPause(bool paused);
 
@@ -202,6 +209,7 @@ private:
     bool backThisFrame_ = false;
 
     std::map<std::string, std::function<nlohmann::json()>, std::less<>> published_;
+    std::map<std::string, std::function<void()>, std::less<>> pollers_;
     bool quit_ = false;
 };
 

@@ -1,0 +1,223 @@
+#include "platform/web_request.h"
+
+#include "platform/engine.h"
+#include "platform/log.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace engine {
+
+namespace {
+
+// A reply larger than this is cut off as a failure; no game reply comes near it.
+constexpr std::size_t kMaxBody = 16u << 20;
+
+struct Multi {
+    CURLM* handle = nullptr;
+    int inFlight = 0;
+    Multi() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        handle = curl_multi_init();
+    }
+    ~Multi();
+};
+
+// Set once the process-wide multi handle is gone (static destruction), so that a request
+// that outlives it does not touch it.
+bool g_multiGone = false;
+
+Multi::~Multi() {
+    g_multiGone = true;
+    curl_multi_cleanup(handle);
+    curl_global_cleanup();
+}
+
+Multi& multi() {
+    static Multi m;
+    return m;
+}
+
+struct UrlDeleter {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+using UrlPtr = std::unique_ptr<CURLU, UrlDeleter>;
+
+std::string urlPart(CURLU* u, CURLUPart part) {
+    char* text = nullptr;
+    if (curl_url_get(u, part, &text, 0) != CURLUE_OK || !text) return {};
+    std::string s(text);
+    curl_free(text);
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+bool loopbackHost(const std::string& host) {
+    if (host == "localhost" || host == "[::1]") return true;
+    in_addr a{};
+    return inet_pton(AF_INET, host.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
+}
+
+// Parses the address once; the transfer then uses this same parse, so the check and the
+// connection cannot disagree about the host.
+std::optional<std::string> checkAddress(std::string_view url, UrlPtr& out) {
+    UrlPtr u(curl_url());
+    if (!u) return "out of memory";
+    if (curl_url_set(u.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) return "not a web address";
+    const std::string scheme = urlPart(u.get(), CURLUPART_SCHEME);
+    const std::string host = urlPart(u.get(), CURLUPART_HOST);
+    if (host.empty()) return "no host in the address";
+    if (scheme != "https" && scheme != "http") return "only https addresses are used";
+    if (scheme == "http" && !loopbackHost(host)) return "plain http is used for loopback hosts only";
+    out = std::move(u);
+    return std::nullopt;
+}
+
+std::size_t writeBody(char* data, std::size_t size, std::size_t n, void* user) {
+    auto* body = static_cast<std::string*>(user);
+    const std::size_t len = size * n;
+    if (body->size() + len > kMaxBody) return 0;  // Aborts the transfer
+    body->append(data, len);
+    return len;
+}
+
+} // namespace
+
+struct WebRequest::Transfer {
+    CURL* easy = nullptr;
+    UrlPtr url;
+    curl_slist* headers = nullptr;
+    char error[CURL_ERROR_SIZE] = {};
+    bool inMulti = false;
+    ~Transfer() {
+        if (easy) {
+            if (inMulti && !g_multiGone) {
+                curl_multi_remove_handle(multi().handle, easy);
+                --multi().inFlight;
+            }
+            curl_easy_cleanup(easy);
+        }
+        curl_slist_free_all(headers);
+    }
+};
+
+WebRequest::WebRequest(Key, Method m, std::string url, std::string body, int timeout)
+    : method_(m), url_(std::move(url)), body_(std::move(body)), timeout_(timeout) {}
+
+WebRequest::~WebRequest() = default;
+
+std::shared_ptr<WebRequest> WebRequest::get(std::string url, int timeoutSeconds) {
+    return std::make_shared<WebRequest>(Key{}, Method::Get, std::move(url), std::string(), timeoutSeconds);
+}
+
+std::shared_ptr<WebRequest> WebRequest::postForm(std::string url, std::string formBody, int timeoutSeconds) {
+    return std::make_shared<WebRequest>(Key{}, Method::Post, std::move(url), std::move(formBody), timeoutSeconds);
+}
+
+void WebRequest::send() {
+    if (sent_) return;
+    sent_ = true;
+    UrlPtr parsed;
+    if (auto why = checkAddress(url_, parsed)) {
+        logError("web request to {} refused: {}", url_, *why);
+        result_.finished = true;
+        result_.error = *why;
+        return;
+    }
+    Multi& m = multi();
+    auto t = std::make_unique<Transfer>();
+    t->easy = curl_easy_init();
+    if (!t->easy || !m.handle) {
+        logError("web request to {} not started: libcurl is not available", url_);
+        result_.finished = true;
+        result_.error = "libcurl is not available";
+        return;
+    }
+    t->url = std::move(parsed);
+    CURL* e = t->easy;
+    curl_easy_setopt(e, CURLOPT_CURLU, t->url.get());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &result_.body);
+    if (loopbackHost(urlPart(t->url.get(), CURLUPART_HOST))) curl_easy_setopt(e, CURLOPT_PROXY, "");
+    if (timeout_ > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_) * 1000L);
+    if (method_ == Method::Post) {
+        // The form goes in one piece, without waiting for a "100 Continue".
+        t->headers = curl_slist_append(t->headers, "Expect:");
+        t->headers = curl_slist_append(t->headers, "Content-Type: application/x-www-form-urlencoded");
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, body_.c_str());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
+    } else {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    }
+    if (const CURLMcode rc = curl_multi_add_handle(m.handle, e); rc != CURLM_OK) {
+        logError("web request to {} not started: {}", url_, curl_multi_strerror(rc));
+        result_.finished = true;
+        result_.error = curl_multi_strerror(rc);
+        return;
+    }
+    t->inMulti = true;
+    ++m.inFlight;
+    transfer_ = std::move(t);
+    if (auto* en = Engine::current()) en->addPoller("web requests", pollWebRequests);
+}
+
+void WebRequest::finish(int curlCode) {
+    long status = 0;
+    curl_easy_getinfo(transfer_->easy, CURLINFO_RESPONSE_CODE, &status);
+    result_.finished = true;
+    result_.gotResponse = status > 0;
+    result_.status = static_cast<int>(status);
+    result_.timedOut = curlCode == CURLE_OPERATION_TIMEDOUT;
+    if (curlCode != CURLE_OK) {
+        result_.error = transfer_->error[0] ? transfer_->error : curl_easy_strerror(static_cast<CURLcode>(curlCode));
+        logWarn("web request to {} failed: {}", url_, result_.error);
+    }
+    transfer_.reset();
+}
+
+bool WebRequest::await_suspend(Routine::Handle h) {
+    send();
+    if (done()) return false;
+    std::weak_ptr<WebRequest> self = weak_from_this();
+    suspendOn(h, Wait::Kind::Until, 0, [self] {
+        auto r = self.lock();
+        return !r || r->done();
+    });
+    return true;
+}
+
+std::optional<std::string> refusedAddress(std::string_view url) {
+    UrlPtr parsed;
+    return checkAddress(url, parsed);
+}
+
+void pollWebRequests() {
+    Multi& m = multi();
+    if (m.inFlight == 0) return;
+    int running = 0;
+    curl_multi_perform(m.handle, &running);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(m.handle, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        const CURLcode code = msg->data.result;
+        char* owner = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &owner);
+        if (owner) reinterpret_cast<WebRequest*>(owner)->finish(code);
+    }
+}
+
+int webRequestsInFlight() { return multi().inFlight; }
+
+} // namespace engine
