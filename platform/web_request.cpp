@@ -187,10 +187,10 @@ void WebRequest::finish(int curlCode) {
     transfer_.reset();
 }
 
-bool WebRequest::await_suspend(Routine::Handle h) {
-    send();
-    if (done()) return false;
-    std::weak_ptr<WebRequest> self = weak_from_this();
+bool WebRequest::Finished::await_suspend(Routine::Handle h) {
+    request->send();
+    if (request->done()) return false;
+    std::weak_ptr<WebRequest> self = request;
     suspendOn(h, Wait::Kind::Until, 0, [self] {
         auto r = self.lock();
         return !r || r->done();

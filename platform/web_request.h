@@ -1,7 +1,7 @@
 // Web requests: a GET, or a POST of a URL-encoded form, with a time limit. All requests
 // share one libcurl multi handle that the engine advances once per frame, so a request
-// never blocks the frame loop; a routine waits for one with `co_await *request` or
-// `co_await engine::until([&] { return request->done(); })`.
+// never blocks the frame loop; a routine waits for one with `co_await request->finished()`
+// or `co_await engine::until([&] { return request->done(); })`.
 //
 // Only HTTPS is spoken to the outside, with the peer's certificate and host name checked;
 // plain http is accepted for loopback hosts only (a local server). No redirect is
@@ -57,10 +57,15 @@ public:
     [[nodiscard]] const std::string& body() const { return body_; }
     [[nodiscard]] int timeoutSeconds() const { return timeout_; }
 
-    // Awaiting a request sends it (if not yet sent) and resumes once it has finished.
-    [[nodiscard]] bool await_ready() const { return done(); }
-    bool await_suspend(Routine::Handle h);
-    void await_resume() const noexcept {}
+    // `co_await request->finished()` sends the request (if not yet sent) and resumes once
+    // it has finished.
+    struct Finished {
+        std::shared_ptr<WebRequest> request;
+        [[nodiscard]] bool await_ready() const { return request->done(); }
+        bool await_suspend(Routine::Handle h);
+        void await_resume() const noexcept {}
+    };
+    [[nodiscard]] Finished finished() { return {shared_from_this()}; }
 
 private:
     struct Transfer;

@@ -1,0 +1,107 @@
+// The request channel to the game server. A request names a route, carries a form of
+// string fields that goes out encrypted as the single field "param", and gets back a JSON
+// reply. Two carriers share the same fields and operations: HttpReq, the one shared
+// component of the main sequences, and HttpReqMulti, a throw-away object per request for
+// requests that overlap with others, made by HttpMultiManager.
+//
+// A routine drives a carrier like this:
+//   carrier.addPostField("userId", id, true);
+//   carrier.postRequest("profile/getUser");
+//   co_await carrier.waitResponse();
+//   carrier.response(onSuccess, onError);
+#pragma once
+
+#include "platform/engine.h"
+#include "platform/web_request.h"
+#include "server/sec.h"
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+// Codes the reply callbacks get when no HTTP status is at hand.
+inline constexpr int kCodeNoResponse = 0;
+inline constexpr int kCodeTimedOut = 12345;
+
+// A reply (null when none arrived) and its code.
+using ReplyCallback = std::function<void(const nlohmann::json& reply, int code)>;
+
+// The fields and operations both carriers have.
+class RequestChannel {
+public:
+    // The request in flight or last sent.
+    std::shared_ptr<engine::WebRequest> cnn;
+    // The form being built, in insertion order.
+    FormFields dic;
+    // Server base address followed by "index.php?r=".
+    std::string apiLink;
+    // Tries the loops of the callers allow.
+    int maxTry = 3;
+    // Seconds; 0 or less: no time limit of the request's own.
+    int timeoutLimit = 5;
+
+    RequestChannel() = default;
+    // A copy (a cloned per-request object) starts without a request of its own.
+    RequestChannel(const RequestChannel& o)
+        : dic(o.dic), apiLink(o.apiLink), maxTry(o.maxTry), timeoutLimit(o.timeoutLimit) {}
+    RequestChannel& operator=(const RequestChannel&) = delete;
+
+    // With init, the form starts empty first. A key added again keeps its place and takes
+    // the new value.
+    void addPostField(const std::string& key, const std::string& value, bool init);
+    // A GET of apiLink + address; the form is not sent (and stays as it is).
+    void getRequest(const std::string& address);
+    // A POST of the encrypted form to apiLink + address.
+    void postRequest(const std::string& address);
+    // Sends cnn and ends once it has finished: answered, failed or timed out.
+    [[nodiscard]] engine::Routine waitResponse();
+    // Calls exactly one of the two callbacks for the finished request.
+    void response(const ReplyCallback& onSuccess, const ReplyCallback& onError) const;
+    // The body of the encrypted form: "param=" and the URL-encoded Base64 cipher text.
+    [[nodiscard]] std::string dicToForm() const;
+};
+
+// The shared carrier; one live instance, kept across scene loads.
+class HttpReq : public engine::Behaviour<HttpReq>, public RequestChannel {
+public:
+    static inline engine::Ref<HttpReq> req;
+    void awake() override;
+};
+
+// A per-request carrier on an object of its own; its owner destroys the object when done.
+class HttpReqMulti : public engine::Behaviour<HttpReqMulti>, public RequestChannel {
+public:
+    void awake() override;
+};
+
+// Makes per-request carriers from a template object that carries an HttpReqMulti.
+class HttpMultiManager : public engine::Behaviour<HttpMultiManager> {
+public:
+    static inline engine::Ref<HttpMultiManager> instance;
+    engine::ObjRef reqObject;
+
+    void awake() override;
+    // A fresh active copy of the template beside it, with the shared carrier's apiLink;
+    // null without a template. The caller owns (and destroys) the object.
+    HttpReqMulti* createReqObject();
+};
+
+// The objects of the request channel under parent: "HttpReq", and "HttpMultiManager"
+// with its inactive template "ReqObject".
+void buildRequestChannel(engine::Object* parent);
+
+// The base address of the game server of a language ("tr", anything else English),
+// from the deployment settings, ending in "/".
+[[nodiscard]] std::string serverBaseAddress(std::string_view lang);
+// That address followed by "index.php?r=".
+[[nodiscard]] std::string apiLinkFor(std::string_view lang);
+
+// A reply body as JSON: an object or an array; null for anything else (an empty body,
+// an error page, a bare value).
+[[nodiscard]] nlohmann::json parseReply(std::string_view body);
+
+// The callers' test: a reply is present, has no "errorCode" member (whatever its value)
+// and came with a code from 199 to 299.
+[[nodiscard]] bool isGoodReply(const nlohmann::json& reply, int code);
