@@ -120,9 +120,3 @@ nlohmann::json parseReply(std::string_view body) {
     if (j.is_object() || j.is_array()) return j;
     return nullptr;
 }
-
-bool isGoodReply(const nlohmann::json& reply, int code) {
-    if (reply.is_null()) return false;
-    if (reply.is_object() && reply.contains("errorCode")) return false;
-    return code >= 199 && code <= 299;
-}

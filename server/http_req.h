@@ -101,7 +101,3 @@ void buildRequestChannel(engine::Object* parent);
 // A reply body as JSON: an object or an array; null for anything else (an empty body,
 // an error page, a bare value).
 [[nodiscard]] nlohmann::json parseReply(std::string_view body);
-
-// The callers' test: a reply is present, has no "errorCode" member (whatever its value)
-// and came with a code from 199 to 299.
-[[nodiscard]] bool isGoodReply(const nlohmann::json& reply, int code);
