@@ -1,0 +1,407 @@
+// qor-loadgen: plays N simulated players of one language through the end of an online
+// game against a running game server. Each player registers and fetches the active
+// game (so its clock for the game's end is the client's: fetch time plus the whole
+// seconds left), sends "game/finish" at a random moment in the 5 s after its end and
+// asks for "game/scores" 10 s after it. The load is open-loop: every request leaves
+// when it is due whatever the replies so far, and its latency counts from that moment.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <nlohmann/json.hpp>
+
+#include "sec.h"
+
+#ifndef QOR_RESOURCES_DIR
+#define QOR_RESOURCES_DIR "resources"
+#endif
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+constexpr auto tuple = asio::as_tuple(asio::use_awaitable);
+
+struct Options {
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 8470;
+    std::string lang = "en";
+    int players = 10000;
+    std::string passphrase;
+    std::string config = std::string(QOR_RESOURCES_DIR) + "/deployment.json";
+    int serverPid = 0;
+    int threads = 4;
+    int setupConcurrency = 200;
+    double finishSpread = 5.0;
+    double scoresAt = 10.0;
+    int maxWait = 200;  // Longest wait for the game's end, in seconds
+};
+
+const char* const kUsage =
+    "Usage: qor-loadgen [options]\n"
+    "Plays simulated players through the end of one online game against a running server.\n\n"
+    "  --host ADDR        server address (default 127.0.0.1)\n"
+    "  --port P           server port (default 8470)\n"
+    "  --lang tr|en       language (default en)\n"
+    "  --players N        simulated players (default 10000)\n"
+    "  --config FILE      settings file holding the request passphrase\n"
+    "  --passphrase TEXT  the request passphrase (instead of --config)\n"
+    "  --server-pid PID   report the server's peak memory from /proc\n"
+    "  --threads N        load generator threads (default 4)\n"
+    "  --setup N          registrations in flight during setup (default 200)\n"
+    "  --max-wait S       longest wait for the game's end (default 200)\n"
+    "  --help             show this text\n";
+
+struct Result {
+    int status = 0;  // 0: no reply
+    std::string body;
+    std::string error;
+};
+
+struct Connection {
+    explicit Connection(const asio::any_io_executor& ex) : stream(ex) {}
+    beast::tcp_stream stream;
+    beast::flat_buffer buffer;
+    bool open = false;
+    bool busy = false;
+};
+
+asio::awaitable<Result> exchange(Connection& c, const tcp::endpoint& server, http::verb method,
+                                 const std::string& target, const std::string& body) {
+    c.busy = true;
+    Result r;
+    c.stream.expires_after(std::chrono::seconds(15));
+    if (!c.open) {
+        auto [ec] = co_await c.stream.async_connect(server, tuple);
+        if (ec) {
+            r.error = "connect: " + ec.message();
+            c.busy = false;
+            co_return r;
+        }
+        c.open = true;
+    }
+    http::request<http::string_body> req{method, target, 11};
+    req.set(http::field::host, server.address().to_string());
+    if (method == http::verb::post) req.set(http::field::content_type, "application/x-www-form-urlencoded");
+    req.keep_alive(true);
+    req.body() = body;
+    req.prepare_payload();
+    auto [wec, wn] = co_await http::async_write(c.stream, req, tuple);
+    if (wec) {
+        r.error = "write: " + wec.message();
+        c.open = false;
+        c.busy = false;
+        co_return r;
+    }
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(64 * 1024 * 1024);
+    auto [rec, rn] = co_await http::async_read(c.stream, c.buffer, parser, tuple);
+    if (rec) {
+        r.error = "read: " + rec.message();
+        c.open = false;
+        c.busy = false;
+        co_return r;
+    }
+    r.status = static_cast<int>(parser.get().result_int());
+    r.body = std::move(parser.get().body());
+    if (!parser.get().keep_alive()) c.open = false;
+    c.busy = false;
+    co_return r;
+}
+
+// Replies are good as the client sees them: a JSON object without "errorCode" and a
+// status from 200 to 298.
+bool good(const Result& r, std::string& why) {
+    if (r.status == 0) {
+        why = r.error;
+        return false;
+    }
+    if (r.status < 200 || r.status > 298) {
+        why = "status " + std::to_string(r.status) + " " + r.body.substr(0, 120);
+        return false;
+    }
+    if (r.body.empty() || r.body.front() != '{' || r.body.find("\"errorCode\"") != std::string::npos) {
+        why = "reply " + r.body.substr(0, 120);
+        return false;
+    }
+    return true;
+}
+
+struct Stats {
+    std::mutex mutex;
+    std::vector<double> latencyMs;
+    int errors = 0;
+    std::vector<std::string> samples;
+    Clock::time_point first = Clock::time_point::max(), last = Clock::time_point::min();
+
+    void add(Clock::time_point due, Clock::time_point done, bool ok, const std::string& why) {
+        std::lock_guard lock(mutex);
+        latencyMs.push_back(std::chrono::duration<double, std::milli>(done - due).count());
+        first = std::min(first, due);
+        last = std::max(last, done);
+        if (!ok) {
+            ++errors;
+            if (samples.size() < 5) samples.push_back(why);
+        }
+    }
+    void report(const char* name) {
+        std::lock_guard lock(mutex);
+        std::sort(latencyMs.begin(), latencyMs.end());
+        const auto pct = [&](double p) {
+            if (latencyMs.empty()) return 0.0;
+            const auto i = static_cast<std::size_t>(p / 100.0 * static_cast<double>(latencyMs.size() - 1) + 0.5);
+            return latencyMs[std::min(i, latencyMs.size() - 1)];
+        };
+        const double span = std::chrono::duration<double>(last - first).count();
+        std::printf("%-18s requests %zu  errors %d  throughput %.0f/s over %.2f s\n", name, latencyMs.size(), errors,
+                    span > 0 ? static_cast<double>(latencyMs.size()) / span : 0.0, span);
+        std::printf("%-18s latency ms  p50 %.2f  p90 %.2f  p99 %.2f  p99.9 %.2f  max %.2f\n", name, pct(50), pct(90),
+                    pct(99), pct(99.9), latencyMs.empty() ? 0.0 : latencyMs.back());
+        for (const auto& s : samples) std::printf("%-18s error: %s\n", name, s.c_str());
+    }
+};
+
+struct Player {
+    std::string userId;
+    std::string finishBody;
+    std::string scoresBody;
+    std::int64_t gameId = -1;
+    Clock::time_point end;  // The player's own idea of the game's end
+    std::shared_ptr<Connection> conn;
+};
+
+std::optional<std::int64_t> peakRssKiB(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
+    }
+    return std::nullopt;
+}
+
+std::optional<Options> parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help") {
+            std::cout << kUsage;
+            std::exit(0);
+        }
+        if (i + 1 >= argc) {
+            std::cerr << "option " << a << " needs a value\n";
+            return std::nullopt;
+        }
+        const std::string v = argv[++i];
+        try {
+            if (a == "--host") o.host = v;
+            else if (a == "--port") o.port = static_cast<std::uint16_t>(std::stoi(v));
+            else if (a == "--lang") o.lang = v;
+            else if (a == "--players") o.players = std::stoi(v);
+            else if (a == "--config") o.config = v;
+            else if (a == "--passphrase") o.passphrase = v;
+            else if (a == "--server-pid") o.serverPid = std::stoi(v);
+            else if (a == "--threads") o.threads = std::stoi(v);
+            else if (a == "--setup") o.setupConcurrency = std::stoi(v);
+            else if (a == "--max-wait") o.maxWait = std::stoi(v);
+            else {
+                std::cerr << "unknown option " << a << "\n" << kUsage;
+                return std::nullopt;
+            }
+        } catch (const std::exception&) {
+            std::cerr << "bad value for " << a << ": " << v << '\n';
+            return std::nullopt;
+        }
+    }
+    if (o.lang != "tr" && o.lang != "en") {
+        std::cerr << "--lang is tr or en\n";
+        return std::nullopt;
+    }
+    if (o.players < 1 || o.threads < 1 || o.setupConcurrency < 1) {
+        std::cerr << "--players, --threads and --setup must be positive\n";
+        return std::nullopt;
+    }
+    if (o.passphrase.empty()) {
+        std::ifstream in(o.config);
+        std::stringstream text;
+        text << in.rdbuf();
+        const auto j = nlohmann::json::parse(text.str(), nullptr, false);
+        if (!j.is_object() || !j.contains("requestPassphrase") || !j["requestPassphrase"].is_string()) {
+            std::cerr << "no request passphrase in " << o.config << '\n';
+            return std::nullopt;
+        }
+        o.passphrase = j["requestPassphrase"].get<std::string>();
+    }
+    return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto parsed = parse(argc, argv);
+    if (!parsed) return 2;
+    const Options opt = *parsed;
+    const FormKey key = formKey(opt.passphrase);
+    boost::system::error_code ec;
+    const tcp::endpoint server(asio::ip::make_address(opt.host, ec), opt.port);
+    if (ec) {
+        std::cerr << "bad address " << opt.host << '\n';
+        return 2;
+    }
+    const std::string base = "/" + opt.lang + "/index.php?r=";
+    const std::string run = std::to_string(std::random_device{}());
+
+    asio::io_context io(opt.threads);
+    auto work = asio::make_work_guard(io);
+    std::vector<std::thread> pool;
+    for (int i = 0; i < opt.threads; ++i) pool.emplace_back([&io] { io.run(); });
+
+    std::vector<Player> players(static_cast<std::size_t>(opt.players));
+    std::mt19937_64 rng(std::random_device{}());
+    for (std::size_t i = 0; i < players.size(); ++i) players[i].userId = "load" + run + "x" + std::to_string(i);
+
+    // Setup: register every player and let each fetch the active game, a few hundred
+    // at a time. Not measured against the targets.
+    Stats setup;
+    std::atomic<std::size_t> next{0};
+    std::atomic<int> running{opt.setupConcurrency};
+    const auto setupStart = Clock::now();
+    for (int w = 0; w < opt.setupConcurrency; ++w) {
+        asio::co_spawn(
+            asio::make_strand(io),
+            [&]() -> asio::awaitable<void> {
+                Connection c(co_await asio::this_coro::executor);
+                for (std::size_t i; (i = next++) < players.size();) {
+                    Player& p = players[i];
+                    const auto t0 = Clock::now();
+                    // Arguments are locals: g++ 12 mishandles some temporaries in a co_await.
+                    const std::string target = base + "profile/register";
+                    const std::string body = encodeForm({{"userId", p.userId}, {"buildVersion", "1000000"}}, key);
+                    Result r = co_await exchange(c, server, http::verb::post, target, body);
+                    std::string why;
+                    bool ok = good(r, why);
+                    if (ok) {
+                        const auto fetched = Clock::now();
+                        const std::string active = base + "game/getActiveGame";
+                        const std::string none;
+                        r = co_await exchange(c, server, http::verb::get, active, none);
+                        ok = good(r, why);
+                        const auto j = nlohmann::json::parse(r.body, nullptr, false);
+                        if (ok && j.contains("gameInfo")) {
+                            const auto& g = j["gameInfo"];
+                            p.gameId = std::stoll(g.value("gameId", std::string("-1")));
+                            p.end = fetched + std::chrono::seconds(std::stoll(g.value("timeLeft", std::string("0"))));
+                        }
+                    }
+                    setup.add(t0, Clock::now(), ok, why);
+                }
+                --running;
+            },
+            asio::detached);
+    }
+    while (running > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::printf("setup: %d players registered in %.2f s\n", opt.players,
+                std::chrono::duration<double>(Clock::now() - setupStart).count());
+    setup.report("setup");
+
+    // Every player must be in the same game, still to end.
+    const std::int64_t gameId = players.front().gameId;
+    const auto latestEnd = std::max_element(players.begin(), players.end(), [](const Player& a, const Player& b) {
+                               return a.end < b.end;
+                           })->end;
+    const bool sameGame = std::all_of(players.begin(), players.end(), [&](const Player& p) { return p.gameId == gameId; });
+    const auto wait = std::chrono::duration<double>(latestEnd - Clock::now()).count();
+    if (gameId < 0 || !sameGame || setup.errors > 0) {
+        std::cerr << "setup failed: the players are not all in one game (start the server with --epoch so the game "
+                     "runs through the setup)\n";
+        work.reset();
+        io.stop();
+        for (auto& t : pool) t.join();
+        return 1;
+    }
+    if (wait > opt.maxWait) {
+        std::cerr << "game " << gameId << " ends in " << wait << " s, more than --max-wait\n";
+        work.reset();
+        io.stop();
+        for (auto& t : pool) t.join();
+        return 1;
+    }
+    std::printf("game %lld ends in about %.1f s; %d players will finish it\n", static_cast<long long>(gameId), wait,
+                opt.players);
+
+    // Bodies are encrypted ahead, as a client's form is ready before it is sent.
+    std::uniform_real_distribution<double> spread(0.0, opt.finishSpread);
+    std::uniform_int_distribution<int> score(0, 3000);
+    Stats finish, scores;
+    std::atomic<int> pending{opt.players * 2};
+    for (Player& p : players) {
+        p.finishBody = encodeForm(
+            {{"userId", p.userId}, {"score", std::to_string(score(rng))}, {"gameId", std::to_string(gameId)}}, key);
+        p.scoresBody = encodeForm({{"gameId", std::to_string(gameId)}}, key);
+        const auto finishDue = p.end + std::chrono::microseconds(static_cast<std::int64_t>(spread(rng) * 1e6));
+        const auto scoresDue = p.end + std::chrono::microseconds(static_cast<std::int64_t>(opt.scoresAt * 1e6));
+        auto strand = asio::make_strand(io);
+        p.conn = std::make_shared<Connection>(strand);
+        for (const bool isFinish : {true, false}) {
+            asio::co_spawn(
+                strand,
+                [&, isFinish, due = isFinish ? finishDue : scoresDue]() -> asio::awaitable<void> {
+                    asio::steady_timer timer(co_await asio::this_coro::executor, due);
+                    co_await timer.async_wait(tuple);
+                    // A connection still busy with the first request is not waited for.
+                    std::shared_ptr<Connection> c = p.conn;
+                    if (c->busy) c = std::make_shared<Connection>(co_await asio::this_coro::executor);
+                    const std::string target = base + (isFinish ? "game/finish" : "game/scores");
+                    const std::string& body = isFinish ? p.finishBody : p.scoresBody;
+                    const Result r = co_await exchange(*c, server, http::verb::post, target, body);
+                    std::string why;
+                    bool ok = good(r, why);
+                    if (ok && !isFinish && r.body.rfind("{\"scores\":[", 0) != 0) {
+                        ok = false;
+                        why = "no scores list";
+                    }
+                    (isFinish ? finish : scores).add(due, Clock::now(), ok, why);
+                    if (--pending == 0) {
+                        // Last request done.
+                    }
+                },
+                asio::detached);
+        }
+    }
+    while (pending > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    work.reset();
+    for (Player& p : players) p.conn.reset();
+    io.stop();
+    for (auto& t : pool) t.join();
+
+    std::printf("players %d, language %s, game %lld\n", opt.players, opt.lang.c_str(), static_cast<long long>(gameId));
+    finish.report("game/finish");
+    scores.report("game/scores");
+    if (opt.serverPid > 0) {
+        if (const auto kib = peakRssKiB(opt.serverPid)) {
+            std::printf("server peak RSS %.1f MiB (VmHWM of pid %d)\n", static_cast<double>(*kib) / 1024.0, opt.serverPid);
+        }
+    }
+    return finish.errors + scores.errors == 0 ? 0 : 1;
+}
