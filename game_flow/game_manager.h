@@ -117,9 +117,9 @@ public:
     // stopRoutine: the name of the routine to end when going back, or none.
     void checkBackButton(GameStates toState, bool hasConfirm, std::optional<std::string> stopRoutine);
     engine::Routine changeScene(std::string sceneName);
-    // Called by the front end when the app goes to the background (true) and returns
-    // (false); runs the pause handler as the routine "onApplicationPause".
-    void onApplicationPause(bool paused);
+    // The app goes to the background (true) or returns (false); runs the pause handler
+    // as the routine "onApplicationPause".
+    void onApplicationPause(bool paused) override;
     engine::Routine applicationPause(bool paused);
     engine::Routine resumeGame();
     void showAchievements();

@@ -1,0 +1,40 @@
+// The player's identity and account data as the rest of the game reads them.
+//
+// Sign-in with the hosted service and registration with the game server come with the
+// account screens; until then the player keeps the default user id and is not signed in.
+#pragma once
+
+#include "platform/engine.h"
+
+#include <string>
+
+class LoginManager : public engine::Behaviour<LoginManager> {
+public:
+    static inline engine::Ref<LoginManager> login;
+    static inline std::string userNameText;
+    // Empty until the first LoginManager is created, which puts in the default user id.
+    static inline std::string userId;
+    static inline std::string idToken;
+    static inline bool isLoggedIn = false;
+    static inline bool refreshed = false;
+    static inline bool showLoginMessage = false;
+
+    int buildVersion = 0;
+    engine::ObjRef updateButton;
+    bool loginInit = false;
+    bool infoRefreshed = false;
+    std::string mailProfile;
+    std::string faceProfile;
+    std::string tokenProfile;
+    std::string onlineUsers = "0";
+    bool adsStatus = true;
+    int gift = -1;
+    int referrerGift = -1;
+    int referrerCount = -1;
+    std::string shareText;
+
+    void awake() override;
+
+    // The deployment's default user id ("client.defaultUserId").
+    [[nodiscard]] static std::string defaultUserId();
+};

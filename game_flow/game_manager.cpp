@@ -1,0 +1,496 @@
+// The game controller's main loop.
+//
+// [creation]      awake, start: set-up, the letter sequences of both languages
+// [frame]         the state switch
+// [menu]          the menu change and the store-rating rule
+// [back]          the back handling
+// [scene]         the scene change
+// [pause]         pause and resume, the resume check
+#include "game_flow/game_manager.h"
+
+#include "accounts/login_manager.h"
+#include "ads_referral/ad_script.h"
+#include "jokers/joker_manager.h"
+#include "localization/localization_manager.h"
+#include "platform/log.h"
+#include "platform/platform.h"
+#include "platform/prefs.h"
+#include "platform/services.h"
+#include "platform/ui.h"
+#include "screens/loading_manager.h"
+#include "screens/market_popup.h"
+#include "screens/menu_transition_manager.h"
+#include "screens/popup_message_manager.h"
+#include "screens/popup_panel.h"
+#include "screens/tooltip_manager.h"
+
+#include <charconv>
+
+namespace {
+
+// The letter sequences of one language: one per line, empty lines dropped.
+std::vector<std::string> loadSequences(const std::string& name) {
+    std::vector<std::string> out;
+    const auto text = engine::platform().loadText(name);
+    if (!text) {
+        engine::logError("letter sequences \"{}\" are missing", name);
+        return out;
+    }
+    std::string cur;
+    for (char c : *text) {
+        if (c == '\r' || c == '\n') {
+            if (!cur.empty()) out.push_back(std::move(cur));
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) out.push_back(std::move(cur));
+    return out;
+}
+
+void hideBanner() {
+    if (auto* a = GameManager::ads.get()) a->hideBanner();
+}
+
+// A reply member that arrives as decimal text (or, leniently, as a number).
+std::optional<std::string> textMember(const nlohmann::json& j) {
+    if (j.is_string()) return j.get<std::string>();
+    if (j.is_number_integer()) return std::to_string(j.get<long long>());
+    return std::nullopt;
+}
+
+std::optional<int> intFromText(const std::string& s) {
+    int v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+// --- [creation] -------------------------------------------------------------------------
+
+void GameManager::resetStatics() {
+    Instance = nullptr;
+    gameState = MAIN_MENU;
+    achState = AchievementStates::DAILY;
+    isAchRefreshed = false;
+    scoreState = DAY;
+    scoreStateFinished = DAY;
+    gameMode = GameModes::SINGLE;
+    isInit = false;
+    allScoresInit = false;
+    isBackClicked = false;
+    isBackButtonClicked = false;
+    queueString = "AJAN";
+    gameId.clear();
+    timeLeft = 500;
+    gameTime = 0;
+    waitForGameTime = 0;
+    score = 0;
+    scoreTableScore = 0;
+    showScoreWaitTime = 0;
+    scoresArray = nullptr;
+    rank = 0;
+    isEstimadedRank = false;
+    isScoreRefreshed = false;
+    profileInfo = nullptr;
+    loginChainDay = 3;
+    ads = nullptr;
+    isMenuChanged = false;
+    randomWords = nullptr;
+    cameraScaleParam = 1;
+    isLastSeconds = false;
+    waitToGameStarted = false;
+    marketPopupShowed = false;
+}
+
+void GameManager::awake() {
+    if (!engine::claimInstance(this, Instance, /*persist=*/true)) return;
+    auto& plat = engine::platform();
+    auto& prefs = engine::prefs();
+
+    plat.setNeverSleep(true);
+    plat.setTargetFrameRate(60);
+
+    const auto& app = engine::app();
+    const float aspect = app.screenHeight() > 0 ? float(app.screenWidth()) / float(app.screenHeight()) : 1.7777778f;
+    cameraScaleParam = aspect / 1.7777778f;
+    if (cameraScaleParam > 1) cameraScaleParam = 1;
+
+    ads = getComponent<AdScript>();
+    if (ads) ads->premium = !(LoginManager::login ? LoginManager::login->adsStatus : true);
+
+    const int sound = prefs.getInt("soundOn", -1);
+    if (sound == 1) {
+        plat.setVolume(1);
+    } else if (sound == -1) {
+        plat.setVolume(1);
+        prefs.setInt("soundOn", 1);
+    } else {
+        plat.setVolume(0);
+    }
+
+    if (prefs.getInt("notificationOn", -1) == -1) {
+        engine::push().subscribe("all");
+        prefs.setInt("notificationOn", 1);
+    }
+
+    marketPopupShowed = prefs.getInt("isMarketStarShowed", 0) != 0;
+
+    engine::Ref<GameManager> self(this);
+    engine::dynamicLinks().onLink([self](const std::string& url) {
+        if (self) self->OnDynamicLink(url);
+    });
+    engine::push().onToken([](const std::string&) {});
+    engine::push().onMessage([](const nlohmann::json&) {});
+
+    publishValues();
+}
+
+void GameManager::publishValues() {
+    auto& e = engine::app();
+    e.publish("GameManager.gameState", [] { return nlohmann::json(static_cast<int>(gameState)); });
+    e.publish("GameManager.isInit", [] { return nlohmann::json(isInit); });
+    e.publish("GameManager.gameMode", [] { return nlohmann::json(static_cast<int>(gameMode)); });
+    e.publish("GameManager.score", [] { return nlohmann::json(score); });
+    e.publish("GameManager.timeLeft", [] { return nlohmann::json(timeLeft); });
+    e.publish("GameManager.gameTime", [] { return nlohmann::json(gameTime); });
+    e.publish("GameManager.queueString", [] { return nlohmann::json(queueString); });
+    e.publish("GameManager.gameId", [] { return nlohmann::json(gameId); });
+    e.publish("popup", [] {
+        auto* gm = Instance.get();
+        if (!gm || !gm->ispopupPanelOpen || !gm->popupPanel) return nlohmann::json();
+        return nlohmann::json(gm->popupPanel->name());
+    });
+}
+
+void GameManager::start() {
+    checkMenuTooltips();
+    queueStringArrayTR = loadSequences("oyunlar_tr");
+    queueStringArrayEN = loadSequences("oyunlar_en");
+    auto* lm = LocalizationManager::localizationManager.get();
+    const std::string lang = lm ? lm->currentLanguage : "tr";
+    queueStringArray = lang == "tr" ? queueStringArrayTR : queueStringArrayEN;
+}
+
+void GameManager::onDestroy() {}
+
+// --- [frame] ----------------------------------------------------------------------------
+
+void GameManager::update() {
+    timeSinceLevelLoad += engine::deltaTime();
+
+    switch (gameState) {
+        case MAIN_MENU:
+            if (isInit) {
+                hideBanner();
+                scoreState = DAY;
+                changeMenu(0);
+                checkMarketPopup();
+                checkMenuTooltips();
+            }
+            checkBackButton(EXIT, true, std::nullopt);
+            break;
+        case GAME_LOADING:
+            if (isInit) {
+                hideBanner();
+                startRoutine("startGame", startGame());
+            }
+            break;
+        case GAME_LOADING_SINGLE:
+            if (isInit) {
+                hideBanner();
+                startSoloGame();
+            }
+            break;
+        case GAME:
+            if (isInit) {
+                startRoutine("playGame", playGame());
+                hideBanner();
+            }
+            gameTime = timeSinceLevelLoad;
+            checkBackButton(MAIN_MENU, !isPaused, "playGame");
+            break;
+        case GAME_SINGLE:
+            if (isInit) {
+                startRoutine("playGameSingle", playGameSingle());
+                hideBanner();
+            }
+            gameTime = timeSinceLevelLoad;
+            checkBackButton(MAIN_MENU, !isPaused, "playGameSingle");
+            break;
+        case SHOW_SINGLE_SCORE:
+            if (isInit) {
+                checkShowScoreTooltips();
+                showScoresSingle();
+                hideBanner();
+            }
+            checkBackButton(MAIN_MENU, false, "showScoresSingle");
+            break;
+        case SEND_SCORE:
+            if (isInit) {
+                startRoutine("finishGame", finishGame());
+                startRoutine("sendWords", sendWords());
+                hideBanner();
+            }
+            checkBackButton(MAIN_MENU, false, "finishGame");
+            break;
+        case SHOW_ALL_SCORES:
+            if (isInit) {
+                hideBanner();
+                if (auto* t = TooltipManager::instance.get(); t && !t->scoresOpened) {
+                    engine::prefs().setInt("scoresOpened", 1);
+                    t->scoresOpened = true;
+                }
+                startRoutine("showAllScores", showAllScores(periodCode(scoreState), allScoresInit));
+                isInit = false;
+                allScoresInit = false;
+            }
+            checkBackButton(MAIN_MENU, false, std::nullopt);
+            break;
+        case SHOW_GAME_SCORES:
+            if (isInit) {
+                checkShowScoreTooltips();
+                startRoutine("showScores", showScores());
+                hideBanner();
+            }
+            checkBackButton(MAIN_MENU, false, "showScores");
+            break;
+        case WAIT_FOR_GAME:
+            if (isInit) {
+                startRoutine("waitForGame", waitForGame());
+                hideBanner();
+            }
+            checkBackButton(MAIN_MENU, false, "waitForGame");
+            break;
+        case LOGIN_PAGE:
+            if (isInit) {
+                hideBanner();
+                startRoutine("showProfile", showProfile());
+                isInit = false;
+            }
+            checkBackButton(MAIN_MENU, false, std::nullopt);
+            break;
+        case SELECT_LANGUAGE:
+            if (isInit) {
+                hideBanner();
+                startRoutine("changeScene", changeScene("Language"));
+                isInit = false;
+            }
+            checkBackButton(MAIN_MENU, false, std::nullopt);
+            break;
+        case TUTORIAL:
+            if (isInit) {
+                isInit = false;
+                toTutorial();
+            }
+            checkBackButton(MAIN_MENU, false, std::nullopt);
+            break;
+        case ACHIEVEMENTS:
+            if (isInit) {
+                hideBanner();
+                showAchievements();
+                isInit = false;
+            }
+            checkBackButton(MAIN_MENU, false, std::nullopt);
+            break;
+        default: break;
+    }
+}
+
+std::string GameManager::periodCode(ScoreStates s) {
+    switch (s) {
+        case DAY: return "1";
+        case WEEK: return "2";
+        case MONTH: return "3";
+        case ALL: return "4";
+    }
+    return "1";
+}
+
+void GameManager::showAchievements() {
+    isInit = false;
+    changeMenu(12);
+}
+
+// --- [menu] -----------------------------------------------------------------------------
+
+void GameManager::changeMenu(int toScene) {
+    isInit = false;
+    if (auto* m = MenuTransitionManager::instance.get()) {
+        switch (toScene) {
+            case 0: m->toMenu(); break;
+            case 1: m->toGame(); break;
+            case 2: m->menuToWait(); break;
+            case 3: m->gameToSendScore(); break;
+            case 4: m->SendToShowScore(); break;
+            case 5: m->menuToAllScores(); break;
+            case 6: m->menuToProfile(); break;
+            case 8: m->menuToTutorial(); break;
+            case 10: m->toGameSingle(); break;
+            case 11: m->gameToShowSingleScore(); break;
+            case 12: m->menuToAchievements(); break;
+            default: break;
+        }
+    }
+    timeSinceLevelLoad = 0;
+}
+
+void GameManager::checkMarketPopup() {
+    if (marketPopupShowed) return;
+    const auto& prefs = engine::prefs();
+    if (prefs.getInt("playedGameCount", 0) > 9 && prefs.getInt("usedJokerCount", 0) > 4) {
+        isMarketPopupPanelOpen = true;
+        openPopup("MarketStarPopupBase");
+    }
+}
+
+// --- [back] -----------------------------------------------------------------------------
+
+void GameManager::checkBackButton(GameStates toState, bool hasConfirm, std::optional<std::string> stopName) {
+    if (engine::app().backPressed() || isBackButtonClicked) {
+        isBackButtonClicked = false;
+        if (ispopupPanelOpen) {
+            engine::Object* open = popupPanel.get();
+            if (open && open->name() == "MarketStarPopupBase" && open->getComponent<MarketPopup>()) {
+                open->getComponent<MarketPopup>()->laterButton();
+            } else if (auto* p = open ? open->getComponent<PopupPanel>() : nullptr) {
+                p->closePanel();
+            } else {
+                // The popup went with its scene: nothing is open any more.
+                ispopupPanelOpen = false;
+                popupPanel = nullptr;
+            }
+            isBackClicked = false;
+        } else if (hasConfirm) {
+            openPopup("ConfirmDialogBase");
+        } else {
+            isBackClicked = true;
+        }
+    }
+    if (!isBackClicked) return;
+
+    if (toState == EXIT) {
+        engine::analytics().logSelectContent("çıkış");
+        engine::platform().quit();
+        return;
+    }
+    engine::analytics().logSelectContent("geri");
+
+    if (stopName) {
+        if (*stopName == "playGame" || *stopName == "playGameSingle") {
+            if (auto* j = JokerManager::jokers.get()) {
+                j->deactivateHoldComboBarJoker();
+                j->deactivateDoubleWordScoreJoker();
+            }
+        } else if (*stopName == "waitForGame") {
+            waitToGameStarted = true;
+        }
+        stopRoutine(*stopName);
+    }
+    if (auto* a = ads.get()) a->showInterstitial();
+
+    score = 0;
+    gameState = toState;
+    isInit = true;
+    isBackClicked = false;
+    isPaused = false;
+}
+
+// --- [scene] ----------------------------------------------------------------------------
+
+engine::Routine GameManager::changeScene(std::string sceneName) {
+    isInit = false;
+    auto load = engine::app().loadSceneAsync("Loading");
+    co_await engine::until([load] { return load->done; });
+
+    const double t = engine::time().time;
+    changeMenu(1);
+    timeSinceLevelLoad = 0;
+
+    if (sceneName == "menu") {
+        if (auto* j = JokerManager::jokers.get()) {
+            const std::pair<const char*, int> counts[] = {
+                {"J1", j->holdComboBarJokerdCount}, {"J2", j->doubleWordJokerCount}, {"J3", j->tileJokerCount}};
+            for (auto [name, count] : counts) {
+                engine::Object* o = engine::app().find(name);
+                engine::Object* c = o ? o->find("Count") : nullptr;
+                if (auto* label = c ? c->getComponent<engine::Label>() : nullptr) label->text = std::to_string(count);
+            }
+        }
+    }
+
+    const double passed = engine::time().time - t;
+    if (passed < 3) co_await engine::seconds(3 - passed);
+}
+
+// --- [pause] ----------------------------------------------------------------------------
+
+void GameManager::onApplicationPause(bool paused) {
+    startRoutine("onApplicationPause", applicationPause(paused));
+}
+
+engine::Routine GameManager::applicationPause(bool paused) {
+    if (paused) {
+        engine::analytics().logSelectContent("pause");
+        co_return;
+    }
+    engine::analytics().logSelectContent("resume");
+    if (auto* a = ads.get(); a && a->isInterStarted) {
+        a->isInterStarted = false;
+        co_return;
+    }
+    auto* mtm = MenuTransitionManager::instance.get();
+    const int screen = mtm ? mtm->currentMenu : MAIN_MENU;
+    switch (screen) {
+        case GAME: {
+            engine::app().setTimeScale(0);
+            stopRoutine("playGame");
+            auto check = startRoutine("resumeGame", resumeGame());
+            co_await check;
+            engine::app().setTimeScale(1);
+            startRoutine("playGame", playGame());
+            break;
+        }
+        case SEND_SCORE:
+        case SHOW_GAME_SCORES:
+        case WAIT_FOR_GAME:
+            isPaused = true;
+            isBackClicked = true;
+            break;
+        default: break;
+    }
+}
+
+engine::Routine GameManager::resumeGame() {
+    co_await request("game/getActiveGame", GET, true, 1);
+
+    if (reqJsn.is_null()) {
+        showLocalisedMessage("connection_failed");
+        disableLoading();
+    } else if (reqJsn.contains("errorCode") || stCode < 199 || stCode > 299) {
+        showLocalisedMessage("connection_failed");
+    } else {
+        disableLoading();
+        std::optional<std::string> id;
+        std::optional<int> left;
+        if (reqJsn.contains("gameInfo") && reqJsn["gameInfo"].is_object()) {
+            const auto& info = reqJsn["gameInfo"];
+            if (info.contains("gameId")) id = textMember(info["gameId"]);
+            if (info.contains("timeLeft"))
+                if (auto text = textMember(info["timeLeft"])) left = intFromText(*text);
+        }
+        if (id && *id == gameId && left) {
+            timeSinceLevelLoad = 0;
+            gameTime = 0;
+            timeLeft = *left;
+            co_return;
+        }
+        showLocalisedMessage("popup_message_resume_game_finished");
+        if (auto* a = ads.get()) a->isIntersEnabled = false;
+    }
+    isPaused = true;
+    isBackClicked = true;
+}

@@ -1,0 +1,55 @@
+// The leaderboard fetch, the tutorial entry and received invitation links.
+#include "game_flow/game_manager.h"
+#include "game_flow/reply.h"
+
+#include "platform/log.h"
+#include "platform/services.h"
+#include "screens/popup_message_manager.h"
+
+engine::Routine GameManager::showAllScores(std::string type, bool hasLoading) {
+    isInit = false;
+    engine::analytics().logSelectContent("tüm skorlar");
+    rank = -1;
+    // The form ("userId", "scoreType" = type) is built on the request channel once it is here.
+    engine::logDebug("leaderboard period {}", type);
+    co_await request("game/topScores", POST, true, 1);
+    if (!isGoodReply(reqJsn, stCode)) {
+        showLocalisedMessage("connection_failed");
+        co_return;
+    }
+    scoresArray = reqJsn;
+    topScoreRank();
+    scoreStateFinished = scoreState;
+    isScoreRefreshed = true;
+    if (hasLoading) changeMenu(5);
+}
+
+void GameManager::toTutorial() {
+    gameMode = GameModes::SINGLE;
+    score = 0;
+    timeSinceLevelLoad = 0;
+    queueString = "ABCDEFG";
+    timeLeft = 150;
+    changeMenu(8);
+}
+
+void GameManager::OnDynamicLink(const std::string& url) {
+    std::string id;
+    const auto q = url.find('?');
+    if (q != std::string::npos && url.find('=') != std::string::npos) {
+        const auto end = url.find('?', q + 1);
+        const std::string query = url.substr(q + 1, end == std::string::npos ? std::string::npos : end - q - 1);
+        const auto eq = query.find('=');
+        if (eq != std::string::npos && query.substr(0, eq) == "refId") {
+            const auto eq2 = query.find('=', eq + 1);
+            id = query.substr(eq + 1, eq2 == std::string::npos ? std::string::npos : eq2 - eq - 1);
+        }
+    }
+    if (!id.empty()) startRoutine("sendRevardedRefJoker", sendRevardedRefJoker(id));
+}
+
+engine::Routine GameManager::sendRevardedRefJoker(std::string id) {
+    // Reported on a request object of its own once the request channel is here.
+    engine::logWarn("referral by {} not reported: no request channel in this build", id);
+    co_return;
+}

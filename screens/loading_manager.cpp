@@ -1,0 +1,50 @@
+#include "screens/loading_manager.h"
+
+#include "screens/popup_message_manager.h"
+
+void LoadingManager::awake() { engine::claimInstance(this, instance, /*persist=*/true); }
+
+void LoadingManager::update() {
+    if (!isEnabled) return;
+    // Real time: the overlay must time out even while the game clock stands still
+    // (the resume check sets the time scale to 0).
+    timeout -= engine::time().unscaledDeltaTime;
+    if (timeout < 0) {
+        timeout = 0;
+        disableLoading(true);
+    }
+}
+
+void LoadingManager::enableLoading(const std::string& msg, float time, bool toMenu, const std::string& routine) {
+    errMsg = msg;
+    timeout = time;
+    returnToMainMenu = toMenu;
+    coroutineName = routine;
+    isEnabled = true;
+    if (loadingPanel) loadingPanel->setActive(true);
+}
+
+void LoadingManager::resetValues() {
+    timeout = 0;
+    returnToMainMenu = true;
+    errMsg.clear();
+    coroutineName.clear();
+}
+
+void LoadingManager::disableLoading(bool success) {
+    isEnabled = false;
+    if (success) resetValues();
+    if (loadingPanel) loadingPanel->setActive(false);
+    if (!errMsg.empty())
+        if (auto* m = PopupMessageManager::messagePanel.get()) m->showMessage(errMsg);
+    if (!coroutineName.empty()) stopRoutine(coroutineName);
+    resetValues();
+}
+
+void enableLoading() {
+    if (auto* l = LoadingManager::instance.get()) l->enableLoading("", LoadingManager::kDefaultTimeout, false, "");
+}
+
+void disableLoading() {
+    if (auto* l = LoadingManager::instance.get()) l->disableLoading(true);
+}

@@ -1,0 +1,68 @@
+#include "screens/popup_panel.h"
+
+#include "game_flow/game_manager.h"
+#include "platform/log.h"
+#include "platform/tween.h"
+#include "platform/ui.h"
+
+void PopupPanel::stopTweens() {
+    // A close that is cut short by an open (or the other way round) must not finish:
+    // its completion would hide the popup that is now opening.
+    if (popupPanel) engine::killTweens(popupPanel.get());
+    if (basePanel)
+        if (auto* img = basePanel->getComponent<engine::Image>()) engine::killTweens(img);
+}
+
+void PopupPanel::open(float delay) {
+    if (auto* gm = GameManager::Instance.get()) {
+        gm->ispopupPanelOpen = true;
+        gm->popupPanel = &object();
+    }
+    stopTweens();
+    if (basePanel) basePanel->setActive(true);
+    if (!popupPanel) return;
+    popupPanel->setLocalPosition({0, kHiddenY, 0});
+    if (basePanel)
+        if (auto* img = basePanel->getComponent<engine::Image>())
+            engine::fadeTo(img, kDimAlpha, kDuration).setDelay(delay);
+    engine::moveLocalY(popupPanel.get(), 0, kDuration).setEase(engine::Ease::OutBack).setDelay(delay);
+}
+
+void PopupPanel::openPanel() { open(0); }
+
+void PopupPanel::openPanel2() { open(kOpenDelay); }
+
+void PopupPanel::closePanel() {
+    stopTweens();
+    if (basePanel)
+        if (auto* img = basePanel->getComponent<engine::Image>()) engine::fadeTo(img, 0, kDuration);
+    engine::Ref<PopupPanel> self(this);
+    auto done = [self] {
+        if (!self) return;
+        self->clearVars();
+        if (self->basePanel) self->basePanel->setActive(false);
+    };
+    if (!popupPanel) {
+        done();
+        return;
+    }
+    engine::moveLocalY(popupPanel.get(), kHiddenY, kDuration).setEase(engine::Ease::InBack).onComplete(done);
+}
+
+void PopupPanel::clearVars() {
+    auto* gm = GameManager::Instance.get();
+    if (!gm || gm->isMarketPopupPanelOpen) return;
+    gm->ispopupPanelOpen = false;
+    gm->popupPanel = nullptr;
+}
+
+bool openPopup(const std::string& rootName) {
+    engine::Object* root = engine::app().find(rootName);
+    auto* panel = root ? root->getComponent<PopupPanel>() : nullptr;
+    if (!panel) {
+        engine::logWarn("popup \"{}\" is not in this scene", rootName);
+        return false;
+    }
+    panel->openPanel();
+    return true;
+}
