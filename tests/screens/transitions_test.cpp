@@ -1,0 +1,189 @@
+// Screen transitions: which screen each request reaches, when currentMenu changes, and
+// what an interrupted slide leaves behind.
+#include "screens/shell_fixture.h"
+
+#include <functional>
+#include <vector>
+
+using shelltest::Shell;
+using GS = GameManager::GameStates;
+using MTM = MenuTransitionManager;
+
+namespace {
+
+class Transitions : public ::testing::Test {
+protected:
+    void SetUp() override { shelltest::initPlatform(); }
+};
+
+// Puts the scene on one screen: only its panels active, at rest.
+void showOnly(Shell& s, int screen, std::vector<engine::ObjRef> panels) {
+    for (auto& c : s.canvas->children())
+        if (c->name() != "BgImage" && c->getComponent<PopupPanel>() == nullptr && c->name() != "Toasts" &&
+            c->name() != "Loading")
+            c->setActive(false);
+    for (auto& p : panels) p->setActive(true);
+    s.mtm->currentMenu = screen;
+}
+
+TEST_F(Transitions, CurrentMenuBeforeAndAfterEachSlide) {
+    struct Case {
+        const char* name;
+        int from;
+        std::function<std::vector<engine::ObjRef>(MTM&)> fromPanels;
+        void (MTM::*call)();
+        int atStart;     // currentMenu right after the call
+        int atEnd;       // after the slide
+        std::function<std::vector<engine::ObjRef>(MTM&)> endPanels;   // empty: nothing moved
+    };
+    auto menu = [](MTM& m) { return std::vector<engine::ObjRef>{m.menu}; };
+    auto game = [](MTM& m) { return std::vector<engine::ObjRef>{m.game1, m.game2}; };
+    auto one = [](engine::ObjRef MTM::*p) {
+        return [p](MTM& m) { return std::vector<engine::ObjRef>{m.*p}; };
+    };
+    const Case cases[] = {
+        {"toGameFromMenu", GS::MAIN_MENU, menu, &MTM::toGame, GS::GAME, GS::GAME, game},
+        {"toGameFromResult", GS::SHOW_GAME_SCORES, one(&MTM::showScore), &MTM::toGame, GS::GAME, GS::GAME, game},
+        {"toGameFromWaiting", GS::WAIT_FOR_GAME, one(&MTM::waitForGame), &MTM::toGame, GS::GAME, GS::GAME, game},
+        {"toGameFromScoresDoesNothing", GS::SHOW_ALL_SCORES, one(&MTM::allScores), &MTM::toGame, GS::SHOW_ALL_SCORES,
+         GS::SHOW_ALL_SCORES, nullptr},
+        {"toGameSingleFromMenu", GS::MAIN_MENU, menu, &MTM::toGameSingle, GS::GAME_SINGLE, GS::GAME_SINGLE, game},
+        {"toGameSingleFromPracticeResult", GS::SHOW_SINGLE_SCORE, one(&MTM::singlePlayerShowScore),
+         &MTM::toGameSingle, GS::GAME_SINGLE, GS::GAME_SINGLE, game},
+        {"toGameSingleFromWaitingDoesNothing", GS::WAIT_FOR_GAME, one(&MTM::waitForGame), &MTM::toGameSingle,
+         GS::WAIT_FOR_GAME, GS::WAIT_FOR_GAME, nullptr},
+        {"gameToMenu", GS::GAME, game, &MTM::toMenu, GS::GAME, GS::MAIN_MENU, menu},
+        {"practiceToMenu", GS::GAME_SINGLE, game, &MTM::toMenu, GS::GAME_SINGLE, GS::MAIN_MENU, menu},
+        {"practiceResultToMenu", GS::SHOW_SINGLE_SCORE, one(&MTM::singlePlayerShowScore), &MTM::toMenu,
+         GS::SHOW_SINGLE_SCORE, GS::MAIN_MENU, menu},
+        {"sendScoreToMenu", GS::SEND_SCORE, one(&MTM::sendScore), &MTM::toMenu, GS::SEND_SCORE, GS::MAIN_MENU, menu},
+        {"allScoresToMenu", GS::SHOW_ALL_SCORES, one(&MTM::allScores), &MTM::toMenu, GS::SHOW_ALL_SCORES,
+         GS::MAIN_MENU, menu},
+        {"resultToMenu", GS::SHOW_GAME_SCORES, one(&MTM::showScore), &MTM::toMenu, GS::SHOW_GAME_SCORES,
+         GS::MAIN_MENU, menu},
+        {"waitToMenu", GS::WAIT_FOR_GAME, one(&MTM::waitForGame), &MTM::toMenu, GS::WAIT_FOR_GAME, GS::MAIN_MENU,
+         menu},
+        {"profileToMenu", GS::LOGIN_PAGE, one(&MTM::profile), &MTM::toMenu, GS::LOGIN_PAGE, GS::MAIN_MENU, menu},
+        {"tutorialToMenu", GS::TUTORIAL, [](MTM& m) { return std::vector<engine::ObjRef>{m.tutorial1, m.tutorial2}; },
+         &MTM::toMenu, GS::TUTORIAL, GS::MAIN_MENU, menu},
+        {"achievementsToMenu", GS::ACHIEVEMENTS, one(&MTM::achievements), &MTM::toMenu, GS::ACHIEVEMENTS,
+         GS::MAIN_MENU, menu},
+        {"toMenuFromMenuDoesNothing", GS::MAIN_MENU, menu, &MTM::toMenu, GS::MAIN_MENU, GS::MAIN_MENU, nullptr},
+        {"toMenuFromLoadingDoesNothing", GS::GAME_LOADING, menu, &MTM::toMenu, GS::GAME_LOADING, GS::GAME_LOADING,
+         nullptr},
+        {"toMenuFromLanguageDoesNothing", GS::SELECT_LANGUAGE, menu, &MTM::toMenu, GS::SELECT_LANGUAGE,
+         GS::SELECT_LANGUAGE, nullptr},
+        {"menuToWait", GS::MAIN_MENU, menu, &MTM::menuToWait, GS::WAIT_FOR_GAME, GS::WAIT_FOR_GAME,
+         one(&MTM::waitForGame)},
+        {"gameToSendScore", GS::GAME, game, &MTM::gameToSendScore, GS::SEND_SCORE, GS::SEND_SCORE,
+         one(&MTM::sendScore)},
+        {"sendToShowScore", GS::SEND_SCORE, one(&MTM::sendScore), &MTM::SendToShowScore, GS::SHOW_GAME_SCORES,
+         GS::SHOW_GAME_SCORES, one(&MTM::showScore)},
+        {"menuToAllScores", GS::MAIN_MENU, menu, &MTM::menuToAllScores, GS::SHOW_ALL_SCORES, GS::SHOW_ALL_SCORES,
+         one(&MTM::allScores)},
+        {"menuToAchievements", GS::MAIN_MENU, menu, &MTM::menuToAchievements, GS::ACHIEVEMENTS, GS::ACHIEVEMENTS,
+         one(&MTM::achievements)},
+        {"menuToProfile", GS::MAIN_MENU, menu, &MTM::menuToProfile, GS::LOGIN_PAGE, GS::LOGIN_PAGE,
+         one(&MTM::profile)},
+        {"menuToTutorial", GS::MAIN_MENU, menu, &MTM::menuToTutorial, GS::TUTORIAL, GS::TUTORIAL,
+         [](MTM& m) { return std::vector<engine::ObjRef>{m.tutorial1, m.tutorial2, m.tutorialCanvas}; }},
+        {"gameToShowSingleScore", GS::GAME_SINGLE, game, &MTM::gameToShowSingleScore, GS::SHOW_SINGLE_SCORE,
+         GS::SHOW_SINGLE_SCORE, one(&MTM::singlePlayerShowScore)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shell s;
+        s.frames(1);
+        MTM& m = *s.mtm;
+        const auto start = c.fromPanels(m);
+        showOnly(s, c.from, start);
+        (m.*c.call)();
+        EXPECT_EQ(m.currentMenu, c.atStart);
+        s.seconds(0.25f);
+        EXPECT_EQ(m.currentMenu, c.atStart) << "mid-slide";
+        s.seconds(0.25f);
+        EXPECT_EQ(m.currentMenu, c.atEnd);
+        s.settle();
+        const auto end = c.endPanels ? c.endPanels(m) : start;
+        for (auto& c2 : s.canvas->children()) {
+            if (c2->getComponent<PopupPanel>() || c2->name() == "BgImage" || c2->name() == "Toasts" ||
+                c2->name() == "Loading")
+                continue;
+            bool expected = false;
+            for (auto& p : end) expected |= p.get() == c2.get();
+            EXPECT_EQ(c2->activeSelf(), expected) << c2->name();
+            if (expected) {
+                EXPECT_FLOAT_EQ(c2->localPosition().x, 0) << c2->name();
+            }
+        }
+        EXPECT_FLOAT_EQ(m.bgImage->localPosition().x, 0);
+    }
+}
+
+TEST_F(Transitions, SlidesMoveTheRightWayWithTheBackground) {
+    Shell s;
+    s.frames(1);
+    s.mtm->menuToAllScores();
+    EXPECT_FLOAT_EQ(s.mtm->allScores->localPosition().x, 1600);
+    s.seconds(0.25f);
+    EXPECT_LT(s.mtm->menu->localPosition().x, 0);
+    EXPECT_LT(s.mtm->bgImage->position().x, 0);
+    s.settle();
+    EXPECT_FLOAT_EQ(s.mtm->menu->localPosition().x, -1600);
+    s.mtm->allScoresToMenu();
+    EXPECT_FLOAT_EQ(s.mtm->menu->localPosition().x, -1600);
+    s.seconds(0.25f);
+    EXPECT_GT(s.mtm->allScores->localPosition().x, 0);
+    EXPECT_GT(s.mtm->bgImage->position().x, 0);
+}
+
+TEST_F(Transitions, InterruptedSlideSkipsItsEndSteps) {
+    Shell s;
+    s.frames(1);
+    MTM& m = *s.mtm;
+    m.menuToGame();
+    s.seconds(0.25f);
+    ASSERT_EQ(m.currentMenu, GS::GAME);
+    m.gameToMenu();                 // menu was still sliding out
+    EXPECT_EQ(m.currentMenu, GS::GAME);
+    s.seconds(0.25f);               // the first slide's end: its steps must not run
+    EXPECT_TRUE(m.menu->activeSelf());
+    EXPECT_EQ(m.currentMenu, GS::GAME);
+    s.seconds(0.25f);
+    EXPECT_EQ(m.currentMenu, GS::MAIN_MENU);
+    s.settle();
+    EXPECT_TRUE(m.menu->activeSelf());
+    EXPECT_FLOAT_EQ(m.menu->localPosition().x, 0);
+    EXPECT_FALSE(m.game1->activeSelf());
+    EXPECT_FALSE(m.game2->activeSelf());
+    EXPECT_FLOAT_EQ(m.bgImage->localPosition().x, 0);
+}
+
+TEST_F(Transitions, TutorialOverlayAfterMenuLeavesAndBeforeReturn) {
+    Shell s;
+    s.frames(1);
+    MTM& m = *s.mtm;
+    m.menuToTutorial();
+    s.seconds(0.25f);
+    EXPECT_FALSE(m.tutorialCanvas->activeSelf());
+    s.seconds(0.25f);
+    EXPECT_TRUE(m.tutorialCanvas->activeSelf());
+    s.settle();
+    m.tutorialToMenu();
+    EXPECT_FALSE(m.tutorialCanvas->activeSelf());
+}
+
+TEST_F(Transitions, ControllerMenuChangeRunsTheSlideAndResetsTheClock) {
+    Shell s;
+    s.frames(10);
+    ASSERT_GT(s.gm->timeSinceLevelLoad, 0);
+    GameManager::isInit = true;
+    s.gm->changeMenu(5);
+    EXPECT_FALSE(GameManager::isInit);
+    EXPECT_EQ(s.gm->timeSinceLevelLoad, 0);
+    EXPECT_EQ(s.mtm->currentMenu, GS::SHOW_ALL_SCORES);
+    s.gm->changeMenu(7);   // no screen of that code
+    EXPECT_EQ(s.mtm->currentMenu, GS::SHOW_ALL_SCORES);
+}
+
+} // namespace
