@@ -86,6 +86,7 @@ public:
     // A fresh active copy of the template beside it, with the shared carrier's apiLink;
     // null without a template. The caller owns (and destroys) the object.
     HttpReqMulti* createReqObject();
+    void remapRefs(const engine::CloneMap& m) override { reqObject.remap(m); }
 };
 
 // The objects of the request channel under parent: "HttpReq", and "HttpMultiManager"

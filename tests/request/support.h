@@ -1,0 +1,29 @@
+// Shared pieces of the request tests: the platform with test settings, a component that
+// hosts routines, and a frame loop that runs until a condition holds.
+#pragma once
+
+#include "platform/engine.h"
+
+#include <functional>
+#include <string>
+
+namespace testing_request {
+
+inline constexpr const char* kPassphrase = "testPass#11";
+inline constexpr const char* kServerTR = "https://tr.qor.example/";
+inline constexpr const char* kServerEN = "https://en.qor.example/";
+
+// Sets the platform up in a temporary data directory with test deployment settings and
+// the given system language; stored settings start empty.
+void initPlatform(const std::string& systemLanguage = "en");
+
+// Runs frames with the real elapsed time until done() holds; false if it still does
+// not after a generous limit (a hang guard, not a measurement).
+bool runUntil(engine::Engine& e, const std::function<bool()>& done);
+
+class Host : public engine::Behaviour<Host> {};
+
+// A live object with a Host, to run routines on.
+Host* makeHost();
+
+} // namespace testing_request
