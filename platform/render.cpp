@@ -6,6 +6,7 @@
 #include "platform/ui.h"
 
 #include <SDL_ttf.h>
+#include <zlib.h>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -578,30 +579,16 @@ bool writePng(const std::string& path, const unsigned char* rgba, int w, int h, 
     ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA
     chunk(out, "IHDR", ihdr);
 
-    // Uncompressed deflate blocks: no compression library needed, and the file is exact.
     std::vector<unsigned char> raw;
     raw.reserve(static_cast<size_t>(h) * (w * 4 + 1));
     for (int y = 0; y < h; ++y) {
         raw.push_back(0);
         raw.insert(raw.end(), rgba + static_cast<size_t>(y) * pitch, rgba + static_cast<size_t>(y) * pitch + w * 4);
     }
-    std::vector<unsigned char> z{0x78, 0x01};
-    for (size_t pos = 0; pos < raw.size();) {
-        const size_t n = std::min<size_t>(65535, raw.size() - pos);
-        z.push_back(pos + n == raw.size() ? 1 : 0);
-        z.push_back(static_cast<unsigned char>(n & 0xff));
-        z.push_back(static_cast<unsigned char>(n >> 8));
-        z.push_back(static_cast<unsigned char>(~n & 0xff));
-        z.push_back(static_cast<unsigned char>((~n >> 8) & 0xff));
-        z.insert(z.end(), raw.begin() + static_cast<long>(pos), raw.begin() + static_cast<long>(pos + n));
-        pos += n;
-    }
-    std::uint32_t a = 1, b = 0;
-    for (unsigned char c : raw) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    put32(z, (b << 16) | a);
+    uLongf zlen = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<unsigned char> z(zlen);
+    if (compress2(z.data(), &zlen, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return false;
+    z.resize(zlen);
     chunk(out, "IDAT", z);
     chunk(out, "IEND", {});
     return static_cast<bool>(out);
