@@ -5,6 +5,7 @@
 // asks for "game/scores" 10 s after it. The load is open-loop: every request leaves
 // when it is due whatever the replies so far, and its latency counts from that moment.
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -25,8 +26,9 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/write.hpp>
 #include <nlohmann/json.hpp>
 
 #include "sec.h"
@@ -38,8 +40,6 @@
 namespace {
 
 namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 constexpr auto tuple = asio::as_tuple(asio::use_awaitable);
@@ -81,52 +81,69 @@ struct Result {
 };
 
 struct Connection {
-    explicit Connection(const asio::any_io_executor& ex) : stream(ex) {}
-    beast::tcp_stream stream;
-    beast::flat_buffer buffer;
+    explicit Connection(const asio::any_io_executor& ex) : socket(ex) {}
+    tcp::socket socket;
+    std::string buffer;  // Bytes read past the last reply
     bool open = false;
     bool busy = false;
 };
 
-asio::awaitable<Result> exchange(Connection& c, const tcp::endpoint& server, http::verb method,
+// One request and its reply on plain sockets: the reply is read as its header and then
+// exactly Content-Length bytes.
+asio::awaitable<Result> exchange(Connection& c, const tcp::endpoint& server, const std::string& method,
                                  const std::string& target, const std::string& body) {
     c.busy = true;
     Result r;
-    c.stream.expires_after(std::chrono::seconds(15));
+    const auto fail = [&](const char* what, const boost::system::error_code& ec) {
+        r.error = std::string(what) + ": " + ec.message();
+        boost::system::error_code ignored;
+        c.socket.close(ignored);
+        c.open = false;
+        c.buffer.clear();
+        c.busy = false;
+        return r;
+    };
     if (!c.open) {
-        auto [ec] = co_await c.stream.async_connect(server, tuple);
-        if (ec) {
-            r.error = "connect: " + ec.message();
-            c.busy = false;
-            co_return r;
-        }
+        auto [ec] = co_await c.socket.async_connect(server, tuple);
+        if (ec) co_return fail("connect", ec);
+        c.socket.set_option(tcp::no_delay(true), ec);
         c.open = true;
     }
-    http::request<http::string_body> req{method, target, 11};
-    req.set(http::field::host, server.address().to_string());
-    if (method == http::verb::post) req.set(http::field::content_type, "application/x-www-form-urlencoded");
-    req.keep_alive(true);
-    req.body() = body;
-    req.prepare_payload();
-    auto [wec, wn] = co_await http::async_write(c.stream, req, tuple);
-    if (wec) {
-        r.error = "write: " + wec.message();
-        c.open = false;
-        c.busy = false;
-        co_return r;
+    std::string req = method + " " + target + " HTTP/1.1\r\nHost: " + server.address().to_string() +
+                      "\r\nConnection: keep-alive\r\n";
+    if (!body.empty()) req += "Content-Type: application/x-www-form-urlencoded\r\n";
+    req += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    if (auto [ec, n] = co_await asio::async_write(c.socket, asio::buffer(req), tuple); ec) co_return fail("write", ec);
+
+    auto [ec, headerEnd] = co_await asio::async_read_until(c.socket, asio::dynamic_buffer(c.buffer), "\r\n\r\n", tuple);
+    if (ec) co_return fail("read", ec);
+    const std::string header = c.buffer.substr(0, headerEnd);
+    std::size_t length = 0;
+    bool close = false;
+    for (std::size_t pos = header.find("\r\n"); pos != std::string::npos && pos + 2 < header.size();) {
+        const std::size_t eol = header.find("\r\n", pos + 2);
+        std::string line = header.substr(pos + 2, eol - pos - 2);
+        for (auto& ch : line) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (line.rfind("content-length:", 0) == 0) length = std::stoul(line.substr(15));
+        if (line.rfind("connection:", 0) == 0 && line.find("close") != std::string::npos) close = true;
+        pos = eol;
     }
-    http::response_parser<http::string_body> parser;
-    parser.body_limit(64 * 1024 * 1024);
-    auto [rec, rn] = co_await http::async_read(c.stream, c.buffer, parser, tuple);
-    if (rec) {
-        r.error = "read: " + rec.message();
-        c.open = false;
-        c.busy = false;
-        co_return r;
+    r.status = header.size() > 12 ? std::atoi(header.c_str() + 9) : 0;
+    if (c.buffer.size() < headerEnd + length) {
+        const std::size_t missing = headerEnd + length - c.buffer.size();
+        const std::size_t have = c.buffer.size();
+        c.buffer.resize(have + missing);
+        if (auto [rec, n] = co_await asio::async_read(c.socket, asio::buffer(c.buffer.data() + have, missing), tuple); rec) {
+            co_return fail("read", rec);
+        }
     }
-    r.status = static_cast<int>(parser.get().result_int());
-    r.body = std::move(parser.get().body());
-    if (!parser.get().keep_alive()) c.open = false;
+    r.body = c.buffer.substr(headerEnd, length);
+    c.buffer.erase(0, headerEnd + length);
+    if (close) {
+        boost::system::error_code ignored;
+        c.socket.close(ignored);
+        c.open = false;
+    }
     c.busy = false;
     co_return r;
 }
@@ -298,14 +315,14 @@ int main(int argc, char** argv) {
                     // Arguments are locals: g++ 12 mishandles some temporaries in a co_await.
                     const std::string target = base + "profile/register";
                     const std::string body = encodeForm({{"userId", p.userId}, {"buildVersion", "1000000"}}, key);
-                    Result r = co_await exchange(c, server, http::verb::post, target, body);
+                    Result r = co_await exchange(c, server, "POST", target, body);
                     std::string why;
                     bool ok = good(r, why);
                     if (ok) {
                         const auto fetched = Clock::now();
                         const std::string active = base + "game/getActiveGame";
                         const std::string none;
-                        r = co_await exchange(c, server, http::verb::get, active, none);
+                        r = co_await exchange(c, server, "GET", active, none);
                         ok = good(r, why);
                         const auto j = nlohmann::json::parse(r.body, nullptr, false);
                         if (ok && j.contains("gameInfo")) {
@@ -355,6 +372,7 @@ int main(int argc, char** argv) {
     std::uniform_int_distribution<int> score(0, 3000);
     Stats finish, scores;
     std::atomic<int> pending{opt.players * 2};
+    const auto giveUpAt = latestEnd + std::chrono::seconds(static_cast<int>(opt.finishSpread + opt.scoresAt) + 60);
     for (Player& p : players) {
         p.finishBody = encodeForm(
             {{"userId", p.userId}, {"score", std::to_string(score(rng))}, {"gameId", std::to_string(gameId)}}, key);
@@ -374,7 +392,7 @@ int main(int argc, char** argv) {
                     if (c->busy) c = std::make_shared<Connection>(co_await asio::this_coro::executor);
                     const std::string target = base + (isFinish ? "game/finish" : "game/scores");
                     const std::string& body = isFinish ? p.finishBody : p.scoresBody;
-                    const Result r = co_await exchange(*c, server, http::verb::post, target, body);
+                    const Result r = co_await exchange(*c, server, "POST", target, body);
                     std::string why;
                     bool ok = good(r, why);
                     if (ok && !isFinish && r.body.rfind("{\"scores\":[", 0) != 0) {
@@ -382,14 +400,13 @@ int main(int argc, char** argv) {
                         why = "no scores list";
                     }
                     (isFinish ? finish : scores).add(due, Clock::now(), ok, why);
-                    if (--pending == 0) {
-                        // Last request done.
-                    }
+                    --pending;
                 },
                 asio::detached);
         }
     }
-    while (pending > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (pending > 0 && Clock::now() < giveUpAt) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const int unanswered = pending.load();
     work.reset();
     for (Player& p : players) p.conn.reset();
     io.stop();
@@ -403,5 +420,6 @@ int main(int argc, char** argv) {
             std::printf("server peak RSS %.1f MiB (VmHWM of pid %d)\n", static_cast<double>(*kib) / 1024.0, opt.serverPid);
         }
     }
-    return finish.errors + scores.errors == 0 ? 0 : 1;
+    if (unanswered > 0) std::printf("%d requests got no reply within a minute\n", unanswered);
+    return finish.errors + scores.errors + unanswered == 0 ? 0 : 1;
 }
