@@ -1,19 +1,22 @@
-// The practice game, the final score and the ranks.
-//
-// Summing the word log, the achievements and the estimated rank come with word scoring;
-// until then the final score is the running score that word scoring left.
+// The practice game, the final score summed from the word log, and the three ways of
+// getting the player's rank from a score list.
 #include "game_flow/game_manager.h"
 
 #include "accounts/login_manager.h"
+#include "achievements/achievement_manager.h"
 #include "jokers/joker_manager.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/services.h"
+#include "screens/popup_message_manager.h"
+#include "words/word_info.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
 
+// Server numbers arrive as decimal text; anything else counts as 0.
 int intOf(const nlohmann::json& j) {
     if (j.is_number_integer()) return j.get<int>();
     if (!j.is_string()) return 0;
@@ -21,6 +24,12 @@ int intOf(const nlohmann::json& j) {
     int v = 0;
     std::from_chars(s.data(), s.data() + s.size(), v);
     return v;
+}
+
+const nlohmann::json* scoreList(const nlohmann::json& reply) {
+    if (!reply.is_object()) return nullptr;
+    auto it = reply.find("scores");
+    return it != reply.end() && it->is_array() ? &*it : nullptr;
 }
 
 } // namespace
@@ -32,9 +41,11 @@ void GameManager::startSoloGame() {
     score = 0;
     timeLeft = singleGameTime;
     auto& rng = engine::random();
-    gameId = std::to_string(rng.rangeInt(0, 1000)) + std::to_string(rng.rangeInt(0, 1000));
+    const int a = rng.rangeInt(0, 1000);
+    const int b = rng.rangeInt(0, 1000);
+    gameId = std::to_string(a) + std::to_string(b);
     if (!queueStringArray.empty())
-        queueString = queueStringArray[static_cast<std::size_t>(rng.rangeInt(0, int(queueStringArray.size())))];
+        queueString = queueStringArray[static_cast<std::size_t>(rng.rangeInt(0, static_cast<int>(queueStringArray.size())))];
     changeMenu(10);
     gameState = GAME_SINGLE;
     isInit = true;
@@ -42,14 +53,22 @@ void GameManager::startSoloGame() {
 
 engine::Routine GameManager::playGameSingle() {
     isInit = false;
+    if (auto* ach = AchievementManager::instance.get()) ach->GameStart(gameId);
+
     isLastSeconds = false;
     const double d = timeLeft - timeSinceLevelLoad - 10;
     if (d >= 0) co_await engine::seconds(d);
+
     isLastSeconds = true;
     co_await engine::seconds(timeLeft - timeSinceLevelLoad);
+
     isLastSeconds = false;
     if (auto* j = JokerManager::jokers.get()) j->deactivateHoldComboBarJoker();
     if (!calcFinalScore()) co_return;
+    if (auto* ach = AchievementManager::instance.get()) ach->ProcessGame(gameId, score);
+
+    auto& list = writtenWords.words;
+    std::stable_sort(list.begin(), list.end(), [](const WordInfo& a, const WordInfo& b) { return a.pts > b.pts; });
     isScoreRefreshed = true;
     changeMenu(11);
     gameState = SHOW_SINGLE_SCORE;
@@ -66,7 +85,21 @@ void GameManager::showScoresSingle() {
 }
 
 bool GameManager::calcFinalScore() {
-    engine::logDebug("final score not summed from the word log yet; keeping {}", score);
+    int prev = 1;
+    int sum = 0;
+    for (const auto& w : writtenWords.words) {
+        // A combo can rise by one per word; a jump of more than three means a forged log.
+        if (w.combo_val - prev > 3) {
+            showLocalisedMessage("popup_message_score_cheat");
+            score = 0;
+            isPaused = true;
+            isBackClicked = true;
+            return false;
+        }
+        prev = w.combo_val;
+        if (w.accepted) sum += static_cast<int>(w.pts);
+    }
+    score = sum;
     return true;
 }
 
@@ -78,8 +111,9 @@ void GameManager::topScoreRank() {
 }
 
 void GameManager::realRank() {
-    if (!scoresArray.is_object() || !scoresArray.contains("scores") || !scoresArray["scores"].is_array()) return;
-    for (const auto& entry : scoresArray["scores"]) {
+    const auto* list = scoreList(scoresArray);
+    if (!list) return;
+    for (const auto& entry : *list) {
         if (entry.is_object() && entry.value("userName", std::string()) == LoginManager::userNameText) {
             rank = intOf(entry.value("pos", nlohmann::json()));
             return;
@@ -90,5 +124,14 @@ void GameManager::realRank() {
 void GameManager::estimatedRank() {
     isEstimadedRank = true;
     scoreTableScore = score;
-    engine::logDebug("rank not estimated yet; keeping {}", rank);
+    // The player stands right below every listed score that beats theirs.
+    const auto* list = scoreList(scoresArray);
+    if (!list || list->empty()) {
+        rank = 0;
+        return;
+    }
+    const auto above = std::count_if(list->begin(), list->end(), [&](const nlohmann::json& e) {
+        return e.is_object() && intOf(e.value("score", nlohmann::json())) > scoreTableScore;
+    });
+    rank = static_cast<int>(above) + 1;
 }

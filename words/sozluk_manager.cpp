@@ -1,0 +1,141 @@
+#include "words/sozluk_manager.h"
+
+#include "localization/localization_manager.h"
+#include "platform/log.h"
+#include "platform/platform.h"
+#include "platform/prefs.h"
+
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Background loads; joined before the process ends so no thread outlives the set.
+struct Loads {
+    std::mutex m;
+    std::vector<std::thread> threads;
+    ~Loads() { joinAll(); }
+    void joinAll() {
+        std::vector<std::thread> t;
+        {
+            std::lock_guard lock(m);
+            t.swap(threads);
+        }
+        for (auto& th : t) th.join();
+    }
+};
+
+Loads& loads() {
+    static Loads l;
+    return l;
+}
+
+// An empty set means the text held no digest: a broken copy, not a dictionary.
+std::shared_ptr<const words::DigestSet> parse(const std::string& text) {
+    auto set = std::make_shared<const words::DigestSet>(words::DigestSet::fromText(text));
+    return set->empty() ? nullptr : set;
+}
+
+} // namespace
+
+std::shared_ptr<const words::DigestSet> WordList::words() const {
+    auto e = current_.load(std::memory_order_acquire);
+    return e ? e->set : nullptr;
+}
+
+std::uint64_t WordList::generation() const {
+    auto e = current_.load(std::memory_order_acquire);
+    return e ? e->generation : 0;
+}
+
+bool WordList::publish(std::uint64_t generation, std::shared_ptr<const words::DigestSet> set) {
+    auto next = std::make_shared<const Entry>(Entry{generation, std::move(set)});
+    auto cur = current_.load(std::memory_order_acquire);
+    while (!cur || cur->generation < generation) {
+        if (current_.compare_exchange_weak(cur, next, std::memory_order_release, std::memory_order_acquire))
+            return true;
+    }
+    return false;
+}
+
+void SozlukManager::awake() {
+    engine::claimInstance(this, instance, /*persist=*/true);
+}
+
+std::string SozlukManager::fileName(const std::string& lang) const {
+    return lang == "tr" ? "words_v" + std::to_string(sozlukVersionTR) + "_tr"
+                        : "words_v" + std::to_string(sozlukVersionEN) + "_en";
+}
+
+void SozlukManager::loadDictionary() {
+    auto* lm = LocalizationManager::localizationManager.get();
+    loadDictionary(lm ? lm->currentLanguage : engine::prefs().getString("lang", "tr"));
+}
+
+void SozlukManager::loadDictionary(const std::string& lang) {
+    const std::uint64_t generation = (state_.load(std::memory_order_acquire) >> 1) + 1;
+    state_.store(generation << 1, std::memory_order_release);
+
+    const std::string name = fileName(lang);
+    const std::string dir = storageDir.empty() ? engine::platform().dataDir() : storageDir;
+    const std::string path = dir + "/" + name + ".txt";
+
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) {
+        // The resource text is read on the thread too if the copy turns out unreadable.
+        const std::string resources = engine::platform().resourcesDir();
+        std::lock_guard lock(loads().m);
+        loads().threads.emplace_back([generation, path, name, resources] {
+            std::string text;
+            auto set = engine::readFile(path, text) ? parse(text) : nullptr;
+            if (!set) {
+                engine::logWarn("dictionary copy {} is unreadable; loading the shipped list", path);
+                if (engine::readFile(resources + "/" + name, text)) set = parse(text);
+            }
+            if (!set) {
+                engine::logError("no dictionary: neither {} nor the resource {} could be read", path, name);
+                return;
+            }
+            finishLoad(generation, std::move(set));
+        });
+        return;
+    }
+
+    const auto text = engine::platform().loadText(name);
+    if (!text) {
+        engine::logError("no dictionary: no copy at {} and no resource named {}", path, name);
+        return;
+    }
+    if (!engine::writeFileAtomically(path, *text))
+        engine::logWarn("could not store the dictionary copy {}; the next start reads the resource again", path);
+    auto set = parse(*text);
+    if (!set) {
+        engine::logError("no dictionary: the resource {} holds no digest", name);
+        return;
+    }
+    finishLoad(generation, std::move(set));
+}
+
+void SozlukManager::finishLoad(std::uint64_t generation, std::shared_ptr<const words::DigestSet> set) {
+    if (!wordList.publish(generation, std::move(set))) return;
+    // Only the load asked for last marks the dictionary loaded.
+    std::uint64_t expected = generation << 1;
+    state_.compare_exchange_strong(expected, expected | 1, std::memory_order_acq_rel);
+}
+
+bool SozlukManager::isDictionaryLoaded() const {
+    return (state_.load(std::memory_order_acquire) & 1) != 0;
+}
+
+void SozlukManager::clearDictionaryLoaded() {
+    state_.fetch_and(~std::uint64_t{1}, std::memory_order_acq_rel);
+}
+
+bool SozlukManager::checkWord(const std::string& word) const {
+    auto set = wordList.words();
+    return set && set->containsWord(word);
+}
+
+void SozlukManager::waitForLoads() { loads().joinAll(); }
