@@ -1,6 +1,7 @@
-// The start-up synchronisation's record: the flags that the start scene waits for before
-// the main menu loads. Only the data and the single-instance rule live here for now; the
-// per-frame gates come with the start-up sequence.
+// The start scene's sequence up to the main menu scene "menu".
+//
+// For now the start waits only for the text table; the network test, the sign-in and
+// the dictionary gates come with the start-up synchronisation.
 #pragma once
 
 #include "platform/engine.h"
@@ -12,19 +13,31 @@ class SyncManager : public engine::Behaviour<SyncManager> {
 public:
     static inline engine::Ref<SyncManager> instance;
 
-    bool httpManager = false;          // The request channel exists
-    bool jokerManager = false;         // The joker manager exists
+    bool httpManager = false;
+    bool jokerManager = false;
     bool loginManager = false;
     bool localizationManager = false;
-    bool isAnimFinished = false;       // The splash animation has finished
-    bool isNoInternet = false;         // The start found no network
-    bool isContinue = false;           // The player chose to go on offline
-    bool isLoadingInit = true;         // The move to the main menu is still to do
-    bool isSozlukInit = true;          // The dictionary load is still to start
+    bool isAnimFinished = false;
+    bool isNoInternet = false;
+    bool isContinue = false;
+    bool isLoadingInit = true;
+    bool isSozlukInit = true;
     engine::Ref<engine::Label> msg;
     engine::ObjRef continueButton;
-    bool isDebug = false;              // Skip the network test and always sign in
+    bool isDebug = false;
 
-    void awake() override { engine::claimInstance(this, instance, /*persist=*/false); }
-    void setMessage(const std::string& /*str*/) {}
+    void awake() override;
+    void start() override;
+    void update() override;
+
+    void setMessage(const std::string&) {}
+    engine::Routine changeScene();
+
+    void remapRefs(const engine::CloneMap& m) override {
+        msg.remap(m);
+        continueButton.remap(m);
+    }
+
+private:
+    void show(const std::string& key);
 };

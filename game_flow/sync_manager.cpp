@@ -1,0 +1,34 @@
+#include "game_flow/sync_manager.h"
+
+#include "accounts/login_manager.h"
+#include "localization/localization_manager.h"
+#include "platform/platform.h"
+#include "platform/prefs.h"
+
+void SyncManager::awake() { engine::claimInstance(this, instance, /*persist=*/false); }
+
+void SyncManager::start() {
+    if (msg) msg->object().setActive(true);
+}
+
+void SyncManager::show(const std::string& key) {
+    if (msg) msg->text = LocalizationManager::localized(key);
+}
+
+void SyncManager::update() {
+    if (engine::app().backPressed()) {
+        engine::platform().quit();
+        return;
+    }
+    const auto* lm = LocalizationManager::localizationManager.get();
+    if (isLoadingInit && lm && lm->GetIsReady()) startRoutine("changeScene", changeScene());
+}
+
+engine::Routine SyncManager::changeScene() {
+    isLoadingInit = false;
+    show("splash_load_game_msg");
+    if (isNoInternet) LoginManager::userNameText = engine::prefs().getString("user");
+    auto load = engine::app().loadSceneAsync("menu");
+    co_await engine::until([load] { return load->done; });
+    if (msg) msg->text.clear();
+}
