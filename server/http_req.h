@@ -53,7 +53,8 @@ public:
     void addPostField(const std::string& key, const std::string& value, bool init);
     // A GET of apiLink + address; the form is not sent (and stays as it is).
     void getRequest(const std::string& address);
-    // A POST of the encrypted form to apiLink + address.
+    // A POST of the encrypted form to apiLink + address. The word log, which has an
+    // address of its own, sets apiLink to that address and posts to "".
     void postRequest(const std::string& address);
     // Sends cnn and ends once it has finished: answered, failed or timed out.
     [[nodiscard]] engine::Routine waitResponse();

@@ -196,6 +196,16 @@ TEST_F(CarrierTest, PlainHttpIsOnlyForLoopbackHosts) {
     EXPECT_EQ(code, kCodeNoResponse);
 }
 
+TEST_F(CarrierTest, UntrustedCertificatesAreRefused) {
+    TestHttpServer server(TestHttpServer::SelfSignedTls{});
+    carrier->apiLink = "https://127.0.0.1:" + std::to_string(server.port()) + "/tr/index.php?r=";
+    carrier->getRequest("game/getActiveGame");
+    const Outcome o = sendAndEvaluate(e, *carrier);
+    EXPECT_FALSE(o.success);
+    EXPECT_EQ(o.code, kCodeNoResponse);
+    EXPECT_EQ(server.tlsHandshakes(), 0);
+}
+
 TEST_F(CarrierTest, PerRequestObjectsRunBesideTheSharedCarrier) {
     TestHttpServer silent(TestHttpServer::always(Answer::silent()));
     TestHttpServer answering(TestHttpServer::always(Answer::reply(200, R"({"n":"1"})")));

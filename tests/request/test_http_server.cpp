@@ -6,6 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
 #include <chrono>
 #include <stdexcept>
 
@@ -40,7 +44,29 @@ void writeAll(int fd, const std::string& data) {
 
 } // namespace
 
-TestHttpServer::TestHttpServer(Handler handler) : handler_(std::move(handler)) {
+TestHttpServer::TestHttpServer(Handler handler) : handler_(std::move(handler)) { listenOnLoopback(); }
+
+TestHttpServer::TestHttpServer(SelfSignedTls) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
+    X509_set_issuer_name(cert, name);
+    X509_sign(cert, key, EVP_sha256());
+    tls_ = SSL_CTX_new(TLS_server_method());
+    const bool ok = key && tls_ && SSL_CTX_use_certificate(tls_, cert) == 1 && SSL_CTX_use_PrivateKey(tls_, key) == 1;
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    if (!ok) throw std::runtime_error("test server: no self-signed certificate");
+    listenOnLoopback();
+}
+
+void TestHttpServer::listenOnLoopback() {
     listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
     if (listen_ < 0 || ::pipe(wake_) != 0) throw std::runtime_error("test server: no socket");
     sockaddr_in addr{};
@@ -69,6 +95,7 @@ TestHttpServer::~TestHttpServer() {
     ::close(listen_);
     ::close(wake_[0]);
     ::close(wake_[1]);
+    SSL_CTX_free(tls_);
 }
 
 std::string TestHttpServer::base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
@@ -86,8 +113,24 @@ void TestHttpServer::acceptLoop() {
         if (!(fds[0].revents & POLLIN)) continue;
         const int fd = ::accept(listen_, nullptr, nullptr);
         if (fd < 0) continue;
-        connections_.emplace_back([this, fd] { serve(fd); });
+        connections_.emplace_back([this, fd] { tls_ ? handshake(fd) : serve(fd); });
     }
+}
+
+int TestHttpServer::tlsHandshakes() const {
+    std::lock_guard lock(mutex_);
+    return handshakes_;
+}
+
+void TestHttpServer::handshake(int fd) {
+    SSL* ssl = SSL_new(tls_);
+    SSL_set_fd(ssl, fd);
+    if (SSL_accept(ssl) == 1) {
+        std::lock_guard lock(mutex_);
+        ++handshakes_;
+    }
+    SSL_free(ssl);
+    ::close(fd);
 }
 
 bool TestHttpServer::pause(double s) {

@@ -1,5 +1,7 @@
 // A small HTTP server on 127.0.0.1 and an ephemeral port, for driving the request
 // channel against answers that come late, empty, with a chosen status, or not at all.
+// In its TLS form it only offers a self-signed certificate and counts the handshakes
+// that a client completed.
 #pragma once
 
 #include <condition_variable>
@@ -9,6 +11,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+struct ssl_ctx_st;
 
 namespace testing_request {
 
@@ -38,6 +42,8 @@ public:
     using Handler = std::function<Answer(const Received&)>;
 
     explicit TestHttpServer(Handler handler);
+    struct SelfSignedTls {};
+    explicit TestHttpServer(SelfSignedTls);
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;
     // Releases silent connections and joins every thread.
@@ -47,6 +53,7 @@ public:
     // "http://127.0.0.1:<port>/"
     [[nodiscard]] std::string base() const;
     [[nodiscard]] std::vector<Received> received() const;
+    [[nodiscard]] int tlsHandshakes() const;
 
     // Answers every request with the same thing.
     static Handler always(Answer a) {
@@ -54,7 +61,9 @@ public:
     }
 
 private:
+    void listenOnLoopback();
     void acceptLoop();
+    void handshake(int fd);
     void serve(int fd);
     // Sleeps up to s seconds; false once the server is stopping.
     bool pause(double s);
@@ -69,6 +78,8 @@ private:
     bool stop_ = false;
     std::vector<std::thread> connections_;
     std::vector<Received> received_;
+    ssl_ctx_st* tls_ = nullptr;
+    int handshakes_ = 0;
 };
 
 } // namespace testing_request
