@@ -2,16 +2,20 @@
 #include "game_flow/game_manager.h"
 #include "game_flow/reply.h"
 
+#include "accounts/login_manager.h"
 #include "platform/log.h"
 #include "platform/services.h"
 #include "screens/popup_message_manager.h"
+#include "server/http_req.h"
 
 engine::Routine GameManager::showAllScores(std::string type, bool hasLoading) {
     isInit = false;
     engine::analytics().logSelectContent("tüm skorlar");
     rank = -1;
-    // The form ("userId", "scoreType" = type) is built on the request channel once it is here.
-    engine::logDebug("leaderboard period {}", type);
+    if (auto* req = HttpReq::req.get()) {
+        req->addPostField("userId", LoginManager::userId, true);
+        req->addPostField("scoreType", type, false);
+    }
     co_await request("game/topScores", POST, true, 1);
     if (!isGoodReply(reqJsn, stCode)) {
         showLocalisedMessage("connection_failed");
@@ -49,7 +53,7 @@ void GameManager::OnDynamicLink(const std::string& url) {
 }
 
 engine::Routine GameManager::sendRevardedRefJoker(std::string id) {
-    // Reported on a request object of its own once the request channel is here.
-    engine::logWarn("referral by {} not reported: no request channel in this build", id);
+    // Reported on a request object of its own with the referral links.
+    engine::logWarn("referral by {} not reported: reporting comes with the referral links", id);
     co_return;
 }

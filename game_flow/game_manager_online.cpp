@@ -6,10 +6,12 @@
 #include "game_flow/game_manager.h"
 #include "game_flow/reply.h"
 
+#include "accounts/login_manager.h"
 #include "platform/log.h"
 #include "platform/services.h"
 #include "screens/loading_manager.h"
 #include "screens/popup_message_manager.h"
+#include "server/http_req.h"
 
 engine::Routine GameManager::startGame() {
     isInit = false;
@@ -58,7 +60,7 @@ engine::Routine GameManager::showScores() {
 engine::Routine GameManager::showProfile() {
     isInit = false;
     engine::analytics().logSelectContent("profil");
-    // The form ("userId") is built on the request channel once it is here.
+    if (auto* req = HttpReq::req.get()) req->addPostField("userId", LoginManager::userId, true);
     co_await request("profile/getUser", POST, true, 1);
     if (!isGoodReply(reqJsn, stCode)) {
         showLocalisedMessage("connection_failed");

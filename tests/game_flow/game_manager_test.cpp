@@ -261,7 +261,7 @@ TEST_F(GameManagerTest, ResumeDuringOnlineGameWithoutReplyReturnsToMenu) {
     s.gm->startRoutine("playGame", forever());
     s.gm->onApplicationPause(true);
     s.gm->onApplicationPause(false);
-    // No request channel in this build: the check gets no reply.
+    // No request channel in this scene: the check gets no reply.
     EXPECT_EQ(s.lastToast(), LocalizationManager::localized("connection_failed"));
     EXPECT_EQ(s.e.time().timeScale, 1);
     EXPECT_TRUE(s.gm->isPaused);
