@@ -33,6 +33,17 @@ asio::awaitable<void> writeReply(beast::tcp_stream& stream, unsigned version, bo
     co_await http::async_write(stream, res, tuple);
 }
 
+// Printable ASCII only, so no request can forge log lines.
+std::string printable(std::string_view text) {
+    std::string out;
+    for (const char c : text.substr(0, 200)) out += (c >= 32 && c <= 126) ? c : '?';
+    return out;
+}
+
+void logRefusal(unsigned status, const char* code, std::string_view target, const std::string& remote) {
+    std::cerr << "qor-server: " << status << ' ' << code << ' ' << printable(target) << " from " << remote << '\n';
+}
+
 asio::awaitable<void> session(tcp::socket socket, App& app) {
     beast::tcp_stream stream(std::move(socket));
     boost::system::error_code ignored;
@@ -49,12 +60,14 @@ asio::awaitable<void> session(tcp::socket socket, App& app) {
             break;
         }
         if (ec) {
+            logRefusal(400, "EB1", "(malformed request header)", remote);
             co_await writeReply(stream, 11, false, errorReply(http::status::bad_request, "EB1", "malformed request"));
             break;
         }
         const std::size_t limit = App::bodyLimit(parser.get().target());
         const auto length = parser.content_length();
         if (length && *length > limit) {
+            logRefusal(413, "EB12", parser.get().target(), remote);
             co_await writeReply(stream, parser.get().version(), false,
                                 errorReply(http::status::payload_too_large, "EB12", "body too large"));
             break;
@@ -63,6 +76,7 @@ asio::awaitable<void> session(tcp::socket socket, App& app) {
         stream.expires_after(kTransferTimeout);
         std::tie(ec, n) = co_await http::async_read(stream, buffer, parser, tuple);
         if (ec == http::error::body_limit) {
+            logRefusal(413, "EB12", parser.get().target(), remote);
             co_await writeReply(stream, parser.get().version(), false,
                                 errorReply(http::status::payload_too_large, "EB12", "body too large"));
             break;
