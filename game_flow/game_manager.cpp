@@ -448,8 +448,9 @@ engine::Routine GameManager::applicationPause(bool paused) {
         case GAME: {
             engine::app().setTimeScale(0);
             stopRoutine("playGame");
-            auto check = startRoutine("resumeGame", resumeGame());
-            co_await check;
+            // A nested step: the play routine is back before the next frame's back
+            // handling, which ends it again when the check sends the player home.
+            co_await resumeGame();
             engine::app().setTimeScale(1);
             startRoutine("playGame", playGame());
             break;
