@@ -1,0 +1,172 @@
+// The dictionary component against real files: a resource folder and a data folder in a
+// temporary directory, loads on the background thread and on the calling thread.
+#include "words/sozluk_manager.h"
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/platform.h"
+#include "platform/prefs.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string digests(const std::vector<std::string>& list, const std::string& eol = "\n") {
+    std::string text;
+    for (const auto& w : list) text += words::computeHash(w) + eol;
+    return text;
+}
+
+void writeText(const fs::path& p, const std::string& text) { ASSERT_TRUE(engine::writeFileAtomically(p.string(), text)); }
+
+class Dictionary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("qor-dict-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(resources());
+        engine::PlatformSettings s;
+        s.resourcesDir = resources().string();
+        s.configFile = std::string(QOR_RESOURCES_DIR) + "/deployment.json";
+        s.dataDir = data().string();
+        ASSERT_FALSE(engine::platform().init(s).has_value());
+        dict_ = engine::Object::create("SozlukManager")->addComponent<SozlukManager>();
+    }
+    void TearDown() override {
+        SozlukManager::waitForLoads();
+        fs::remove_all(root_);
+    }
+
+    fs::path resources() const { return root_ / "res"; }
+    fs::path data() const { return root_ / "data"; }
+    fs::path copyOf(const std::string& name) const { return data() / (name + ".txt"); }
+
+    // Waits (a bounded while) for a background load to mark the dictionary loaded.
+    bool waitLoaded() {
+        for (int i = 0; i < 2000 && !dict_->isDictionaryLoaded(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return dict_->isDictionaryLoaded();
+    }
+
+    fs::path root_;
+    engine::Engine engine_;
+    SozlukManager* dict_ = nullptr;
+};
+
+TEST_F(Dictionary, FirstLoadReadsTheResourceAndStoresAnExactCopy) {
+    const std::string text = digests({"KALEM", "VİDA"}, "\r\n");
+    writeText(resources() / "words_v1_tr", text);
+
+    dict_->loadDictionary("tr");
+    EXPECT_TRUE(dict_->isDictionaryLoaded()) << "the resource loads on the calling thread";
+    EXPECT_TRUE(dict_->checkWord("KALEM"));
+    EXPECT_TRUE(dict_->checkWord("VİDA"));
+
+    std::string stored;
+    ASSERT_TRUE(engine::readFile(copyOf("words_v1_tr").string(), stored));
+    EXPECT_EQ(stored, text);
+    EXPECT_FALSE(fs::exists(copyOf("words_v1_tr").string() + ".tmp"));
+}
+
+TEST_F(Dictionary, LaterLoadsComeFromStorageOnTheBackgroundThread) {
+    writeText(resources() / "words_v1_en", digests({"WATER"}));
+    // A storage copy that differs from the resource shows where the set came from.
+    writeText(copyOf("words_v1_en"), digests({"ZIP"}));
+
+    dict_->loadDictionary("en");
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_TRUE(dict_->checkWord("ZIP"));
+    EXPECT_FALSE(dict_->checkWord("WATER"));
+}
+
+TEST_F(Dictionary, AnyLineEndingLoadsTheSameSet) {
+    const std::string a = words::computeHash("ÖZ"), b = words::computeHash("KALEM"), c = words::computeHash("JANDARMA");
+    for (const std::string& text : std::vector<std::string>{a + "\r\n" + b + "\r\n" + c, a + "\r" + b + "\r" + c + "\r", a + "\n" + b + "\n" + c,
+                                   a + "\r\n" + b + "\r" + c + "\n\n\r\n"}) {
+        writeText(copyOf("words_v1_tr"), text);
+        dict_->loadDictionary("tr");
+        ASSERT_TRUE(waitLoaded());
+        for (const char* w : {"ÖZ", "KALEM", "JANDARMA"}) EXPECT_TRUE(dict_->checkWord(w)) << w;
+    }
+}
+
+TEST_F(Dictionary, ChecksAreCaseSensitiveAndTellTheTurkishIsApart) {
+    std::string text = digests({"KALEM", "İNCİ"});
+    // A digest written in upper-case hexadecimal never matches.
+    std::string upper = words::computeHash("JANDARMA");
+    for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    text += upper + "\n";
+    writeText(resources() / "words_v1_tr", text);
+    dict_->loadDictionary("tr");
+
+    EXPECT_TRUE(dict_->checkWord("KALEM"));
+    EXPECT_FALSE(dict_->checkWord("kalem"));
+    EXPECT_FALSE(dict_->checkWord("Kalem"));
+    EXPECT_TRUE(dict_->checkWord("İNCİ"));
+    EXPECT_FALSE(dict_->checkWord("INCI"));
+    EXPECT_FALSE(dict_->checkWord("JANDARMA"));
+}
+
+TEST_F(Dictionary, AFailedCopyStillLoadsTheSetFromTheResource) {
+    writeText(resources() / "words_v1_tr", digests({"KALEM"}));
+    // A directory where the temporary copy would go makes the write fail, even for root.
+    fs::create_directories(copyOf("words_v1_tr").string() + ".tmp");
+
+    dict_->loadDictionary("tr");
+    EXPECT_TRUE(dict_->isDictionaryLoaded());
+    EXPECT_TRUE(dict_->checkWord("KALEM"));
+    EXPECT_FALSE(fs::exists(copyOf("words_v1_tr")));
+    EXPECT_NE(engine::lastLogProblem().find("could not store"), std::string::npos) << engine::lastLogProblem();
+}
+
+TEST_F(Dictionary, NeitherCopyLeavesItUnloadedAndSaysWhy) {
+    dict_->loadDictionary("en");
+    EXPECT_FALSE(dict_->isDictionaryLoaded());
+    EXPECT_NE(engine::lastLogProblem().find("no dictionary"), std::string::npos) << engine::lastLogProblem();
+}
+
+TEST_F(Dictionary, OfTwoQuickLoadsTheLanguageChosenLastRemains) {
+    // A large Turkish copy in storage loads slowly on the thread; English then loads at
+    // once from its resource, and the Turkish set arriving later must not replace it.
+    std::vector<std::string> many;
+    for (int i = 0; i < 200000; ++i) many.push_back("T" + std::to_string(i));
+    many.push_back("KALEM");
+    writeText(copyOf("words_v1_tr"), digests(many));
+    writeText(resources() / "words_v1_en", digests({"WATER"}));
+
+    dict_->loadDictionary("tr");
+    dict_->loadDictionary("en");
+    SozlukManager::waitForLoads();
+    EXPECT_TRUE(dict_->isDictionaryLoaded());
+    EXPECT_TRUE(dict_->checkWord("WATER"));
+    EXPECT_FALSE(dict_->checkWord("KALEM"));
+
+    // Both from storage now, in the other order.
+    dict_->loadDictionary("en");
+    dict_->loadDictionary("tr");
+    SozlukManager::waitForLoads();
+    EXPECT_TRUE(dict_->isDictionaryLoaded());
+    EXPECT_TRUE(dict_->checkWord("KALEM"));
+    EXPECT_FALSE(dict_->checkWord("WATER"));
+}
+
+TEST_F(Dictionary, TheOldSetAnswersWhileTheNewOneLoads) {
+    writeText(resources() / "words_v1_tr", digests({"KALEM"}));
+    dict_->loadDictionary("tr");
+    ASSERT_TRUE(dict_->checkWord("KALEM"));
+
+    dict_->clearDictionaryLoaded();
+    EXPECT_FALSE(dict_->isDictionaryLoaded());
+    EXPECT_TRUE(dict_->checkWord("KALEM"));
+}
+
+}  // namespace
