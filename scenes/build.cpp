@@ -1,5 +1,11 @@
 #include "scenes/build.h"
 
+#include "localization/localization_manager.h"
+#include "localization/localized_labels.h"
+
+#include <array>
+#include <cmath>
+
 namespace build {
 
 Object* canvas(const std::string& name) {
@@ -71,6 +77,203 @@ Object* button(Object* parent, const std::string& name, const std::string& capti
     ts.bold = st.bold;
     text(t, caption, ts);
     return o;
+}
+
+ButtonStyle primaryStyle(float textSize) {
+    ButtonStyle st;
+    st.fill = theme::kAccent;
+    st.textColor = theme::kInk;
+    st.textSize = textSize;
+    st.sprite = theme::kButtonFace;
+    return st;
+}
+
+ButtonStyle secondaryStyle(float textSize) {
+    ButtonStyle st;
+    st.fill = theme::kCool;
+    st.textColor = theme::kTextLight;
+    st.textSize = textSize;
+    st.sprite = theme::kButtonFace;
+    return st;
+}
+
+ButtonStyle quietStyle(float textSize) {
+    ButtonStyle st;
+    st.fill = theme::kPanelLight;
+    st.textColor = theme::kTextLight;
+    st.textSize = textSize;
+    st.sprite = theme::kButtonFace;
+    return st;
+}
+
+Object* textButton(Object* parent, const std::string& name, const std::string& key, Vec2 size, Vec2 pos,
+                   std::function<void()> onClick, const ButtonStyle& style) {
+    Object* b = button(parent, name, "", size, pos, std::move(onClick), style);
+    Object* t = b->find("Text");
+    // The caption sits on the face, above the lip.
+    if (style.sprite == theme::kButtonFace) t->setAnchoredPosition({0, size.y * 0.045f});
+    localize(t, key);
+    return b;
+}
+
+engine::Label* localize(Object* o, const std::string& key) {
+    auto* l = o->getComponent<engine::Label>();
+    if (!l) l = text(o, "");
+    o->addComponent<LocalizedText>()->key = key;
+    if (LocalizationManager::localizationManager) l->text = LocalizationManager::localized(key);
+    return l;
+}
+
+Object* localLabel(Object* parent, const std::string& name, const std::string& key, Vec2 size, Vec2 pos,
+                   const TextStyle& style) {
+    Object* o = label(parent, name, "", size, pos, style);
+    localize(o, key);
+    return o;
+}
+
+Object* icon(Object* parent, const std::string& name, const std::string& sprite, Vec2 size, Vec2 pos, Color c) {
+    Object* o = rect(parent, name, size, pos);
+    image(o, c, sprite);
+    return o;
+}
+
+Object* glyph(Object* parent, const std::string& name, const std::string& g, float size, Vec2 pos, Color c) {
+    TextStyle st;
+    st.size = size;
+    st.color = c;
+    st.font = "symbol";
+    Object* o = label(parent, name, g, {size * 1.6f, size * 1.4f}, pos, st);
+    o->getComponent<engine::Label>()->shrinkToFit = false;
+    return o;
+}
+
+Object* card(Object* parent, const std::string& name, Vec2 size, Vec2 pos, Color c, const std::string& sprite) {
+    Object* o = rect(parent, name, size, pos);
+    Object* shadow = rect(o, "Shadow", {size.x + 36, size.y + 36}, {0, -14});
+    image(shadow, {1, 1, 1, 1}, sprite == theme::kPill ? theme::kPillShadow : theme::kSoftShadow);
+    Object* face = fill(o, "Face");
+    // The face catches presses, so that nothing behind a card reacts to them.
+    image(face, c, sprite, true);
+    return o;
+}
+
+Object* roundButton(Object* parent, const std::string& name, const std::string& iconSprite, const std::string& captionKey,
+                    Vec2 pos, std::function<void()> onClick, Color fill) {
+    const float d = theme::kRoundButton;
+    Object* b = rect(parent, name, {d, d}, pos);
+    image(b, fill, theme::kRoundFace, true);
+    auto* btn = b->addComponent<engine::Button>();
+    if (onClick) btn->addListener(std::move(onClick));
+    if (engine::findSprite(iconSprite)) icon(b, "Icon", iconSprite, {d * 0.44f, d * 0.44f}, {0, d * 0.03f});
+    else glyph(b, "Icon", iconSprite, d * 0.42f, {0, d * 0.04f});
+    if (!captionKey.empty()) {
+        TextStyle cap;
+        cap.size = theme::kCaption;
+        cap.color = theme::kTextMuted;
+        cap.bold = true;
+        // Two lines at most, so that long captions wrap before they shrink.
+        localLabel(b, "Caption", captionKey, {d + 70, 60}, {0, -d / 2 - 34}, cap)->getComponent<engine::Label>()->lineSpacing =
+            0.9f;
+    }
+    return b;
+}
+
+Object* backButton(Object* parent, Vec2 pos, std::function<void()> onClick) {
+    const float d = theme::kBackButton;
+    Object* b = rect(parent, "Back", {d, d}, pos);
+    image(b, theme::kIconButton, theme::kRoundFace, true);
+    b->addComponent<engine::Button>()->addListener(std::move(onClick));
+    icon(b, "Icon", theme::kIconBack, {d * 0.42f, d * 0.36f}, {0, d * 0.03f});
+    return b;
+}
+
+Object* tile(Object* parent, const std::string& name, const std::string& letter, int value, Vec2 size, Vec2 pos) {
+    Object* t = rect(parent, name, size, pos);
+    image(t, theme::kTile, theme::kTileFace);
+    TextStyle big;
+    big.size = size.y * 0.58f;
+    big.color = theme::kInk;
+    big.font = "heavy";
+    label(t, "Letter", letter, {size.x, size.y * 0.8f}, {0, size.y * 0.06f}, big);
+    TextStyle small;
+    small.size = size.y * 0.2f;
+    small.color = theme::kInk;
+    small.bold = true;
+    small.align = engine::Align::Right;
+    label(t, "Value", std::to_string(value), {size.x * 0.4f, size.y * 0.24f}, {size.x * 0.26f, -size.y * 0.3f}, small);
+    return t;
+}
+
+Object* logo(Object* parent, const std::string& name, Vec2 pos, float h) {
+    const Vec2 size{h * 0.9f, h};
+    Object* o = rect(parent, name, {size.x * 3.4f, h * 1.2f}, pos);
+    Object* glow = rect(o, "Glow", {h * 5, h * 3.2f}, {0, 0});
+    image(glow, theme::kGlowWarm, theme::kGlow);
+    const std::array<const char*, 3> letters{"Q", "O", "R"};
+    const std::array<int, 3> values{10, 2, 1};
+    // The middle tile stands a little higher, like a word being laid.
+    for (int i = 0; i < 3; ++i)
+        tile(o, std::string("Tile") + letters[i], letters[i], values[i], size, {(i - 1) * size.x * 1.12f, i == 1 ? h * 0.1f : 0});
+    return o;
+}
+
+Object* backdrop(Object* parent, const std::string& name) {
+    Object* bg = rect(parent, name, {theme::kBgOverscan, theme::kCanvasH + 100}, {});
+    image(bg, theme::kBackground);
+    image(rect(bg, "GlowCool", {1700, 1400}, {-600, 320}), theme::kGlowCool, theme::kGlow);
+    image(rect(bg, "GlowViolet", {1300, 1000}, {680, -380}), Color::hex(0x7b5cd6, 0.22f), theme::kGlow);
+    image(rect(bg, "Floor", {2800, 800}, {0, -700}), Color::hex(0x0b132b, 1), theme::kGlow);
+    // Faint tiles drifting behind everything: the game's letters as a texture.
+    struct Faint {
+        const char* letter;
+        float x, y, h, turn;
+    };
+    static constexpr std::array<Faint, 9> kFaint{{{"K", -700, 300, 130, -14},
+                                                  {"E", -470, -250, 100, 11},
+                                                  {"L", -760, -120, 90, 20},
+                                                  {"İ", 690, 230, 120, 12},
+                                                  {"M", 470, 360, 84, -9},
+                                                  {"Ş", 760, -110, 96, -18},
+                                                  {"W", -230, 400, 76, 8},
+                                                  {"Ç", 250, -400, 88, -6},
+                                                  {"A", -80, -420, 70, 16}}};
+    Object* layer = fill(bg, "Tiles");
+    for (const Faint& f : kFaint) {
+        Object* t = rect(layer, f.letter, {f.h * 0.9f, f.h}, {f.x, f.y});
+        image(t, {1, 1, 1, 0.05f}, theme::kRoundSmall);
+        TextStyle st;
+        st.size = f.h * 0.6f;
+        st.color = {1, 1, 1, 0.09f};
+        st.font = "heavy";
+        label(t, "Letter", f.letter, {f.h, f.h}, {}, st);
+        t->setLocalEulerAngles({0, 0, f.turn});
+    }
+    return bg;
+}
+
+void Spinner::update() {
+    engine::Vec3 r = object().localEulerAngles();
+    r.z += degreesPerSecond * engine::time().unscaledDeltaTime;
+    if (r.z < -360 || r.z > 360) r.z = std::fmod(r.z, 360.f);
+    object().setLocalEulerAngles(r);
+}
+
+void ButtonLook::start() {
+    if (auto* b = getComponent<engine::Button>()) b->disabledTint = {1, 1, 1, 1};
+}
+
+void ButtonLook::lateUpdate() {
+    auto* b = getComponent<engine::Button>();
+    const bool on = b && b->interactable;
+    if (static_cast<int>(on) != shown_) apply(on);
+}
+
+void ButtonLook::apply(bool on) {
+    shown_ = on;
+    if (auto* img = getComponent<engine::Image>()) img->color = on ? fill : disabledFill;
+    std::vector<engine::Label*> labels;
+    object().getComponentsInChildren<engine::Label>(labels, true);
+    for (auto* l : labels) l->color = on ? text : disabledText;
 }
 
 engine::ScrollView* scrollView(Object* parent, const std::string& name, Vec2 size, Vec2 pos) {

@@ -51,6 +51,70 @@ struct ButtonStyle {
 Object* button(Object* parent, const std::string& name, const std::string& caption, Vec2 size, Vec2 pos,
                std::function<void()> onClick, const ButtonStyle& style = {});
 
+// Button looks: the call to action, the second choice, and a quiet one on dark ground.
+[[nodiscard]] ButtonStyle primaryStyle(float textSize = theme::kHeading);
+[[nodiscard]] ButtonStyle secondaryStyle(float textSize = theme::kBody);
+[[nodiscard]] ButtonStyle quietStyle(float textSize = theme::kBody);
+
+// A button whose caption is the localized text of key.
+Object* textButton(Object* parent, const std::string& name, const std::string& key, Vec2 size, Vec2 pos,
+                   std::function<void()> onClick, const ButtonStyle& style = {});
+
+// Gives a label object the localized text of key (now and whenever it is shown again).
+engine::Label* localize(Object* o, const std::string& key);
+// A label showing the localized text of key.
+Object* localLabel(Object* parent, const std::string& name, const std::string& key, Vec2 size, Vec2 pos,
+                   const TextStyle& style = {});
+
+// An icon drawn by a sprite of the theme, tinted c.
+Object* icon(Object* parent, const std::string& name, const std::string& sprite, Vec2 size, Vec2 pos,
+             Color c = theme::kTextLight);
+// A symbol glyph of the "symbol" font as an icon.
+Object* glyph(Object* parent, const std::string& name, const std::string& g, float size, Vec2 pos,
+              Color c = theme::kTextLight);
+
+// A card: a container with a soft shadow ("Shadow") under a rounded face ("Face");
+// content goes into the returned container, above both.
+Object* card(Object* parent, const std::string& name, Vec2 size, Vec2 pos, Color c = theme::kCard,
+             const std::string& sprite = theme::kRoundLarge);
+
+// A round icon button with its caption (localized text of key) underneath.
+Object* roundButton(Object* parent, const std::string& name, const std::string& iconSprite, const std::string& captionKey,
+                    Vec2 pos, std::function<void()> onClick, Color fill = theme::kIconButton);
+// The round back arrow of a screen's header.
+Object* backButton(Object* parent, Vec2 pos, std::function<void()> onClick);
+
+// The game's logo: the letters Q, O, R on tiles.
+Object* logo(Object* parent, const std::string& name, Vec2 pos, float tile);
+// One letter tile with its value in the corner.
+Object* tile(Object* parent, const std::string& name, const std::string& letter, int value, Vec2 size, Vec2 pos);
+
+// The ground behind every screen, wider than the canvas so that it can drift with a slide.
+Object* backdrop(Object* parent, const std::string& name);
+
+// Turns its object steadily, in real time (spinners keep turning while the game is paused).
+class Spinner : public engine::Behaviour<Spinner> {
+public:
+    float degreesPerSecond = -300;
+    void update() override;
+};
+
+// Gives a button a look of its own while it cannot be pressed: its face and every label
+// on it change colour, instead of the button merely fading.
+class ButtonLook : public engine::Behaviour<ButtonLook> {
+public:
+    Color fill = theme::kAccent;
+    Color text = theme::kInk;
+    Color disabledFill = theme::kPanelLight;
+    Color disabledText = theme::kTextMuted;
+    void start() override;
+    void lateUpdate() override;
+
+private:
+    void apply(bool on);
+    int shown_ = -1;
+};
+
 // A vertical scroll view: frame (this object) > "Viewport" (masked) > "Content".
 engine::ScrollView* scrollView(Object* parent, const std::string& name, Vec2 size, Vec2 pos);
 

@@ -76,8 +76,4 @@ void buildDemo() {
         engine::moveLocalY(mid, 24, 0.8f).setRelative().setEase(engine::Ease::InOutSine).setLoops(-1, engine::LoopType::Yoyo);
 }
 
-void registerScenes(engine::Engine& e) { e.registerScene("demo", buildDemo); }
-
-std::string startScene() { return "demo"; }
-
 } // namespace scenes

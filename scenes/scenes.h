@@ -4,6 +4,7 @@
 #include "platform/engine.h"
 
 #include <string>
+#include <vector>
 
 namespace scenes {
 
@@ -12,5 +13,36 @@ void registerScenes(engine::Engine& e);
 
 // A small scene that shows the engine at work: shapes, Turkish text, a button, a tween.
 void buildDemo();
+
+// The start scene "Loading": the splash, the long-lived managers, then the main menu.
+void buildLoading();
+// The main menu scene "menu": every screen as a panel of one canvas, the popups, the
+// message toast and the loading overlay.
+void buildMenu();
+
+// Content of the game screen: the UI on game1 and the play area ("World") on game2.
+void buildGameScreen(engine::Object* game1, engine::Object* game2);
+// Content of the practice result screen.
+void buildPracticeResult(engine::Object* panel);
+
+// --- Parts of the menu scene ---------------------------------------------------------
+
+// The main menu screen's content and its Menu component on panel.
+void buildMainMenu(engine::Object* panel);
+// A screen of its own: a header with the localized title of titleKey and a back arrow
+// that runs onBack; returns the body area below the header.
+engine::Object* screenFrame(engine::Object* panel, const std::string& titleKey, void (*onBack)());
+// The popups, each under its root name, as the last children of canvas.
+void buildPopups(engine::Object* canvas);
+// The toast canvas with its template, and the loading overlay; returns the overlay panel.
+void buildToastCanvas(engine::Object* canvas);
+engine::Object* buildLoadingOverlay(engine::Object* canvas);
+
+// Back controls of the screens: as the device's back key, or straight back.
+void backAsKey();
+void backAtOnce();
+
+// Names of every popup root of the menu scene.
+[[nodiscard]] const std::vector<std::string>& popupNames();
 
 } // namespace scenes

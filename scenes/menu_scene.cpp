@@ -1,0 +1,126 @@
+// The main menu scene: the long-lived controllers, one canvas holding every screen as a
+// panel (only the main menu starts active), the popups, the toast and the loading overlay.
+#include "accounts/login_manager.h"
+#include "ads_referral/ad_script.h"
+#include "game_flow/game_manager.h"
+#include "jokers/joker_manager.h"
+#include "localization/localization_manager.h"
+#include "scenes/build.h"
+#include "scenes/scenes.h"
+#include "scenes/theme.h"
+#include "screens/loading_manager.h"
+#include "screens/menu_transition_manager.h"
+#include "screens/tooltip_manager.h"
+
+namespace scenes {
+
+namespace {
+
+using build::Object;
+
+Object* panel(Object* canvas, const std::string& name) {
+    Object* p = build::fill(canvas, name);
+    p->setActive(false);
+    return p;
+}
+
+// The tutorial's overlay: the message box whose buttons the tutorial steps bind.
+void tutorialOverlay(Object* overlay) {
+    using namespace build;
+    Object* box = card(overlay, "MessageBox", {1100, 230}, {0, -300});
+    TextStyle st;
+    st.size = theme::kBody;
+    st.color = theme::kInk;
+    localLabel(box, "Text", "tutorial_step_0", {1020, 110}, {0, 40}, st);
+    textButton(box, "ButtonLeft", "tutorial_skip", {240, 76}, {-300, -60}, nullptr, quietStyle(theme::kSmall))
+        ->setActive(false);
+    textButton(box, "ButtonMid", "tutorial_next", {280, 76}, {0, -60}, nullptr, primaryStyle(theme::kBody));
+    textButton(box, "ButtonRight", "tutorial_retry", {240, 76}, {300, -60}, nullptr, secondaryStyle(theme::kSmall))
+        ->setActive(false);
+}
+
+} // namespace
+
+void backAsKey() { GameManager::isBackButtonClicked = true; }
+void backAtOnce() { GameManager::isBackClicked = true; }
+
+void buildMenu() {
+    using namespace build;
+    theme::registerSprites();
+
+    // Copies of the managers that already live from the start scene remove themselves;
+    // with them the scene also runs on its own.
+    Object::create("LocalizationManager")->addComponent<LocalizationManager>();
+    Object::create("LoginManager")->addComponent<LoginManager>();
+    Object::create("JokerManager")->addComponent<JokerManager>();
+    Object* gm = Object::create("GameManager");
+    gm->addComponent<AdScript>();
+    gm->addComponent<GameManager>();
+    auto* mtm = Object::create("MenuTransitionManager")->addComponent<MenuTransitionManager>();
+    auto* tips = Object::create("TooltipManager")->addComponent<TooltipManager>();
+    auto* loading = Object::create("LoadingManager")->addComponent<LoadingManager>();
+
+    Object* c = canvas("Canvas");
+    Object* bg = backdrop(c, "BgImage");
+
+    Object* menu = fill(c, "Menu");
+    Object* game1 = panel(c, "Game1");
+    Object* game2 = panel(c, "Game2");
+    Object* wait = panel(c, "WaitForGame");
+    Object* send = panel(c, "SendScore");
+    Object* show = panel(c, "ShowScore");
+    Object* single = panel(c, "SinglePlayerShowScore");
+    Object* all = panel(c, "AllScores");
+    Object* ach = panel(c, "Achievements");
+    Object* prof = panel(c, "Profile");
+    Object* tut1 = panel(c, "Tutorial1");
+    Object* tut2 = panel(c, "Tutorial2");
+    Object* tutCanvas = panel(c, "TutorialCanvas");
+
+    buildMainMenu(menu);
+    buildGameScreen(game1, game2);
+    screenFrame(wait, "wait_title", backAsKey);
+    screenFrame(send, "send_score_title", backAsKey);
+    screenFrame(show, "result_title", backAsKey);
+    buildPracticeResult(single);
+    screenFrame(all, "leaderboard_title", backAtOnce);
+    screenFrame(ach, "achievements_title", backAtOnce);
+    screenFrame(prof, "profile_title", backAtOnce);
+    screenFrame(tut1, "tutorial_title", backAsKey);
+    tutorialOverlay(tutCanvas);
+
+    buildPopups(c);
+    buildToastCanvas(c);
+    loading->loadingPanel = buildLoadingOverlay(c);
+
+    mtm->bgImage = bg;
+    mtm->menu = menu;
+    mtm->game1 = game1;
+    mtm->game2 = game2;
+    mtm->waitForGame = wait;
+    mtm->sendScore = send;
+    mtm->showScore = show;
+    mtm->singlePlayerShowScore = single;
+    mtm->allScores = all;
+    mtm->achievements = ach;
+    mtm->profile = prof;
+    mtm->tutorial1 = tut1;
+    mtm->tutorial2 = tut2;
+    mtm->tutorialCanvas = tutCanvas;
+    mtm->table = game2->find("World/Table");
+    mtm->queue = game2->find("World/Queue");
+    mtm->tutorialTable = tut2->find("World/Table");
+    mtm->tutorialQueue = tut2->find("World/Queue");
+
+    // The first-use hint markers sit on the menu's controls.
+    auto hint = [menu](const char* path) -> engine::ObjRef { return menu->find(path); };
+    tips->isimObj = hint("TopBar/Player/Hint");
+    tips->langObj = hint("TopBar/Language/Hint");
+    tips->scoreObj = hint("Icons/Leaderboards/Hint");
+    tips->videoObj = hint("Icons/WinJokers/Hint");
+    tips->shareGameObj = hint("Icons/Invite/Hint");
+    tips->otherObj = hint("Icons/Profile/Hint");
+    tips->shareObj = show->findDescendant("ShareHint");
+}
+
+} // namespace scenes

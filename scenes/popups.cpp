@@ -1,0 +1,319 @@
+// The popups of the menu scene. Each root (named as the game looks it up) carries a
+// PopupPanel; its full-screen dimmer "Base" holds the dialog card that drops in.
+#include "game_flow/game_manager.h"
+#include "localization/localization_manager.h"
+#include "scenes/build.h"
+#include "scenes/scenes.h"
+#include "scenes/theme.h"
+#include "screens/confirm_dialog.h"
+#include "screens/loading_manager.h"
+#include "screens/market_popup.h"
+#include "screens/popup_panel.h"
+
+#include "platform/platform.h"
+
+namespace scenes {
+
+namespace {
+
+using build::Object;
+using build::Vec2;
+
+struct Popup {
+    Object* root;
+    Object* card;
+    PopupPanel* panel;
+    Vec2 size;
+};
+
+Popup popup(Object* canvas, const std::string& rootName, Vec2 size) {
+    using namespace build;
+    Object* root = fill(canvas, rootName);
+    Object* base = fill(root, "Base");
+    // The dimmer catches every press, so the screen below is out of reach while it is up.
+    image(base, theme::kDim, "", true);
+    Object* dialog = card(base, "Dialog", size, {});
+    dialog->setLocalPosition({0, PopupPanel::kHiddenY, 0});
+    base->setActive(false);
+    auto* pp = root->addComponent<PopupPanel>();
+    pp->basePanel = base;
+    pp->popupPanel = dialog;
+    return {root, dialog, pp, size};
+}
+
+std::function<void()> closer(PopupPanel* p) {
+    return [r = engine::Ref<PopupPanel>(p)] {
+        if (r) r->closePanel();
+    };
+}
+
+// The round badge that sits on the card's top edge, with an icon sprite or a glyph.
+void badge(const Popup& p, const std::string& iconName, engine::Color fill) {
+    using namespace build;
+    Object* b = rect(p.card, "Badge", {112, 112}, {0, p.size.y / 2});
+    image(rect(b, "Rim", {132, 132}, {}), theme::kCard, theme::kCircle);
+    image(rect(b, "Disc", {112, 112}, {}), fill, theme::kCircle);
+    if (engine::findSprite(iconName)) icon(b, "Icon", iconName, {52, 52}, {0, 2});
+    else glyph(b, "Icon", iconName, 50, {0, 3});
+}
+
+build::TextStyle titleStyle() {
+    build::TextStyle st;
+    st.size = theme::kHeading;
+    st.font = "heavy";
+    st.color = theme::kInk;
+    return st;
+}
+
+build::TextStyle bodyStyle() {
+    build::TextStyle st;
+    st.size = theme::kBody;
+    st.color = theme::kInkMuted;
+    return st;
+}
+
+Object* title(const Popup& p, const std::string& key) {
+    return build::localLabel(p.card, "Title", key, {p.size.x - 80, 64}, {0, p.size.y / 2 - 110}, titleStyle());
+}
+
+Object* body(const Popup& p, const std::string& key, float y, float h = 110) {
+    return build::localLabel(p.card, "Text", key, {p.size.x - 120, h}, {0, y}, bodyStyle());
+}
+
+float buttonRow(const Popup& p) { return -p.size.y / 2 + 74; }
+
+// Title, a line of text and one button that closes the popup.
+Popup simple(Object* canvas, const std::string& rootName, const std::string& iconName, engine::Color badgeFill,
+             const std::string& titleKey, const std::string& textKey, const std::string& okKey) {
+    Popup p = popup(canvas, rootName, {760, 420});
+    badge(p, iconName, badgeFill);
+    title(p, titleKey);
+    if (!textKey.empty()) body(p, textKey, 0);
+    build::textButton(p.card, "OkButton", okKey, {320, 88}, {0, buttonRow(p)}, closer(p.panel),
+                      build::primaryStyle(theme::kBody));
+    return p;
+}
+
+// The question of the back key: quit in the main menu, leave a running game. It words
+// itself for the state it is asked in.
+class ConfirmDialogText : public engine::Behaviour<ConfirmDialogText> {
+public:
+    engine::ObjRef title, text;
+    void onEnable() override {
+        const bool inGame = GameManager::gameState == GameManager::GAME || GameManager::gameState == GameManager::GAME_SINGLE;
+        if (auto* l = title ? title->getComponent<engine::Label>() : nullptr)
+            l->text = LocalizationManager::localized(inGame ? "popup_confirm_leave_game_title" : "popup_confirm_exit_title");
+        if (auto* l = text ? text->getComponent<engine::Label>() : nullptr)
+            l->text = LocalizationManager::localized("popup_confirm_leave_game_text");
+        if (text) text->setActive(inGame);
+        if (title) title->setAnchoredPosition({0, inGame ? 60.f : 20.f});
+    }
+    void remapRefs(const engine::CloneMap& m) override {
+        title.remap(m);
+        text.remap(m);
+    }
+};
+
+void confirmDialog(Object* canvas) {
+    using namespace build;
+    Popup p = popup(canvas, "ConfirmDialogBase", {760, 400});
+    auto* dialog = p.root->addComponent<ConfirmDialog>();
+    badge(p, theme::kIconPower, theme::kBad);
+    Object* t = label(p.card, "Title", "", {680, 64}, {0, 60}, titleStyle());
+    Object* x = label(p.card, "Text", "", {660, 80}, {0, -14}, bodyStyle());
+    auto* words = p.card->addComponent<ConfirmDialogText>();
+    words->title = t;
+    words->text = x;
+    const engine::Ref<ConfirmDialog> d(dialog);
+    ButtonStyle yes = primaryStyle(theme::kBody);
+    yes.fill = theme::kBad;
+    yes.textColor = theme::kTextLight;
+    textButton(p.card, "YesButton", "popup_confirm_yes", {280, 88}, {-160, buttonRow(p)}, [d] {
+        if (d) d.get()->yesButton();
+    }, yes);
+    textButton(p.card, "NoButton", "popup_confirm_no", {280, 88}, {160, buttonRow(p)}, [d] {
+        if (d) d.get()->noButton();
+    }, secondaryStyle(theme::kBody));
+}
+
+void ratingPopup(Object* canvas) {
+    using namespace build;
+    Popup p = popup(canvas, "MarketStarPopupBase", {860, 470});
+    auto* market = p.root->addComponent<MarketPopup>();
+    badge(p, theme::kGlyphStar, theme::kAccent);
+    title(p, "popup_rate_title");
+    body(p, "popup_rate_text", 40, 90);
+    Object* stars = rect(p.card, "Stars", {400, 60}, {0, -50});
+    for (int i = 0; i < 5; ++i) glyph(stars, "Star" + std::to_string(i), theme::kGlyphStar, 46, {(i - 2) * 66.f, 0}, theme::kAccent);
+    const engine::Ref<MarketPopup> m(market);
+    const float y = buttonRow(p);
+    ButtonStyle muted = quietStyle(theme::kSmall);
+    muted.fill = theme::kCardLine;
+    muted.textColor = theme::kInkMuted;
+    textButton(p.card, "NoButton", "popup_rate_no", {220, 80}, {-270, y}, [m] {
+        if (m) m.get()->noButton();
+    }, muted);
+    textButton(p.card, "LaterButton", "popup_rate_later", {220, 80}, {-30, y}, [m] {
+        if (m) m.get()->laterButton();
+    }, secondaryStyle(theme::kSmall));
+    textButton(p.card, "YesButton", "popup_rate_yes", {260, 88}, {240, y}, [m] {
+        if (m) m.get()->yesButton();
+    }, primaryStyle(theme::kBody));
+}
+
+void sharePopup(Object* canvas) {
+    using namespace build;
+    Popup p = popup(canvas, "ShareGamePopupBase", {820, 520});
+    badge(p, theme::kIconInvite, theme::kCool);
+    title(p, "popup_share_game_title");
+    body(p, "popup_share_game_text", 46, 90);
+    Object* well = panel(p.card, "LinkWell", {680, 76}, {0, -62}, theme::kCardLine, theme::kRoundSmall);
+    TextStyle link = bodyStyle();
+    link.bold = true;
+    link.color = theme::kInk;
+    localLabel(well, "LinkText", "popup_share_game_link_loading", {640, 60}, {}, link);
+    textButton(p.card, "CloseButton", "popup_share_game_close", {300, 88}, {0, buttonRow(p)}, closer(p.panel),
+               primaryStyle(theme::kBody));
+}
+
+// Switches the language from the language popup: the overlay covers the redraw, the menu's
+// labels take the new table, then the popup closes.
+class LanguageChoice : public engine::Behaviour<LanguageChoice> {
+public:
+    static constexpr float kCoverTime = 0.6f;
+    void choose(std::string lang) { startRoutine("choose", run(std::move(lang))); }
+
+private:
+    engine::Routine run(std::string lang) {
+        if (auto* lm = LocalizationManager::localizationManager.get()) lm->LoadLocalizedText(lang);
+        enableLoading();
+        // Shown again, the menu's labels, flag and online count take the new language.
+        if (Object* menu = engine::app().findPath("Canvas/Menu")) {
+            menu->setActive(false);
+            menu->setActive(true);
+        }
+        co_await engine::realSeconds(kCoverTime);
+        disableLoading();
+        if (auto* p = getComponent<PopupPanel>()) p->closePanel();
+    }
+};
+
+// The language choice: one large control per language, each with its flag.
+void languagePopup(Object* canvas) {
+    using namespace build;
+    Popup p = popup(canvas, "LanguagePopupBase", {820, 460});
+    badge(p, "\u2691", theme::kCool);
+    title(p, "popup_language_title");
+    const engine::Ref<LanguageChoice> chooser(p.root->addComponent<LanguageChoice>());
+    auto choose = [chooser](const char* lang) {
+        return [chooser, lang] {
+            if (chooser) chooser.get()->choose(lang);
+        };
+    };
+    struct Choice {
+        const char* name;
+        const std::string& flag;
+        const char* key;
+        const char* lang;
+        float x;
+    };
+    const Choice choices[] = {{"Turkish", theme::kFlagTR, "popup_language_turkish", "tr", -175},
+                              {"English", theme::kFlagEN, "popup_language_english", "en", 175}};
+    for (const Choice& c : choices) {
+        ButtonStyle st = quietStyle(theme::kBody);
+        st.fill = theme::kCardLine;
+        st.textColor = theme::kInk;
+        st.sprite = theme::kRoundLarge;
+        Object* b = textButton(p.card, c.name, c.key, {310, 170}, {c.x, -20}, choose(c.lang), st);
+        b->find("Text")->setAnchoredPosition({0, -44});
+        image(rect(b, "Flag", {96, 64}, {0, 26}), {1, 1, 1, 1}, c.flag);
+    }
+    ButtonStyle close = quietStyle(theme::kSmall);
+    close.fill = theme::kInkMuted;
+    textButton(p.card, "CloseButton", "common_close", {240, 72}, {0, buttonRow(p) - 8}, closer(p.panel), close);
+}
+
+// Keeps a switch's look (track colour, knob side) in step with its toggle.
+class SwitchLook : public engine::Behaviour<SwitchLook> {
+public:
+    engine::ObjRef knob;
+    void lateUpdate() override {
+        auto* t = getComponent<engine::Toggle>();
+        auto* img = getComponent<engine::Image>();
+        if (!t || !img) return;
+        img->color = t->isOn ? theme::kGood : theme::kTextMuted;
+        if (knob) knob->setAnchoredPosition({t->isOn ? 30.f : -30.f, 0});
+    }
+    void remapRefs(const engine::CloneMap& m) override { knob.remap(m); }
+};
+
+Object* settingRow(Object* card, const std::string& name, const std::string& key, float y) {
+    using namespace build;
+    Object* row = panel(card, name + "Row", {640, 90}, {0, y}, theme::kCardLine, theme::kRoundSmall);
+    TextStyle st = bodyStyle();
+    st.color = theme::kInk;
+    st.bold = true;
+    st.align = engine::Align::Left;
+    localLabel(row, "Label", key, {420, 60}, {-90, 0}, st);
+    Object* sw = rect(row, name, {120, 60}, {230, 0});
+    image(sw, theme::kGood, theme::kPill, true);
+    sw->addComponent<engine::Toggle>();
+    Object* knob = rect(sw, "Knob", {50, 50}, {30, 0});
+    image(knob, theme::kTextLight, theme::kCircle);
+    sw->addComponent<SwitchLook>()->knob = knob;
+    return row;
+}
+
+void settingsPopup(Object* canvas) {
+    using namespace build;
+    Popup p = popup(canvas, "SettingsPopupBase", {780, 560});
+    badge(p, theme::kGlyphGear, theme::kIconButton);
+    title(p, "settings_title");
+    settingRow(p.card, "Sound", "settings_sound", 60);
+    settingRow(p.card, "Notification", "settings_notifications", -45);
+    ButtonStyle link = quietStyle(theme::kSmall);
+    link.fill = {1, 1, 1, 0};
+    link.textColor = theme::kCool;
+    link.sprite = theme::kRoundSmall;
+    textButton(p.card, "PrivacyButton", "settings_privacy_policy", {360, 56}, {0, -130}, [] {
+        engine::platform().openURL(engine::platform().setting("client.privacyPage"));
+    }, link);
+    textButton(p.card, "CloseButton", "common_close", {300, 88}, {0, buttonRow(p)}, closer(p.panel),
+               primaryStyle(theme::kBody));
+}
+
+} // namespace
+
+const std::vector<std::string>& popupNames() {
+    static const std::vector<std::string> names{
+        "ConfirmDialogBase",   "MarketStarPopupBase",   "MailLoginPopupBase", "SelectUserPopupBase",
+        "VideoJokerPopupBase", "NoVideoJokerPopupBase", "GunlukJokerPopupBase", "RefJokerPopupBase",
+        "ShareGamePopupBase",  "LanguagePopupBase",     "SettingsPopupBase"};
+    return names;
+}
+
+void buildPopups(Object* canvas) {
+    confirmDialog(canvas);
+    ratingPopup(canvas);
+    simple(canvas, "MailLoginPopupBase", "\u2709", theme::kCool, "popup_mail_login_title", "popup_mail_login_sifre_login_text",
+           "popup_mail_login_close");
+    simple(canvas, "SelectUserPopupBase", theme::kIconPerson, theme::kCool, "popup_select_user_title",
+           "popup_select_user_text", "popup_select_user_keep");
+    simple(canvas, "VideoJokerPopupBase", theme::kIconGift, theme::kGood, "popup_video_joker_title",
+           "popup_video_joker_text", "popup_video_joker_ok");
+    simple(canvas, "NoVideoJokerPopupBase", theme::kIconVideo, theme::kTextMuted, "popup_no_video_title",
+           "popup_no_video_text", "popup_no_video_ok");
+    simple(canvas, "GunlukJokerPopupBase", theme::kIconGift, theme::kAccent, "popup_daily_joker_title",
+           "popup_daily_joker_text_no_count", "popup_daily_joker_ok");
+    // The referral text keeps its placeholders until the menu's fade-in fills them in, so
+    // it is set once here rather than again each time the popup is shown.
+    Popup ref = simple(canvas, "RefJokerPopupBase", theme::kIconInvite, theme::kGood, "popup_ref_joker_title", "",
+                       "popup_ref_joker_ok");
+    build::label(ref.card, "Text", LocalizationManager::localized("popup_ref_joker_text"), {ref.size.x - 120, 110}, {0, 0},
+                 bodyStyle());
+    sharePopup(canvas);
+    languagePopup(canvas);
+    settingsPopup(canvas);
+}
+
+} // namespace scenes

@@ -1,0 +1,130 @@
+// The practice result screen: the score on a card of its own with the two ways on (play
+// again, main menu), and beside it the accepted words, best first, in a scrolling table
+// of alternating rows.
+#include "results/generate_word_table.h"
+#include "results/single_player_show_score_scene.h"
+#include "scenes/build.h"
+#include "scenes/scenes.h"
+#include "scenes/theme.h"
+#include "screens/menu.h"
+
+namespace scenes {
+
+namespace {
+
+using build::Object;
+using build::Vec2;
+
+constexpr float kRowH = 64;
+constexpr int kRowGap = 8;
+constexpr float kTableW = 760;
+
+void playAgain() {
+    if (auto* menu = engine::app().findComponent<Menu>()) menu->startSingleGame();
+}
+
+// A word row: the rank chip, the word and its points on a rounded strip.
+Object* rowTemplate(Object* parent, const std::string& name, build::Color strip, build::Color chip) {
+    using namespace build;
+    Object* row = rect(parent, name, {kTableW - 40, kRowH});
+    image(row, strip, theme::kRoundSmall);
+    Object* dot = rect(row, "Mark", {18, 18}, {-(kTableW - 40) / 2 + 34, 0});
+    image(dot, chip, theme::kCircle);
+
+    TextStyle word;
+    word.size = 34;
+    word.font = "heavy";
+    word.color = theme::kInk;
+    word.align = engine::Align::Left;
+    label(row, "word", "", {460, kRowH - 8}, {-110, 0}, word);
+
+    TextStyle pts;
+    pts.size = 34;
+    pts.font = "heavy";
+    pts.color = theme::kAccentDark;
+    pts.align = engine::Align::Right;
+    label(row, "score", "", {170, kRowH - 8}, {230, 0}, pts);
+    row->setActive(false);
+    return row;
+}
+
+void scoreCard(Object* panel, Object*& scoreLabel) {
+    using namespace build;
+    Object* c = card(panel, "ScoreCard", {560, 660}, {-470, -70}, theme::kCard);
+
+    Object* glow = rect(c, "Glow", {520, 360}, {0, 150});
+    image(glow, theme::kGlowWarm, theme::kGlow);
+    logo(c, "Tiles", {0, 220}, 74);
+
+    TextStyle caption;
+    caption.size = theme::kBody;
+    caption.color = theme::kInkMuted;
+    caption.bold = true;
+    localLabel(c, "Caption", "practice_result_score", {480, 50}, {0, 110}, caption);
+
+    TextStyle big;
+    big.size = 150;
+    big.font = "heavy";
+    big.color = theme::kInk;
+    scoreLabel = label(c, "Score", "0", {500, 170}, {0, 10}, big);
+    image(rect(c, "Rule", {140, 8}, {0, -84}), theme::kAccent, theme::kPill);
+
+    Object* again = textButton(c, "PlayAgain", "practice_result_play_again", {440, 110}, {0, -170}, playAgain,
+                               primaryStyle(40));
+    again->find("Text")->getComponent<engine::Label>()->font = "heavy";
+    textButton(c, "MainMenu", "practice_result_main_menu", {440, 86}, {0, -278}, backAsKey, secondaryStyle(30));
+}
+
+void wordCard(Object* panel, Object* templates, SinglePlayerShowScoreScene* scene) {
+    using namespace build;
+    Object* c = card(panel, "WordCard", {kTableW + 40, 660}, {330, -70}, theme::kPanel);
+
+    TextStyle heading;
+    heading.size = theme::kHeading;
+    heading.font = "heavy";
+    heading.align = engine::Align::Left;
+    localLabel(c, "Heading", "practice_result_your_words", {520, 60}, {-130, 280}, heading);
+    image(rect(c, "Rule", {kTableW - 40, 4}, {0, 236}), theme::kPanelLight, theme::kPill);
+
+    engine::ScrollView* sv = scrollView(c, "WordTable", {kTableW, 540}, {0, -40});
+    Object* content = sv->content.get();
+    auto* gt = content->addComponent<GenerateWordTable>();
+    gt->oddRow = rowTemplate(templates, "OddRow", theme::kCard, theme::kAccent);
+    gt->evenRow = rowTemplate(templates, "EvenRow", theme::kTile, theme::kCool);
+    gt->scrollView = sv;
+    gt->rowSize = kRowH;
+    gt->spaceSize = kRowGap;
+
+    TextStyle none;
+    none.size = theme::kBody;
+    none.color = theme::kTextMuted;
+    Object* empty = localLabel(c, "NoWords", "result_no_words", {600, 60}, {0, -20}, none);
+    empty->setActive(false);
+
+    scene->wordTablePanel = sv->object().find("Viewport/Content");
+    scene->GTWord = gt;
+    scene->emptyNote = empty;
+}
+
+} // namespace
+
+void buildPracticeResult(engine::Object* panel) {
+    using namespace build;
+    Object* header = rect(panel, "Header", {theme::kCanvasW, 110}, {0, theme::kTopBarY});
+    backButton(header, {-theme::kCanvasW / 2 + theme::kMargin + theme::kBackButton / 2, 0}, backAsKey);
+    TextStyle title;
+    title.size = 56;
+    title.font = "heavy";
+    localLabel(header, "Title", "practice_result_title", {900, 80}, {0, 4}, title);
+    image(rect(header, "Rule", {120, 8}, {0, -46}), theme::kAccent, theme::kPill);
+
+    // Row templates stay hidden outside the table, so a rebuild never removes them.
+    Object* templates = rect(panel, "Templates", {kTableW, kRowH});
+    auto* scene = panel->addComponent<SinglePlayerShowScoreScene>();
+    Object* scoreLabel = nullptr;
+    scoreCard(panel, scoreLabel);
+    scene->score = scoreLabel->getComponent<engine::Label>();
+    wordCard(panel, templates, scene);
+}
+
+} // namespace scenes
