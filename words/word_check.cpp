@@ -5,6 +5,10 @@
 #include "achievements/achievement_manager.h"
 #include "game_flow/game_manager.h"
 #include "jokers/joker_manager.h"
+#include "letter_play/draggable2d.h"
+#include "letter_play/drop_zone2d.h"
+#include "letter_play/tile_anim.h"
+#include "letter_play/tile_tags.h"
 #include "localization/localization_manager.h"
 #include "platform/tween.h"
 #include "tutorial/tutorial_event_manager.h"
@@ -19,24 +23,19 @@ int roundHalfEven(float v) { return static_cast<int>(std::nearbyint(v)); }
 
 // --- Table access ------------------------------------------------------------------------
 
-namespace {
-
-bool isTileEntry(const Object& o) { return o.compareTag("letterTile") || o.compareTag("jokerTile"); }
-
-} // namespace
-
 std::vector<Object*> WordCheck::tilesOnTable() const {
     std::vector<Object*> out;
     for (const auto& c : object().children()) {
-        if (c->isDestroyed() || !isTileEntry(*c)) continue;
-        out.push_back(c.get());
+        if (!letter_play::isRowEntry(*c)) continue;
+        if (Object* tile = letter_play::entryTile(*c)) out.push_back(tile);
     }
     return out;
 }
 
 std::string WordCheck::wordOnTable() const {
     std::string w;
-    for (Object* t : tilesOnTable()) (void)t;
+    for (Object* t : tilesOnTable())
+        if (auto* d = t->getComponent<Draggable2d>()) w += d->tileLetter;
     return w;
 }
 
@@ -111,7 +110,8 @@ void WordCheck::getWordFromTable() {
     auto* ach = AchievementManager::instance.get();
     const int level = bar.comboMultiplier;
     if (score <= 0.1f) {
-        for (Object* t : tiles) (void)t;
+        for (Object* t : tiles)
+            if (auto* d = t->getComponent<Draggable2d>(); d && d->tAnim) d->tAnim->toReject();
         if (reject) reject->play();
         const int raw = static_cast<int>(calculateRawScore(word));
         const float s = calculateWordScore(word);
@@ -120,6 +120,10 @@ void WordCheck::getWordFromTable() {
         return;
     }
 
+    if (auto* zone = getComponent<DropZone2d>()) {
+        zone->isArrange = false;
+        if (zone->acceptButton) zone->acceptButton->interactable = false;
+    }
     if (isTutorial && (word == word1 || word == word2 || word == word3 || word == word4))
         TutorialEventManager::TriggerEvent("nextStep");
     if (accept) accept->play();
@@ -134,6 +138,9 @@ void WordCheck::getWordFromTable() {
     const float pts = score * static_cast<float>(bar.comboMultiplier);
     GameManager::score += static_cast<int>(pts);
     if (scrAnim) scrAnim->popScoreAnim();
+    for (std::size_t i = 0; i < tiles.size(); ++i)
+        if (auto* d = tiles[i]->getComponent<Draggable2d>())
+            d->destroyTile(true, true, 0.07f * static_cast<float>(i), i + 1 == tiles.size());
 
     if (auto* j = JokerManager::jokers.get()) {
         j->deactivateDoubleWordScoreJoker();
@@ -196,7 +203,8 @@ void WordCheck::update() {
 
 void WordCheck::getCurrentScoreOnTable() {
     std::string letters;
-    for (Object* t : tilesOnTable()) (void)t;
+    for (Object* t : tilesOnTable())
+        if (auto* d = t->getComponent<Draggable2d>(); d && t->find("value")) letters += d->tileLetter;
     if (scrAnim) scrAnim->score = bar.comboMultiplier * static_cast<int>(calculateWordScore(letters));
     if (isTutorial && !isActivated && letters == word3) {
         isActivated = true;
