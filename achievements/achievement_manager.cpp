@@ -37,16 +37,20 @@ bool Achievement::checkFunction() {
 }
 
 namespace {
-// The array conditions index directly; an index outside the array never holds.
 template <std::size_t N>
 int cell(const std::array<int, N>& a, int i) {
     return i >= 0 && static_cast<std::size_t>(i) < N ? a[static_cast<std::size_t>(i)] : 0;
 }
+// A count condition on an index outside its array never holds.
+template <std::size_t N>
+bool atLeast(const std::array<int, N>& a, int i, int m) {
+    return i >= 0 && static_cast<std::size_t>(i) < N && a[static_cast<std::size_t>(i)] >= m;
+}
 } // namespace
 
 bool Achievement::a1Check() const { return ins->word == ins->expectedWord; }
-bool Achievement::a2Check(int n_, int m_) const { return cell(ins->wordHistogram, n_) >= m_; }
-bool Achievement::a3Check(int n_, int m_) const { return cell(ins->wordComboCounter, n_) >= m_; }
+bool Achievement::a2Check(int n_, int m_) const { return atLeast(ins->wordHistogram, n_, m_); }
+bool Achievement::a3Check(int n_, int m_) const { return atLeast(ins->wordComboCounter, n_, m_); }
 bool Achievement::toplamScoreCheck(int n_) const { return ins->gameScore >= n_; }
 bool Achievement::noErrorCheck(int n_) const { return ins->noErrorCounter >= n_; }
 bool Achievement::toplamKelimeCheck(int n_) const {
@@ -70,7 +74,7 @@ bool Achievement::comboInc(int n_) {
     ins->comboIncState = ins->comboIncState && ins->comboVal >= ins->lastComboVal;
     return false;
 }
-bool Achievement::barHist(int n_, int m_) const { return cell(ins->wordBarCounter, n_) >= m_; }
+bool Achievement::barHist(int n_, int m_) const { return atLeast(ins->wordBarCounter, n_, m_); }
 bool Achievement::barLen(int n_, int m_) const {
     // Length in letters: Turkish letters take two bytes.
     int letters = 0;
