@@ -175,8 +175,6 @@ void GameManager::start() {
     queueStringArray = lang == "tr" ? queueStringArrayTR : queueStringArrayEN;
 }
 
-void GameManager::onDestroy() {}
-
 // --- [frame] ----------------------------------------------------------------------------
 
 void GameManager::update() {

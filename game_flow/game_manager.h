@@ -110,7 +110,6 @@ public:
     void awake() override;
     void start() override;
     void update() override;
-    void onDestroy() override;
 
     // --- Main loop (game_manager.cpp) ------------------------------------------------
     void changeMenu(int toScene);

@@ -2,6 +2,9 @@
 // what an interrupted slide leaves behind.
 #include "screens/shell_fixture.h"
 
+#include "letter_play/drop_zone2d.h"
+#include "letter_play/letter_queue.h"
+
 #include <functional>
 #include <vector>
 
@@ -157,6 +160,33 @@ TEST_F(Transitions, InterruptedSlideSkipsItsEndSteps) {
     EXPECT_FALSE(m.game1->activeSelf());
     EXPECT_FALSE(m.game2->activeSelf());
     EXPECT_FLOAT_EQ(m.bgImage->localPosition().x, 0);
+}
+
+TEST_F(Transitions, LeavingAGameClearsTheBoardBeforeTheSlide) {
+    Shell s;
+    auto* table = engine::Object::create("Table", s.mtm->game2.get());
+    auto* queue = engine::Object::create("Queue", s.mtm->game2.get());
+    auto* zone = table->addComponent<DropZone2d>();
+    auto* letters = queue->addComponent<LetterQueue>();
+    s.mtm->table = table;
+    s.mtm->queue = queue;
+    auto* tTable = engine::Object::create("TTable", s.mtm->tutorial2.get());
+    auto* tQueue = engine::Object::create("TQueue", s.mtm->tutorial2.get());
+    auto* tZone = tTable->addComponent<DropZone2d>();
+    auto* tLetters = tQueue->addComponent<LetterQueue>();
+    s.mtm->tutorialTable = tTable;
+    s.mtm->tutorialQueue = tQueue;
+    for (void (MTM::*leave)() : {&MTM::gameToMenu, &MTM::gameToSendScore, &MTM::gameToShowSingleScore}) {
+        zone->isDeactivated = false;
+        letters->isDeactivated = false;
+        (s.mtm->*leave)();
+        EXPECT_TRUE(zone->isDeactivated);
+        EXPECT_TRUE(letters->isDeactivated);
+        EXPECT_FALSE(tZone->isDeactivated);
+    }
+    s.mtm->tutorialToMenu();
+    EXPECT_TRUE(tZone->isDeactivated);
+    EXPECT_TRUE(tLetters->isDeactivated);
 }
 
 TEST_F(Transitions, TutorialOverlayAfterMenuLeavesAndBeforeReturn) {
