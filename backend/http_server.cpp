@@ -23,11 +23,13 @@ constexpr auto kTransferTimeout = std::chrono::seconds(30);
 constexpr auto tuple = asio::as_tuple(asio::use_awaitable);
 
 asio::awaitable<void> writeReply(beast::tcp_stream& stream, unsigned version, bool keepAlive, const Reply& reply) {
-    http::response<http::string_body> res{reply.status, version};
+    // The body is sent from the reply's own text, which outlives the write.
+    const std::string& text = reply.text();
+    http::response<http::span_body<const char>> res{reply.status, version};
     res.set(http::field::server, "qor-server");
     res.set(http::field::content_type, "application/json; charset=utf-8");
     res.keep_alive(keepAlive);
-    res.body() = reply.body;
+    res.body() = boost::span<const char>(text.data(), text.size());
     res.prepare_payload();
     stream.expires_after(kTransferTimeout);
     co_await http::async_write(stream, res, tuple);

@@ -79,10 +79,17 @@ Leaderboards::View Leaderboards::view(Period p, std::int64_t currentKey, std::op
     return v;
 }
 
-RankingCache::Text RankingCache::find(std::int64_t gameId) {
+RankingCache::Text RankingCache::reply(std::int64_t gameId, std::int64_t timeLeft) {
     std::lock_guard lock(mutex_);
     const auto it = entries_.find(gameId);
-    return it == entries_.end() ? nullptr : it->second.text;
+    if (it == entries_.end() || !it->second.text) return nullptr;
+    Entry& e = it->second;
+    if (!e.reply || e.replyTimeLeft != timeLeft) {
+        e.reply = std::make_shared<const std::string>(R"({"scores":)" + *e.text + R"(,"timeLeft":")" +
+                                                      std::to_string(timeLeft) + "\"}");
+        e.replyTimeLeft = timeLeft;
+    }
+    return e.reply;
 }
 
 void RankingCache::publish(std::int64_t gameId, std::string scoresJson) {

@@ -81,7 +81,9 @@ class RankingCache {
 public:
     using Text = std::shared_ptr<const std::string>;
 
-    [[nodiscard]] Text find(std::int64_t gameId);
+    // The whole "game/scores" reply for a published ranking and a `timeLeft`, made
+    // once per second of `timeLeft` and shared by every request in it.
+    [[nodiscard]] Text reply(std::int64_t gameId, std::int64_t timeLeft);
     // Publishes a ranking and wakes the requests waiting for it.
     void publish(std::int64_t gameId, std::string scoresJson);
     // Registers a timer to be cancelled on the game's publication; false when the
@@ -95,6 +97,8 @@ public:
 private:
     struct Entry {
         Text text;
+        Text reply;
+        std::int64_t replyTimeLeft = -1;
         bool computing = false;
         std::vector<std::weak_ptr<boost::asio::steady_timer>> waiters;
     };

@@ -231,7 +231,7 @@ asio::awaitable<Reply> App::handle(verb method, std::string_view target, std::st
     if (static_cast<unsigned>(r.status) >= 400) {
         // The route and the error code only: never the body or what it decrypts to.
         std::string code;
-        if (const json j = json::parse(r.body, nullptr, false); j.is_object()) {
+        if (const json j = json::parse(r.text(), nullptr, false); j.is_object()) {
             code = j.value("errorCode", j.value("errCode", ""));
         }
         std::cerr << "qor-server: " << static_cast<unsigned>(r.status) << ' ' << logLine(code) << ' '
@@ -418,9 +418,10 @@ asio::awaitable<Reply> App::scores(Language& lang, const Form& form) {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(end + config_.finishWindowSeconds * 1000LL + 5000 - nowMs());
     for (;;) {
-        if (const auto text = lang.rankings.find(*gameId)) {
-            const ActiveGame next = lang.schedule.active(nowMs());
-            co_return jsonReply(status::ok, R"({"scores":)" + *text + R"(,"timeLeft":")" + dec(next.timeLeft) + "\"}");
+        if (auto body = lang.rankings.reply(*gameId, lang.schedule.active(nowMs()).timeLeft)) {
+            Reply r;
+            r.shared = std::move(body);
+            co_return r;
         }
         if (*gameId <= lang.closedThrough.load()) {
             // Closed before this server started, or dropped from the cache: no more

@@ -214,12 +214,13 @@ void Writer::run() {
         }
         bool committed = false;
         try {
-            db_->execScript("BEGIN IMMEDIATE");
+            // Prepared once and reused: these run for every job.
+            db_->exec("BEGIN IMMEDIATE");
             for (auto& job : batch) {
-                db_->execScript("SAVEPOINT job");
+                db_->exec("SAVEPOINT job");
                 try {
                     outcomes.push_back(job.work(*db_));
-                    db_->execScript("RELEASE job");
+                    db_->exec("RELEASE job");
                 } catch (const std::exception& e) {
                     std::cerr << "qor-server: storage error: " << e.what() << '\n';
                     db_->execScript("ROLLBACK TO job; RELEASE job");
@@ -228,7 +229,7 @@ void Writer::run() {
                                         {}});
                 }
             }
-            db_->execScript("COMMIT");
+            db_->exec("COMMIT");
             committed = true;
         } catch (const std::exception& e) {
             std::cerr << "qor-server: commit failed: " << e.what() << '\n';
@@ -251,11 +252,11 @@ void Writer::run() {
     }
 }
 
-Reply jsonReply(boost::beast::http::status status, std::string body) { return {status, std::move(body)}; }
+Reply jsonReply(boost::beast::http::status status, std::string body) { return {status, std::move(body), nullptr}; }
 
 Reply errorReply(boost::beast::http::status status, std::string_view code, std::string_view message) {
     nlohmann::json j = {{"errorCode", code}, {"errorMessage", message}};
-    return {status, j.dump()};
+    return {status, j.dump(), nullptr};
 }
 
 }  // namespace backend

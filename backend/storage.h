@@ -90,6 +90,10 @@ private:
 struct Reply {
     boost::beast::http::status status = boost::beast::http::status::ok;
     std::string body;
+    // A body shared by many replies (a game's ranking), sent without a copy; used
+    // instead of `body` when set.
+    std::shared_ptr<const std::string> shared;
+    [[nodiscard]] const std::string& text() const { return shared ? *shared : body; }
 };
 
 // What a change hands back: its reply, and work that must wait for the commit
@@ -103,7 +107,7 @@ class Writer {
 public:
     using Work = std::function<Outcome(Db&)>;
 
-    Writer(const std::string& path, std::size_t maxBatch = 512);
+    Writer(const std::string& path, std::size_t maxBatch = 128);
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
     ~Writer();
