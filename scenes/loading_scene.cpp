@@ -1,5 +1,6 @@
 // The start scene: the splash with the game's logo, a message line and the maker's mark,
-// the long-lived managers that live from here on, and the move to the main menu.
+// the long-lived managers that live from here on, and the start-up sequence that moves
+// on to the main menu.
 #include "accounts/login_manager.h"
 #include "game_flow/sync_manager.h"
 #include "jokers/joker_manager.h"
@@ -8,29 +9,9 @@
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
 
-#include "platform/routine.h"
-
 namespace scenes {
 
 namespace {
-
-// Loads the main menu once the text table is ready and the splash has been up a moment.
-class StartupLoader : public engine::Behaviour<StartupLoader> {
-public:
-    float minSplashTime = 1.0f;
-
-    void start() override { startRoutine("loadMenu", loadMenu()); }
-
-private:
-    engine::Routine loadMenu() {
-        co_await engine::until([] {
-            auto* lm = LocalizationManager::localizationManager.get();
-            return lm && lm->GetIsReady();
-        });
-        co_await engine::realSeconds(minSplashTime);
-        engine::app().loadSceneAsync("menu");
-    }
-};
 
 template <class T>
 T* manager(const std::string& name) {
@@ -63,7 +44,6 @@ void buildLoading() {
     auto* login = manager<LoginManager>("LoginManager");
     manager<JokerManager>("JokerManager");
     auto* sync = manager<SyncManager>("SyncManager");
-    manager<StartupLoader>("StartupLoader");
 
     Object* c = canvas("Canvas");
     backdrop(c, "BgImage");
