@@ -1,15 +1,433 @@
-// The game screen's panels; a plain frame until the play area comes.
+// The game screen: the heads-up display on game1 (score, clock, combo bar, the accept
+// control, the joker controls, the last-seconds glow) and the play area on game2 (a world
+// of 250 x 140 units with the letter queue, the table, the bin, the drop zones, the
+// templates and the sounds).
+//
+// Also the scene "gametest": the game screen on its own, running a practice letter
+// sequence, for looking at it and driving it by hand.
+#include "achievements/achievement_manager.h"
+#include "game_flow/game_manager.h"
+#include "jokers/joker_manager.h"
+#include "letter_play/bin.h"
+#include "letter_play/draggable2d.h"
+#include "letter_play/drop_zone2d.h"
+#include "letter_play/game_timeout_animation.h"
+#include "letter_play/letter_queue.h"
+#include "letter_play/placeholder.h"
+#include "letter_play/tile_anim.h"
+#include "letter_play/tile_tags.h"
+#include "localization/localization_manager.h"
+#include "platform/audio.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
+#include "scenes/theme.h"
+#include "words/sozluk_manager.h"
+#include "words/word_check.h"
 
 namespace scenes {
 
-void buildGameScreen(engine::Object* game1, engine::Object* game2) {
-    screenFrame(game1, "game_online_title", backAsKey);
-    // The play area: 250 world units span the canvas width.
-    engine::Object* world = engine::Object::create("World", game2);
+namespace {
+
+using build::Object;
+using engine::Color;
+using engine::Vec2;
+
+// --- Layout of the world (units; the canvas is 6.4 canvas units per world unit) -------
+constexpr float kWorldScale = 6.4f;
+constexpr float kTile = 20;
+constexpr float kQueueY = 38;
+constexpr float kTableY = -12;
+constexpr float kHeadX = -125;        // the head starts at the left edge; slot 1 is fully seen
+constexpr float kNewTileX = 150;      // tiles are made off the right edge
+constexpr float kBinX = 110;
+constexpr float kOffscreenY = -95;    // the joker tile's template, below the bottom edge
+
+// --- Looks ----------------------------------------------------------------------------
+const Color kFelt = Color::hex(0x1d6b52);
+const Color kFeltRim = Color::hex(0x124536);
+const Color kFeltLine = Color::hex(0x3f8f73, 0.55f);
+const Color kBand = Color::hex(0x0b132b, 0.55f);
+const Color kBandRail = Color::hex(0x4ea8de, 0.35f);
+
+const std::string kSlotSprite = "tileSlot";
+const std::string kTableSprite = "tableFelt";
+const std::string kBinSprite = "binFace";
+const std::string kBinIcon = "iconBin";
+const std::string kEdgeGlow = "edgeGlow";
+const std::string kBandSprite = "queueBand";
+
+using Shape = engine::SpriteShape;
+
+Shape box(float x, float y, float w, float h, float radius, Color c) {
+    Shape s;
+    s.kind = Shape::Kind::RoundRect;
+    s.x = x, s.y = y, s.w = w, s.h = h;
+    s.radius = radius;
+    s.color = c;
+    return s;
+}
+
+Shape poly(std::vector<Vec2> pts, Color c) {
+    Shape s;
+    s.kind = Shape::Kind::Polygon;
+    s.points = std::move(pts);
+    s.color = c;
+    return s;
+}
+
+// Sprites of the play area; their corner radii are in world units.
+void registerPlaySprites() {
+    engine::registerSprite(kSlotSprite, {{box(0, 0, 1, 1, 3, {1, 1, 1, 0.55f}), box(0.08f, 0.08f, 0.84f, 0.84f, 2.2f, {1, 1, 1, 0.35f})}});
+    engine::registerSprite(kTableSprite, {{box(0, 0, 1, 1, 6, {0.55f, 0.55f, 0.55f, 1}),
+                                           box(0.008f, 0.06f, 0.984f, 0.92f, 5, {1, 1, 1, 1}),
+                                           box(0.02f, 0.12f, 0.96f, 0.78f, 4, {0.86f, 0.86f, 0.86f, 0.35f})}});
+    engine::registerSprite(kBandSprite, {{box(0, 0, 1, 1, 4, {1, 1, 1, 1})}});
+    engine::registerSprite(kBinSprite, {{box(0, 0, 1, 1, 4, {0.62f, 0.62f, 0.62f, 1}), box(0, 0.07f, 1, 0.93f, 4, {1, 1, 1, 1})}});
+    const Color white{1, 1, 1, 1};
+    const Color groove{0, 0, 0, 0.28f};
+    engine::registerSprite(kBinIcon, {{box(0.38f, 0.86f, 0.24f, 0.1f, 0.6f, white), box(0.1f, 0.76f, 0.8f, 0.1f, 0.5f, white),
+                                       poly({{0.18f, 0.7f}, {0.82f, 0.7f}, {0.74f, 0.04f}, {0.26f, 0.04f}}, white),
+                                       box(0.34f, 0.14f, 0.06f, 0.46f, 0.3f, groove), box(0.47f, 0.14f, 0.06f, 0.46f, 0.3f, groove),
+                                       box(0.6f, 0.14f, 0.06f, 0.46f, 0.3f, groove)}});
+    // A glow along the four edges, strongest at the rim.
+    std::vector<Shape> edge;
+    const float bands[] = {0.012f, 0.03f, 0.06f};
+    const float alphas[] = {0.55f, 0.25f, 0.1f};
+    for (int i = 0; i < 3; ++i) {
+        const float t = bands[i];
+        const Color c{1, 1, 1, alphas[i]};
+        edge.push_back(box(0, 0, t, 1, 0, c));
+        edge.push_back(box(1 - t, 0, t, 1, 0, c));
+        edge.push_back(box(0, 0, 1, t * 1.78f, 0, c));
+        edge.push_back(box(0, 1 - t * 1.78f, 1, t * 1.78f, 0, c));
+    }
+    engine::registerSprite(kEdgeGlow, {std::move(edge)});
+}
+
+// Short blips: a soft tock, a light tick, a bright two-note chime and a low buzz.
+void registerPlaySounds() {
+    engine::registerSound("tile.stack", engine::synthTone(520, 240, 0.08f, 0.35f));
+    engine::registerSound("tile.swap", engine::synthTone(1750, 1450, 0.035f, 0.22f));
+    engine::SoundClip chime = engine::synthTone(880, 880, 0.09f, 0.3f);
+    const engine::SoundClip high = engine::synthTone(1318, 1318, 0.18f, 0.3f);
+    chime.samples.insert(chime.samples.end(), high.samples.begin(), high.samples.end());
+    engine::registerSound("word.accept", std::move(chime));
+    engine::registerSound("word.reject", engine::synthTone(150, 110, 0.24f, 0.3f));
+}
+
+engine::AudioSource* sound(Object* parent, const std::string& name, const std::string& clip) {
+    auto* a = Object::create(name, parent)->addComponent<engine::AudioSource>();
+    a->clip = clip;
+    return a;
+}
+
+Object* zone(Object* world, const std::string& name, Vec2 size, Vec2 pos) {
+    Object* z = Object::create(name, world);
+    z->setRect(size);
+    z->setLocalPosition({pos.x, pos.y, 0});
+    return z;
+}
+
+engine::Label* worldText(Object* o, const std::string& s, float size, Color c, int layer, const std::string& font = "heavy") {
+    build::TextStyle st;
+    st.size = size;
+    st.color = c;
+    st.font = font;
+    auto* l = build::text(o, s, st);
+    l->layer = layer;
+    l->shrinkToFit = false;
+    l->wrap = false;
+    return l;
+}
+
+// The letter-tile template: a face, the letter, and its value in the lower right corner.
+Object* letterTileTemplate(Object* world, Object* plc) {
+    Object* t = Object::create("letterTile", world);
+    t->setRect({kTile, kTile});
+    t->setLocalPosition({kNewTileX, kQueueY, 0});
+    t->setTag(std::string(letter_play::kLetterTileTag));
+    auto* d = t->addComponent<Draggable2d>();
+    d->plcPrefab = plc;
+    t->addComponent<Placeholder>();
+    auto* anim = t->addComponent<tileAnim>();
+    anim->tileColor = theme::kTile;
+    anim->acceptColor = theme::kGood;
+    anim->rejectColor = theme::kBad;
+
+    Object* face = build::rect(t, "Image", {kTile, kTile});
+    build::image(face, theme::kTile, theme::kTileFace, true)->layer = Draggable2d::kRestLayer;
+    Object* letter = build::rect(t, "letter", {kTile, kTile * 0.8f}, {0, kTile * 0.07f});
+    worldText(letter, "A", kTile * 0.6f, theme::kInk, Draggable2d::kRestLayer + 1);
+    Object* value = build::rect(t, "value", {kTile * 0.4f, kTile * 0.26f}, {kTile * 0.27f, -kTile * 0.3f});
+    auto* v = worldText(value, "1", kTile * 0.23f, theme::kInkMuted, Draggable2d::kRestLayer + 1, "");
+    v->bold = true;
+    v->align = engine::Align::Right;
+    t->setActive(false);
+    return t;
+}
+
+// The placeholder template: an empty queue slot shows a faint outline.
+Object* placeholderTemplate(Object* world) {
+    Object* p = Object::create("placeholderTemplate", world);
+    p->setRect({kTile, kTile});
+    p->setLocalPosition({0, kOffscreenY, 0});
+    p->setTag(std::string(letter_play::kLetterTileTag));
+    p->addComponent<Placeholder>();
+    Object* outline = build::rect(p, "Outline", {kTile - 1, kTile - 1});
+    build::image(outline, Color::hex(0xf5f7fa, 0.16f), kSlotSprite)->layer = 9;
+    p->setActive(false);
+    return p;
+}
+
+// The joker tile template ("*", worth nothing), waiting below the screen near its control.
+void jokerTemplates(Object* world, Object* plc, float x) {
+    Object* t = Object::create("jokerTile2d", world);
+    t->setRect({kTile, kTile});
+    t->setLocalPosition({x, kOffscreenY, 0});
+    t->setTag(std::string(letter_play::kJokerTemplateTag));
+    auto* d = t->addComponent<Draggable2d>();
+    d->plcPrefab = plc;
+    d->tileLetter = "*";
+    d->tileValue = 0;
+    t->addComponent<Placeholder>();
+    auto* anim = t->addComponent<tileAnim>();
+    anim->tileColor = theme::kAccent;
+    anim->acceptColor = theme::kGood;
+    anim->rejectColor = theme::kBad;
+    build::image(build::rect(t, "Bg", {kTile, kTile}), theme::kAccent, theme::kTileFace, true)->layer = Draggable2d::kRestLayer;
+    Object* fg = build::rect(t, "Fg", {kTile, kTile * 0.8f}, {0, kTile * 0.06f});
+    worldText(fg, theme::kGlyphStar, kTile * 0.55f, theme::kInk, Draggable2d::kRestLayer + 1, "symbol");
+
+    Object* slot = Object::create("jokerPlaceholder2d", world);
+    slot->setRect({kTile, kTile});
+    slot->setLocalPosition({x, kOffscreenY, 0});
+    slot->addComponent<Placeholder>();
+}
+
+// --- The heads-up display ---------------------------------------------------------------
+
+build::TextStyle style(float size, Color c, bool heavy = false) {
+    build::TextStyle st;
+    st.size = size;
+    st.color = c;
+    if (heavy) st.font = "heavy";
+    return st;
+}
+
+struct Hud {
+    engine::Label* score = nullptr;
+    engine::Label* clock = nullptr;
+    engine::Label* comboLevel = nullptr;
+    engine::Image* comboFill = nullptr;
+    ScoreAnimation* pop = nullptr;
+    engine::Button* accept = nullptr;
+};
+
+Object* jokerControl(Object* parent, const std::string& name, const std::string& captionKey, Vec2 pos) {
+    const float d = 96;
+    Object* b = build::rect(parent, name, {d, d}, pos);
+    build::image(b, theme::kIconButton, theme::kRoundFace, true);
+    b->addComponent<engine::Button>();
+    build::localLabel(b, "Caption", captionKey, {170, 30}, {0, -d * 0.5f - 22}, style(theme::kCaption - 2, theme::kTextMuted));
+    return b;
+}
+
+Hud buildHud(Object* game1) {
+    using namespace build;
+    Hud h;
+    const float y = 386;
+
+    backButton(game1, {-730, y}, backAsKey);
+
+    Object* scoreCard = panel(game1, "ScorePanel", {270, 96}, {-500, y}, theme::kChip, theme::kRound);
+    localLabel(scoreCard, "Caption", "game_score", {240, 30}, {0, 24}, style(theme::kCaption, theme::kTextMuted));
+    h.score = text(rect(scoreCard, "scoreBox", {240, 56}, {0, -12}), "0", style(46, theme::kAccent, true));
+
+    Object* clock = panel(game1, "ClockPanel", {250, 96}, {0, y}, theme::kChip, theme::kPill);
+    h.clock = text(rect(clock, "remainingTime", {230, 80}, {0, 0}), "02:30", style(56, theme::kTextLight, true));
+
+    Object* combo = panel(game1, "ComboPanel", {400, 96}, {480, y}, theme::kChip, theme::kRound);
+    Object* level = rect(combo, "ComboLevel", {74, 74}, {-148, 0});
+    image(level, theme::kAccent, theme::kRoundFace);
+    h.comboLevel = text(rect(level, "comboText", {70, 50}, {0, 3}), "1X", style(30, theme::kInk, true));
+    localLabel(combo, "Caption", "game_combo", {250, 30}, {44, 22}, style(theme::kCaption, theme::kTextMuted))
+        ->getComponent<engine::Label>()
+        ->align = engine::Align::Left;
+    Object* bar = rect(combo, "ComboBar", {250, 22}, {44, -16});
+    image(bar, theme::kPanelLight, theme::kPill);
+    h.comboFill = image(rect(bar, "comboImage", {250, 22}), theme::kBad, theme::kPill);
+    h.comboFill->fill = engine::Image::Fill::Horizontal;
+    h.comboFill->fillAmount = 0;
+
+    // The preview of the table's worth, and the score that flies up when a word counts.
+    Object* popArea = rect(game1, "PopScoreArea", {0, 0}, {0, 22});
+    Object* pop = rect(popArea, "popScore", {240, 60}, {0, 30});
+    text(pop, "0", style(40, theme::kTextLight, true));
+    h.pop = pop->addComponent<ScoreAnimation>();
+    h.pop->acceptColor = theme::kGood;
+    h.pop->normalColor = theme::kTextLight;
+
+    Object* accept = textButton(game1, "AcceptButton", "game_submit", {400, 112}, {0, -300}, nullptr,
+                                primaryStyle(theme::kHeading));
+    h.accept = accept->getComponent<engine::Button>();
+
+    // Joker controls; what they do comes with the jokers.
+    Object* j2x = jokerControl(game1, "J2x", "game_joker_2x_name", {-650, -318});
+    text(rect(j2x, "Icon", {80, 56}, {0, 4}), "2x", style(38, theme::kAccent, true));
+    Object* jLock = jokerControl(game1, "JLock", "game_joker_lock_name", {-510, -318});
+    icon(jLock, "Icon", theme::kIconLock, {40, 46}, {0, 4}, theme::kCool);
+    Object* jTile = jokerControl(game1, "JTile", "game_joker_tile_name", {-370, -318});
+    Object* mini = rect(jTile, "Icon", {46, 50}, {0, 4});
+    image(mini, theme::kAccent, theme::kTileFace);
+    text(rect(mini, "Star", {46, 44}, {0, 3}), theme::kGlyphStar, [] {
+        build::TextStyle st = style(28, theme::kInk);
+        st.font = "symbol";
+        return st;
+    }());
+    return h;
+}
+
+void buildLastSeconds(Object* game1) {
+    using namespace build;
+    Object* holder = Object::create("LastSecondsAnim", game1);
+    auto* anim = holder->addComponent<LastSecondsAnimator>();
+    holder->addComponent<GameTimeoutAnimation>()->anim = anim;
+
+    Object* glow = fill(game1, "LastSeconds");
+    auto* img = image(glow, Color(theme::kBad.r, theme::kBad.g, theme::kBad.b, 0), kEdgeGlow);
+    Object* note = panel(glow, "Note", {300, 50}, {0, 300}, Color::hex(0xe63946, 0.9f), theme::kPill);
+    localLabel(note, "Text", "game_last_seconds", {280, 40}, {0, 0}, style(theme::kCaption, theme::kTextLight, true));
+    glow->setActive(false);
+    anim->glow = img;
+}
+
+} // namespace
+
+void buildGameScreen(Object* game1, Object* game2) {
+    using namespace build;
+    theme::registerSprites();
+    registerPlaySprites();
+    registerPlaySounds();
+
+    const Hud hud = buildHud(game1);
+    buildLastSeconds(game1);
+
+    // Tiles made off the right edge stay out of the neighbouring screens while sliding.
+    game2->addComponent<engine::Mask>();
+    Object* world = Object::create("World", game2);
     world->addComponent<engine::Space>();
-    world->setLocalScale({6.4f, 6.4f, 1});
+    world->setLocalScale({kWorldScale, kWorldScale, 1});
+
+    // The queue's band across the top, with a rail under the tiles.
+    Object* band = rect(world, "QueueBand", {264, 28}, {0, kQueueY});
+    image(band, kBand, kBandSprite)->layer = 1;
+    image(rect(world, "QueueRail", {264, 0.6f}, {0, kQueueY - 12.5f}), kBandRail)->layer = 2;
+
+    // The table: a felt strip with the row of tiles on it and the bin at its right.
+    Object* tableBg = rect(world, "TableBg", {196, 32}, {-4, kTableY});
+    image(tableBg, kFelt, kTableSprite)->layer = 2;
+    image(rect(tableBg, "Stitch", {186, 0.5f}, {0, -13}), kFeltLine)->layer = 3;
+    image(rect(tableBg, "Rim", {196, 1.2f}, {0, 15.4f}), kFeltRim)->layer = 3;
+
+    Object* plc = placeholderTemplate(world);
+    Object* queueObj = Object::create("Queue", world);
+    Object* head = Object::create("QueueHead", world);
+    head->setLocalPosition({kHeadX, kQueueY, 0});
+    head->setActive(false);
+    Object* tileTpl = letterTileTemplate(world, plc);
+
+    Object* table = Object::create("Table", world);
+    table->setLocalPosition({-4, kTableY, 0});
+    auto* drop = table->addComponent<DropZone2d>();
+    drop->acceptButton = hud.accept;
+    Object* banner = rect(table, "Banner", {160, 14}, {0, -13});
+    auto* bannerLabel = worldText(banner, "", 9, theme::kGood, 20);
+    banner->setLocalScale({0, 0, 1});
+
+    Object* bin = rect(world, "Bin", {22, 28}, {kBinX, kTableY});
+    image(bin, theme::kPanelLight, kBinSprite, true)->layer = 4;
+    image(rect(bin, "Icon", {13, 15}, {0, 2}), Color::hex(0xf5f7fa, 0.85f), kBinIcon)->layer = 5;
+    bin->addComponent<Bin>()->table = table;
+    Object* binCaption = rect(bin, "Caption", {30, 6}, {0, -18});
+    worldText(binCaption, "", 3.6f, theme::kTextMuted, 5, "");
+    localize(binCaption, "game_bin");
+
+    zone(world, "QueueZone", {320, 46}, {0, 47});
+    zone(world, "TableZoneUp", {320, 20}, {0, 14});
+    zone(world, "TableZone", {212, 44}, {-6, -18});
+    zone(world, "BinZone", {28, 40}, {kBinX, kTableY});
+
+    sound(world, "stackTile", "tile.stack");
+    sound(world, "swapTile", "tile.swap");
+    auto* acceptSound = sound(world, "acceptSound", "word.accept");
+    auto* rejectSound = sound(world, "rejectSound", "word.reject");
+
+    // The letter joker's tile rises from below its control into the row.
+    jokerTemplates(world, plc, -370 / kWorldScale);
+
+    auto* queue = queueObj->addComponent<LetterQueue>();
+    queue->letterTile = tileTpl;
+    queue->queuePlaceholder = head;
+    queue->remainingTimeText = hud.clock;
+    queue->endColor1 = theme::kBad;
+    queue->endColor2 = theme::kTextLight;
+
+    auto* check = table->addComponent<WordCheck>();
+    check->comboTextBox = hud.comboLevel;
+    check->comboImage = hud.comboFill;
+    check->comboLeft = theme::kBad;
+    check->comboMid = theme::kAccent;
+    check->comboRight = theme::kGood;
+    check->comboJokerColor = theme::kCool;
+    check->acceptColor = theme::kGood;
+    check->scoreBox = hud.score;
+    check->scrAnim = hud.pop;
+    check->accept = acceptSound;
+    check->reject = rejectSound;
+    check->bannerText = bannerLabel;
+    engine::Ref<WordCheck> checkRef(check);
+    hud.accept->addListener([checkRef] {
+        if (auto* c = checkRef.get()) c->getWordFromTable();
+    });
+}
+
+// --- The scene "gametest" -----------------------------------------------------------------
+
+namespace {
+
+// Runs the clock of the test scene: the practice flow does this in a real game.
+class GameTestClock : public engine::Behaviour<GameTestClock> {
+public:
+    void update() override {
+        GameManager::gameTime += engine::deltaTime();
+        GameManager::isLastSeconds = GameManager::timeLeft - GameManager::gameTime <= 10;
+    }
+};
+
+} // namespace
+
+void buildGameTest() {
+    using namespace build;
+    theme::registerSprites();
+    Object::create("LocalizationManager")->addComponent<LocalizationManager>();
+    Object::create("JokerManager")->addComponent<JokerManager>();
+    Object::create("AchievementManager")->addComponent<AchievementManager>();
+    if (!SozlukManager::instance) {
+        auto* dict = Object::create("SozlukManager")->addComponent<SozlukManager>();
+        dict->loadDictionary();
+    }
+    GameManager::queueString = "KALEMBURAYAZITEKNESOKAKDENİZ";
+    GameManager::timeLeft = 150;
+    GameManager::gameTime = 0;
+    GameManager::score = 0;
+    GameManager::isMenuChanged = false;
+    Object::create("GameTestClock")->addComponent<GameTestClock>();
+
+    Object* c = canvas("Canvas");
+    backdrop(c, "BgImage");
+    Object* game1 = fill(c, "Game1");
+    Object* game2 = fill(c, "Game2");
+    buildGameScreen(game1, game2);
 }
 
 } // namespace scenes
