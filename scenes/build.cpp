@@ -149,8 +149,9 @@ Object* glyph(Object* parent, const std::string& name, const std::string& g, flo
 
 Object* card(Object* parent, const std::string& name, Vec2 size, Vec2 pos, Color c, const std::string& sprite) {
     Object* o = rect(parent, name, size, pos);
-    Object* shadow = rect(o, "Shadow", {size.x + 36, size.y + 36}, {0, -14});
-    image(shadow, {1, 1, 1, 1}, sprite == theme::kPill ? theme::kPillShadow : theme::kSoftShadow);
+    const bool pill = sprite == theme::kPill;
+    Object* shadow = rect(o, "Shadow", {size.x + (pill ? 24 : 36), size.y + (pill ? 24 : 36)}, {0, pill ? -8.f : -14.f});
+    image(shadow, {1, 1, 1, 1}, pill ? theme::kPillShadow : theme::kSoftShadow);
     Object* face = fill(o, "Face");
     // The face catches presses, so that nothing behind a card reacts to them.
     image(face, c, sprite, true);
@@ -200,7 +201,7 @@ Object* tile(Object* parent, const std::string& name, const std::string& letter,
     small.color = theme::kInk;
     small.bold = true;
     small.align = engine::Align::Right;
-    label(t, "Value", std::to_string(value), {size.x * 0.4f, size.y * 0.24f}, {size.x * 0.26f, -size.y * 0.3f}, small);
+    label(t, "Value", std::to_string(value), {size.x * 0.4f, size.y * 0.24f}, {size.x * 0.22f, -size.y * 0.3f}, small);
     return t;
 }
 

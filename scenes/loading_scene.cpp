@@ -2,12 +2,14 @@
 // the long-lived managers that live from here on, and the start-up sequence that moves
 // on to the main menu.
 #include "accounts/login_manager.h"
+#include "achievements/achievement_manager.h"
 #include "game_flow/sync_manager.h"
 #include "jokers/joker_manager.h"
 #include "localization/localization_manager.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
+#include "words/sozluk_manager.h"
 
 namespace scenes {
 
@@ -43,6 +45,8 @@ void buildLoading() {
     manager<LocalizationManager>("LocalizationManager");
     auto* login = manager<LoginManager>("LoginManager");
     manager<JokerManager>("JokerManager");
+    manager<SozlukManager>("SozlukManager");
+    manager<AchievementManager>("AchievementManager");
     auto* sync = manager<SyncManager>("SyncManager");
 
     Object* c = canvas("Canvas");

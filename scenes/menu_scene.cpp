@@ -1,6 +1,7 @@
 // The main menu scene: the long-lived controllers, one canvas holding every screen as a
 // panel (only the main menu starts active), the popups, the toast and the loading overlay.
 #include "accounts/login_manager.h"
+#include "achievements/achievement_manager.h"
 #include "ads_referral/ad_script.h"
 #include "game_flow/game_manager.h"
 #include "jokers/joker_manager.h"
@@ -11,6 +12,7 @@
 #include "screens/loading_manager.h"
 #include "screens/menu_transition_manager.h"
 #include "screens/tooltip_manager.h"
+#include "words/sozluk_manager.h"
 
 namespace scenes {
 
@@ -53,6 +55,8 @@ void buildMenu() {
     Object::create("LocalizationManager")->addComponent<LocalizationManager>();
     Object::create("LoginManager")->addComponent<LoginManager>();
     Object::create("JokerManager")->addComponent<JokerManager>();
+    Object::create("SozlukManager")->addComponent<SozlukManager>();
+    Object::create("AchievementManager")->addComponent<AchievementManager>();
     Object* gm = Object::create("GameManager");
     gm->addComponent<AdScript>();
     gm->addComponent<GameManager>();
