@@ -64,6 +64,10 @@ void SozlukManager::awake() {
     engine::claimInstance(this, instance, /*persist=*/true);
 }
 
+void SozlukManager::start() {
+    if (loadOnStart && !loadRequested()) loadDictionary();
+}
+
 std::string SozlukManager::fileName(const std::string& lang) const {
     return lang == "tr" ? "words_v" + std::to_string(sozlukVersionTR) + "_tr"
                         : "words_v" + std::to_string(sozlukVersionEN) + "_en";

@@ -42,8 +42,12 @@ public:
     int sozlukVersionEN = words::kWordFileVersionEN;
     // Where the storage copies go; empty: the platform's data directory.
     std::string storageDir;
+    // Load the current language before the first frame unless a load was already asked
+    // for, so that a scene started on its own has its dictionary too.
+    bool loadOnStart = true;
 
     void awake() override;
+    void start() override;
 
     // Loads the word file of the current language (the localization manager's).
     void loadDictionary();
@@ -63,6 +67,9 @@ public:
     [[nodiscard]] std::string fileName(const std::string& lang) const;
     // The dictionary version reported with a game of lang.
     [[nodiscard]] int versionOf(const std::string& lang) const { return lang == "tr" ? sozlukVersionTR : sozlukVersionEN; }
+
+    // Whether any load was asked for since the program started.
+    [[nodiscard]] static bool loadRequested() { return (state_.load(std::memory_order_acquire) >> 1) != 0; }
 
     // Joins every background load (tests, and the process end).
     static void waitForLoads();
