@@ -106,7 +106,7 @@ public:
         if (auto* l = text ? text->getComponent<engine::Label>() : nullptr)
             l->text = LocalizationManager::localized("popup_confirm_leave_game_text");
         if (text) text->setActive(inGame);
-        if (title) title->setAnchoredPosition({0, inGame ? 60.f : 20.f});
+        if (title) title->setAnchoredPosition({0, inGame ? 52.f : 18.f});
     }
     void remapRefs(const engine::CloneMap& m) override {
         title.remap(m);
@@ -116,11 +116,11 @@ public:
 
 void confirmDialog(Object* canvas) {
     using namespace build;
-    Popup p = popup(canvas, "ConfirmDialogBase", {760, 400});
+    Popup p = popup(canvas, "ConfirmDialogBase", {760, 360});
     auto* dialog = p.root->addComponent<ConfirmDialog>();
     badge(p, theme::kIconPower, theme::kBad);
     Object* t = label(p.card, "Title", "", {680, 64}, {0, 60}, titleStyle());
-    Object* x = label(p.card, "Text", "", {660, 80}, {0, -14}, bodyStyle());
+    Object* x = label(p.card, "Text", "", {660, 70}, {0, -18}, bodyStyle());
     auto* words = p.card->addComponent<ConfirmDialogText>();
     words->title = t;
     words->text = x;
