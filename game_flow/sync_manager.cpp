@@ -28,7 +28,11 @@ engine::Routine SyncManager::changeScene() {
     isLoadingInit = false;
     show("splash_load_game_msg");
     if (isNoInternet) LoginManager::userNameText = engine::prefs().getString("user");
-    auto load = engine::app().loadSceneAsync("menu");
-    co_await engine::until([load] { return load->done; });
+    const auto load = engine::app().loadSceneAsync("menu");
+    // The condition holds a plain pointer: the local keeps the load alive, and a
+    // condition that is destroyed twice (g++ 12, a routine stopped while waiting)
+    // releases nothing.
+    const engine::SceneLoad* loading = load.get();
+    co_await engine::until([loading] { return loading->done; });
     if (msg) msg->text.clear();
 }
