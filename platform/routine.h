@@ -10,6 +10,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace engine {
@@ -114,16 +115,32 @@ struct WaitSeconds {
     void await_resume() const noexcept {}
 };
 
+// g++ 12 destroys some temporaries of a co_await expression twice when the routine is
+// destroyed while it waits (a stop by name). So this awaiter holds its condition through
+// a plain pointer and gives it away on suspension: destroying the awaiter again is
+// harmless, and nothing the condition captured is released twice.
 struct WaitUntil {
-    std::function<bool()> pred;
-    bool await_ready() const { return pred(); }
-    void await_suspend(Routine::Handle h) { suspendOn(h, Wait::Kind::Until, 0, std::move(pred)); }
-    void await_resume() const noexcept {}
+    std::function<bool()>* pred = nullptr;
+    bool await_ready() const { return (*pred)(); }
+    void await_suspend(Routine::Handle h) {
+        std::function<bool()> p = std::move(*pred);
+        delete std::exchange(pred, nullptr);
+        suspendOn(h, Wait::Kind::Until, 0, std::move(p));
+    }
+    void await_resume() { delete std::exchange(pred, nullptr); }
 };
-
 [[nodiscard]] inline NextFrame nextFrame() { return {}; }
 [[nodiscard]] inline WaitSeconds seconds(double s) { return {s, false}; }
 [[nodiscard]] inline WaitSeconds realSeconds(double s) { return {s, true}; }
-[[nodiscard]] inline WaitUntil until(std::function<bool()> pred) { return {std::move(pred)}; }
+// A condition written in place must capture only trivially destructible values (this,
+// pointers, references, numbers): g++ 12 may destroy such a temporary twice when the
+// routine is stopped while it waits. Keep anything else in a local and capture a pointer
+// or a reference to it; a named std::function is fine too.
+template <class F>
+[[nodiscard]] WaitUntil until(F&& pred) {
+    static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::decay_t<F>>,
+                  "co_await until(...): capture only trivially destructible values in a condition written in place");
+    return {new std::function<bool()>(std::forward<F>(pred))};
+}
 
 } // namespace engine

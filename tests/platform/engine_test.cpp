@@ -327,3 +327,33 @@ TEST_F(EngineTest, ButtonClicksOnlyWhenInteractable) {
 }
 
 } // namespace
+
+namespace {
+
+// A routine stopped while it waits releases what it holds exactly once, whichever way
+// its condition was written.
+TEST_F(EngineTest, StoppedWaitReleasesItsStateOnce) {
+    for (int variant = 0; variant < 3; ++variant) {
+        auto held = std::make_shared<int>(0);
+        auto body = [](std::shared_ptr<int> keep, int v) -> Routine {
+            if (v == 0) {
+                int* k = keep.get();
+                co_await until([k] { return *k == 1; });
+            } else if (v == 1) {
+                std::function<bool()> f = [keep] { return *keep == 1; };
+                co_await until(f);
+            } else {
+                co_await RoutineHandle(12345678);  // never a running routine: ready at once
+                co_await seconds(100);
+            }
+        };
+        Object* o = Object::create("h");
+        o->addComponent<Host>()->startRoutine("r", body(held, variant));
+        frame(2);
+        o->destroy();
+        frame();
+        EXPECT_EQ(held.use_count(), 1) << "variant " << variant;
+    }
+}
+
+} // namespace
