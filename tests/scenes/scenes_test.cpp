@@ -62,8 +62,8 @@ protected:
 TEST_F(Scenes, StartSceneLoadsTheMenuInTheSystemLanguage) {
     EXPECT_EQ(scenes::startScene(), "Loading");
     e.loadScene(scenes::startScene());
-    run(0.1f);
-    EXPECT_EQ(e.sceneName(), "Loading");
+    ASSERT_EQ(e.sceneName(), "Loading");
+    EXPECT_NE(e.findPath("Canvas/GameLogo"), nullptr);
     run(3);
     ASSERT_EQ(e.sceneName(), "menu");
     EXPECT_EQ(text("Canvas/Menu/Practice/Text"), "Practice");
