@@ -1,6 +1,7 @@
 // The client's entry: options, the engine, the game's scenes, and one of the two front
 // ends (a window, or headless), optionally driven by the automation protocol.
 #include "app/automation.h"
+#include "app/bot.h"
 #include "app/desktop.h"
 #include "app/options.h"
 #include "scenes/scenes.h"
@@ -115,6 +116,8 @@ int main(int argc, char** argv) {
     auto runFrames = [&](long n) {
         for (long i = 0; i < n && !e.quitRequested() && windowOpen; ++i) oneFrame(opt.timeStep, opt.timeStep);
     };
+
+    if (!opt.bot.empty()) return app::runPracticeBot(e, opt, runFrames);
 
     if (opt.automate) {
         app::Automation driver(e, opt.timeStep, runFrames);
