@@ -38,6 +38,23 @@ void hint(Object* control, Vec2 corner) {
     label(h, "Mark", "!", {30, 30}, {0, 1}, st);
 }
 
+// Until the player has a name, the online count takes the middle of the chip.
+class PlayerChipLook : public engine::Behaviour<PlayerChipLook> {
+public:
+    engine::ObjRef name, online, dot;
+    void lateUpdate() override {
+        auto* l = name ? name->getComponent<engine::Label>() : nullptr;
+        const float y = l && l->text.empty() ? 0.f : -20.f;
+        if (online) online->setAnchoredPosition({online->anchoredPosition().x, y});
+        if (dot) dot->setAnchoredPosition({dot->anchoredPosition().x, y});
+    }
+    void remapRefs(const engine::CloneMap& m) override {
+        name.remap(m);
+        online.remap(m);
+        dot.remap(m);
+    }
+};
+
 void playerChip(Object* bar, Menu* menu) {
     using namespace build;
     Object* chip = panel(bar, "Player", {440, 92}, {-555, 0}, theme::kChip, theme::kPill);
@@ -52,13 +69,18 @@ void playerChip(Object* bar, Menu* menu) {
     Object* user = label(chip, "UserName", engine::prefs().getString("user", ""), {300, 40}, {36, 16}, name);
     menu->userName = user;
 
-    image(rect(chip, "OnlineDot", {20, 20}, {-114, -20}), theme::kGood, theme::kDot);
+    Object* dot = rect(chip, "OnlineDot", {20, 20}, {-114, -20});
+    image(dot, theme::kGood, theme::kDot);
     TextStyle online;
     online.size = theme::kCaption;
     online.color = theme::kTextMuted;
     online.align = engine::Align::Left;
     Object* count = label(chip, "OnlineCount", "", {280, 32}, {46, -20}, online);
     count->addComponent<OnlineCountLocalized>()->key = "menu_online_count";
+    auto* look = chip->addComponent<PlayerChipLook>();
+    look->name = user;
+    look->online = count;
+    look->dot = dot;
     hint(chip, {205, 34});
 }
 

@@ -84,8 +84,8 @@ float buttonRow(const Popup& p) { return -p.size.y / 2 + 74; }
 
 // Title, a line of text and one button that closes the popup.
 Popup simple(Object* canvas, const std::string& rootName, const std::string& iconName, engine::Color badgeFill,
-             const std::string& titleKey, const std::string& textKey, const std::string& okKey) {
-    Popup p = popup(canvas, rootName, {760, 420});
+             const std::string& titleKey, const std::string& textKey, const std::string& okKey, Vec2 size = {760, 420}) {
+    Popup p = popup(canvas, rootName, size);
     badge(p, iconName, badgeFill);
     title(p, titleKey);
     if (!textKey.empty()) body(p, textKey, 0);
@@ -295,8 +295,9 @@ const std::vector<std::string>& popupNames() {
 void buildPopups(Object* canvas) {
     confirmDialog(canvas);
     ratingPopup(canvas);
-    simple(canvas, "MailLoginPopupBase", "\u2709", theme::kCool, "popup_mail_login_title", "popup_mail_login_sifre_login_text",
-           "popup_mail_login_close");
+    // The e-mail form comes with the account screens; until then the popup only closes.
+    simple(canvas, "MailLoginPopupBase", "\u2709", theme::kCool, "popup_mail_login_title", "", "popup_mail_login_close",
+           {700, 330});
     simple(canvas, "SelectUserPopupBase", theme::kIconPerson, theme::kCool, "popup_select_user_title",
            "popup_select_user_text", "popup_select_user_keep");
     simple(canvas, "VideoJokerPopupBase", theme::kIconGift, theme::kGood, "popup_video_joker_title",
