@@ -1,0 +1,317 @@
+// The practice bot. It sees only what is on screen: the letter tiles of the queue inside
+// the window. From the build's plain word list it picks the word worth most by the game's
+// own formula that those tiles can spell, drags the tiles one by one onto the right end
+// of the table, presses the accept control and waits for the tiles to fly away; then it
+// looks again. Everything goes through Engine::pointerDown/Move/Up and whole frames, so
+// the same seed plays the same game.
+#include "app/bot.h"
+
+#include "game_flow/game_manager.h"
+#include "letter_play/draggable2d.h"
+#include "letter_play/drop_zone2d.h"
+#include "letter_play/tile_tags.h"
+#include "localization/localization_manager.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+#include "words/letter_scores.h"
+#include "words/sozluk_manager.h"
+#include "words/word_info.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#ifndef QOR_WORDLISTS_DIR
+#define QOR_WORDLISTS_DIR ""
+#endif
+
+namespace app {
+
+namespace {
+
+using engine::Object;
+using engine::Vec2;
+
+constexpr std::size_t kMaxLetters = Draggable2d::kTableLimit;
+constexpr int kDragSteps = 6;
+constexpr long kStartFrames = 60 * 60;   // a minute of game time to reach the menu
+
+// The words of the plain list that the letter table can spell, best first.
+class WordFinder {
+public:
+    WordFinder(const words::LetterTable& table, std::istream& in) : table_(table) {
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            Entry e;
+            e.word = line;
+            bool ok = true;
+            for (auto l : words::utf8Letters(line)) {
+                const int i = indexOf(l);
+                if (i < 0) {
+                    ok = false;
+                    break;
+                }
+                e.letters.push_back(static_cast<std::uint8_t>(i));
+            }
+            if (!ok || e.letters.size() < 2 || e.letters.size() > kMaxLetters) continue;
+            e.score = words::calculateWordScore(table_, line);
+            entries_.push_back(std::move(e));
+        }
+        std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.score > b.score; });
+    }
+
+    [[nodiscard]] bool empty() const { return entries_.empty(); }
+    [[nodiscard]] int indexOf(std::string_view letter) const {
+        for (std::size_t i = 0; i + 1 < table_.letters.size(); ++i)   // the joker is not a tile here
+            if (table_.letters[i] == letter) return static_cast<int>(i);
+        return -1;
+    }
+
+    // The best word the letters can spell, or none.
+    [[nodiscard]] std::optional<std::string> best(const std::vector<std::string>& available) const {
+        std::array<int, 32> have{};
+        for (const auto& l : available)
+            if (int i = indexOf(l); i >= 0) ++have[static_cast<std::size_t>(i)];
+        for (const auto& e : entries_) {
+            std::array<int, 32> left = have;
+            bool fits = true;
+            for (auto i : e.letters)
+                if (--left[i] < 0) {
+                    fits = false;
+                    break;
+                }
+            if (fits) return e.word;
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct Entry {
+        std::string word;
+        std::vector<std::uint8_t> letters;
+        float score = 0;
+    };
+    const words::LetterTable& table_;
+    std::vector<Entry> entries_;
+};
+
+class Bot {
+public:
+    Bot(engine::Engine& e, std::function<void(long)> runFrames) : e_(e), run_(std::move(runFrames)) {}
+
+    int play(const std::string& lang) {
+        std::ifstream in(botWordListPath(lang));
+        if (!in) return fail("no plain word list at " + botWordListPath(lang) + " (build the target qor-wordlists)");
+        WordFinder finder(words::letterTable(lang), in);
+        if (finder.empty()) return fail("the plain word list holds no word of the letter table");
+
+        if (!waitFor([&] { return menuReady(); }, kStartFrames)) return fail("the main menu did not come up");
+        if (!tap(canvas("Menu/Practice"))) return fail("no practice control on the main menu");
+        if (!waitFor([] { return GameManager::gameState == GameManager::GAME_SINGLE; }, 120))
+            return fail("the practice game did not start");
+        played_.clear();
+        logged_ = 0;
+        frames(45);   // The slide to the game screen
+
+        while (stillPlaying()) {
+            if (auto word = finder.best(visibleLetters())) layWord(*word);
+            else frames(10);
+        }
+        if (e_.pointerHeld()) e_.pointerUp(e_.pointerPosition());
+        frames(1);
+        if (GameManager::gameState != GameManager::SHOW_SINGLE_SCORE) return fail("the game ended without its result");
+        // The result screen shows the final score; the controller resets it a frame later.
+        if (Object* label = canvas("SinglePlayerShowScore/ScoreCard/Score"))
+            if (auto* l = label->getComponent<engine::Label>()) score_ = std::atoi(l->text.c_str());
+        report(score_, played_);
+        return 0;
+    }
+
+private:
+    int fail(const std::string& why) const {
+        engine::logError("bot: {}", why);
+        std::fprintf(stderr, "qor bot: %s\n", why.c_str());
+        return 1;
+    }
+
+    // Frame by frame, so that every word the checker logs is seen before the end of the
+    // game sorts the log.
+    void frames(long n) {
+        for (long i = 0; i < n; ++i) {
+            run_(1);
+            if (GameManager::gameState != GameManager::GAME_SINGLE) continue;
+            const auto& log = GameManager::writtenWords.words;
+            for (; logged_ < log.size(); ++logged_) played_.push_back(log[logged_]);
+            score_ = GameManager::score;
+        }
+    }
+    bool waitFor(const std::function<bool()>& pred, long maxFrames) {
+        for (long i = 0; i < maxFrames; ++i) {
+            if (pred()) return true;
+            frames(1);
+        }
+        return pred();
+    }
+
+    [[nodiscard]] Object* canvas(const std::string& path) const { return e_.findPath("Canvas/" + path); }
+
+    bool menuReady() const {
+        if (e_.sceneName() != "menu" || GameManager::gameState != GameManager::MAIN_MENU) return false;
+        auto* dict = SozlukManager::instance.get();
+        Object* practice = canvas("Menu/Practice");
+        return dict && dict->isDictionaryLoaded() && practice && practice->activeInHierarchy() &&
+               std::abs(canvas("Menu")->localPosition().x) < 1;
+    }
+
+    [[nodiscard]] Vec2 centre(const Object& o) const {
+        const SDL_FRect r = engine::screenRect(o);
+        return {r.x + r.w / 2, r.y + r.h / 2};
+    }
+    bool tap(Object* o) {
+        if (!o) return false;
+        const Vec2 p = centre(*o);
+        e_.pointerDown(p);
+        frames(1);
+        e_.pointerUp(p);
+        frames(1);
+        return true;
+    }
+
+    [[nodiscard]] bool onScreen(const Object& o) const {
+        const SDL_FRect r = engine::screenRect(o);
+        return r.x >= 0 && r.x + r.w <= static_cast<float>(e_.screenWidth()) && r.y >= 0 &&
+               r.y + r.h <= static_cast<float>(e_.screenHeight());
+    }
+
+    // The queue tiles the player can see and take.
+    [[nodiscard]] std::vector<Draggable2d*> visibleTiles() const {
+        std::vector<Draggable2d*> out;
+        Object* queue = canvas("Game2/World/Queue");
+        if (!queue) return out;
+        for (const auto& c : queue->children()) {
+            if (c->isDestroyed() || !c->compareTag(letter_play::kLetterTileTag)) continue;
+            auto* d = c->getComponent<Draggable2d>();
+            if (d && !d->isDestroying && d->tileMode == Draggable2d::TileModes::IN_QUEUE && onScreen(*c)) out.push_back(d);
+        }
+        std::sort(out.begin(), out.end(), [](Draggable2d* a, Draggable2d* b) {
+            return a->object().position().x < b->object().position().x;
+        });
+        return out;
+    }
+    [[nodiscard]] std::vector<std::string> visibleLetters() const {
+        std::vector<std::string> out;
+        for (auto* d : visibleTiles()) out.push_back(d->tileLetter);
+        return out;
+    }
+
+    [[nodiscard]] int tableEntries() const {
+        Object* table = canvas("Game2/World/Table");
+        int n = 0;
+        if (table)
+            for (const auto& c : table->children()) n += letter_play::isRowEntry(*c) ? 1 : 0;
+        return n;
+    }
+
+    // Right of every tile on the table, clear of the bin.
+    [[nodiscard]] Vec2 dropPoint() const {
+        const SDL_FRect t = engine::screenRect(*canvas("Game2/World/TableZone"));
+        const SDL_FRect b = engine::screenRect(*canvas("Game2/World/BinZone"));
+        const float right = std::min(t.x + t.w, b.x);
+        return {right - t.w * 0.08f, t.y + t.h * 0.5f};
+    }
+
+    // Drags one tile onto the table; false when it did not come to rest there.
+    bool dragToTable(Draggable2d* tile) {
+        const Vec2 from = centre(tile->object());
+        const Vec2 to = dropPoint();
+        e_.pointerDown(from);
+        frames(1);
+        for (int i = 1; i <= kDragSteps; ++i) {
+            const float f = static_cast<float>(i) / kDragSteps;
+            e_.pointerMove(from + (to - from) * f);
+            frames(1);
+        }
+        e_.pointerUp(to);
+        frames(1);
+        engine::Ref<Draggable2d> ref(tile);
+        return waitFor([&] { return !ref || ref->tileMode != Draggable2d::TileModes::RETURN_TO_TABLE; }, 60) && ref &&
+               ref->tileMode == Draggable2d::TileModes::IN_TABLE;
+    }
+
+    bool stillPlaying() const { return GameManager::gameState == GameManager::GAME_SINGLE; }
+
+    void clearTable() {
+        if (tableEntries() == 0) return;
+        tap(canvas("Game2/World/Bin"));
+        waitFor([&] { return tableEntries() == 0 || !stillPlaying(); }, 60);
+    }
+
+    void layWord(const std::string& word) {
+        for (auto letter : words::utf8Letters(word)) {
+            if (!stillPlaying()) return;
+            Draggable2d* pick = nullptr;
+            for (auto* d : visibleTiles())
+                if (d->tileLetter == letter) {
+                    pick = d;
+                    break;
+                }
+            // The letter scrolled away while the word was being laid: start again.
+            if (!pick || !dragToTable(pick)) {
+                clearTable();
+                return;
+            }
+        }
+        Object* accept = canvas("Game1/AcceptButton");
+        auto* zone = canvas("Game2/World/Table")->getComponent<DropZone2d>();
+        if (!stillPlaying() || !accept) return;
+        tap(accept);
+        waitFor([&] { return !stillPlaying() || (tableEntries() == 0 && zone->acceptButton && zone->acceptButton->interactable); },
+                120);
+        // A rejected word stays on the table.
+        if (stillPlaying() && tableEntries() > 0) clearTable();
+    }
+
+    void report(int score, const std::vector<WordInfo>& played) const {
+        nlohmann::json list = nlohmann::json::array();
+        int maxCombo = 1;
+        for (const auto& w : played) {
+            list.push_back({{"word", w.kelime}, {"accepted", w.accepted}, {"points", static_cast<int>(w.pts)}, {"combo", w.combo_val}});
+            maxCombo = std::max(maxCombo, w.combo_val);
+        }
+        const nlohmann::json out = {{"score", score}, {"words", list}, {"maxCombo", maxCombo}};
+        const std::string s = out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        std::fwrite(s.data(), 1, s.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+
+    engine::Engine& e_;
+    std::function<void(long)> run_;
+    std::vector<WordInfo> played_;
+    std::size_t logged_ = 0;
+    int score_ = 0;
+};
+
+} // namespace
+
+std::string botWordListPath(const std::string& lang) {
+    return std::string(QOR_WORDLISTS_DIR) + "/words_" + (lang == "tr" ? "tr" : "en") + ".txt";
+}
+
+int runPracticeBot(engine::Engine& e, const Options& opt, std::function<void(long)> runFrames) {
+    // The game plays in the language asked for, whatever the stored one says.
+    auto* lm = LocalizationManager::localizationManager.get();
+    std::string lang = opt.platform.systemLanguage;
+    if (lang.empty()) lang = lm ? lm->currentLanguage : "tr";
+    if (lm && lm->currentLanguage != lang) lm->LoadLocalizedText(lang);
+    Bot bot(e, std::move(runFrames));
+    return bot.play(lang);
+}
+
+} // namespace app

@@ -1,0 +1,21 @@
+// The practice bot: plays one whole practice game from the main menu through the real
+// pointer path, as a player would, and prints the game's result as one JSON line.
+#pragma once
+
+#include "app/options.h"
+#include "platform/engine.h"
+
+#include <functional>
+#include <string>
+
+namespace app {
+
+// Call once the start scene is loaded; runFrames advances (and, in a window, draws) n
+// frames. Returns the process exit code: 0 after a finished game, 1 when the game could
+// not be played (no word list, the menu or the game screen never came).
+int runPracticeBot(engine::Engine& e, const Options& opt, std::function<void(long)> runFrames);
+
+// The plain word list of a language as the build makes it; empty when missing.
+[[nodiscard]] std::string botWordListPath(const std::string& lang);
+
+} // namespace app
