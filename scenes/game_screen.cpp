@@ -2,12 +2,6 @@
 // control, the joker controls, the last-seconds glow) and the play area on game2 (a world
 // of 250 x 140 units with the letter queue, the table, the bin, the drop zones, the
 // templates and the sounds).
-//
-// Also the scene "gametest": the game screen on its own, running a practice letter
-// sequence, for looking at it and driving it by hand.
-#include "achievements/achievement_manager.h"
-#include "game_flow/game_manager.h"
-#include "jokers/joker_manager.h"
 #include "letter_play/bin.h"
 #include "letter_play/draggable2d.h"
 #include "letter_play/drop_zone2d.h"
@@ -16,12 +10,10 @@
 #include "letter_play/placeholder.h"
 #include "letter_play/tile_anim.h"
 #include "letter_play/tile_tags.h"
-#include "localization/localization_manager.h"
 #include "platform/audio.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
-#include "words/sozluk_manager.h"
 #include "words/word_check.h"
 
 namespace scenes {
@@ -91,9 +83,9 @@ void registerPlaySprites() {
                                        box(0.6f, 0.14f, 0.06f, 0.46f, 0.3f, groove)}});
     // A glow along the four edges, strongest at the rim.
     std::vector<Shape> edge;
-    const float bands[] = {0.012f, 0.03f, 0.06f};
-    const float alphas[] = {0.55f, 0.25f, 0.1f};
-    for (int i = 0; i < 3; ++i) {
+    const float bands[] = {0.004f, 0.009f, 0.016f, 0.026f};
+    const float alphas[] = {0.5f, 0.3f, 0.16f, 0.08f};
+    for (int i = 0; i < 4; ++i) {
         const float t = bands[i];
         const Color c{1, 1, 1, alphas[i]};
         edge.push_back(box(0, 0, t, 1, 0, c));
@@ -295,8 +287,9 @@ void buildLastSeconds(Object* game1) {
 
     Object* glow = fill(game1, "LastSeconds");
     auto* img = image(glow, Color(theme::kBad.r, theme::kBad.g, theme::kBad.b, 0), kEdgeGlow);
-    Object* note = panel(glow, "Note", {300, 50}, {0, 300}, Color::hex(0xe63946, 0.9f), theme::kPill);
-    localLabel(note, "Text", "game_last_seconds", {280, 40}, {0, 0}, style(theme::kCaption, theme::kTextLight, true));
+    // Between the queue and the table, where the eye is.
+    Object* note = panel(glow, "Note", {320, 48}, {0, 116}, Color::hex(0xe63946, 0.92f), theme::kPill);
+    localLabel(note, "Text", "game_last_seconds", {300, 40}, {0, 0}, style(theme::kCaption, theme::kTextLight, true));
     glow->setActive(false);
     anim->glow = img;
 }
@@ -389,45 +382,6 @@ void buildGameScreen(Object* game1, Object* game2) {
     hud.accept->addListener([checkRef] {
         if (auto* c = checkRef.get()) c->getWordFromTable();
     });
-}
-
-// --- The scene "gametest" -----------------------------------------------------------------
-
-namespace {
-
-// Runs the clock of the test scene: the practice flow does this in a real game.
-class GameTestClock : public engine::Behaviour<GameTestClock> {
-public:
-    void update() override {
-        GameManager::gameTime += engine::deltaTime();
-        GameManager::isLastSeconds = GameManager::timeLeft - GameManager::gameTime <= 10;
-    }
-};
-
-} // namespace
-
-void buildGameTest() {
-    using namespace build;
-    theme::registerSprites();
-    Object::create("LocalizationManager")->addComponent<LocalizationManager>();
-    Object::create("JokerManager")->addComponent<JokerManager>();
-    Object::create("AchievementManager")->addComponent<AchievementManager>();
-    if (!SozlukManager::instance) {
-        auto* dict = Object::create("SozlukManager")->addComponent<SozlukManager>();
-        dict->loadDictionary();
-    }
-    GameManager::queueString = "KALEMBURAYAZITEKNESOKAKDENİZ";
-    GameManager::timeLeft = 150;
-    GameManager::gameTime = 0;
-    GameManager::score = 0;
-    GameManager::isMenuChanged = false;
-    Object::create("GameTestClock")->addComponent<GameTestClock>();
-
-    Object* c = canvas("Canvas");
-    backdrop(c, "BgImage");
-    Object* game1 = fill(c, "Game1");
-    Object* game2 = fill(c, "Game2");
-    buildGameScreen(game1, game2);
 }
 
 } // namespace scenes
