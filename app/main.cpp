@@ -12,6 +12,7 @@
 #include "platform/random.h"
 #include "platform/render.h"
 #include "platform/tween.h"
+#include "platform/web_request.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -108,8 +109,23 @@ int main(int argc, char** argv) {
     }
 
     bool windowOpen = true;
+    // Headless time runs as fast as the machine allows, except while a web request is in
+    // flight: then it may not run ahead of the wall clock, so a server's answer arrives
+    // at the same game time as on a phone and time-outs keep their meaning.
+    auto simulated = 0.0;
+    auto paceStart = Clock::now();
     auto oneFrame = [&](double dt, double real) {
         if (!opt.headless) windowOpen = desktop.pump(e) && windowOpen;
+        if (opt.headless) {
+            if (engine::webRequestsInFlight() > 0) {
+                simulated += dt;
+                const double ahead = simulated - std::chrono::duration<double>(Clock::now() - paceStart).count();
+                if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
+            } else {
+                simulated = 0;
+                paceStart = Clock::now();
+            }
+        }
         e.frame(static_cast<float>(dt), real);
         if (!opt.headless) desktop.present(e);
     };

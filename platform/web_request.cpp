@@ -190,11 +190,9 @@ void WebRequest::finish(int curlCode) {
 bool WebRequest::Finished::await_suspend(Routine::Handle h) {
     request->send();
     if (request->done()) return false;
-    std::weak_ptr<WebRequest> self = request;
-    suspendOn(h, Wait::Kind::Until, 0, [self] {
-        auto r = self.lock();
-        return !r || r->done();
-    });
+    // The wait keeps the request; the awaiter lets go of it, because g++ 12 may destroy
+    // this temporary twice if the routine is stopped while it waits.
+    suspendOn(h, Wait::Kind::Until, 0, [r = std::move(request)] { return r->done(); });
     return true;
 }
 

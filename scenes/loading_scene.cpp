@@ -9,6 +9,7 @@
 #include "scenes/build.h"
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
+#include "server/http_req.h"
 #include "words/sozluk_manager.h"
 
 namespace scenes {
@@ -43,6 +44,8 @@ void buildLoading() {
 
     // The long-lived managers come first, so that the labels below find the text table.
     manager<LocalizationManager>("LocalizationManager");
+    // The request channel picks the game server of the language just chosen.
+    buildRequestChannel(nullptr);
     auto* login = manager<LoginManager>("LoginManager");
     manager<JokerManager>("JokerManager");
     manager<SozlukManager>("SozlukManager");
