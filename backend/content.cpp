@@ -5,18 +5,14 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/xoshiro.h"
 #include "tools/letterseq/letter_sequence.h"
 
 namespace backend {
 
 namespace {
 
-std::uint64_t splitmix64(std::uint64_t& state) {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-}
+using engine::splitmix64;
 
 bool isWordEntry(const nlohmann::json& w) {
     return w.is_object() && w.contains("kelime") && w["kelime"].is_string() && w.contains("anlam") &&

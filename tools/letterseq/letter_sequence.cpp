@@ -1,5 +1,7 @@
 #include "tools/letterseq/letter_sequence.h"
 
+#include "platform/xoshiro.h"
+
 #include <array>
 #include <span>
 
@@ -40,39 +42,8 @@ constexpr int kMaxRun = 2;
 // How far, in letters, the vowel count may drift from its share before it is steered back.
 constexpr int kMaxDrift = 2;
 
-// xoshiro256** seeded through splitmix64: small, fast and the same everywhere, unlike
-// the standard distributions whose output differs between library versions.
-class Rng {
-public:
-    explicit Rng(std::uint64_t seed) {
-        for (auto& s : state_) {
-            seed += 0x9e3779b97f4a7c15ULL;
-            std::uint64_t z = seed;
-            z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-            z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-            s = z ^ (z >> 31);
-        }
-    }
-
-    std::uint64_t next() {
-        const std::uint64_t result = rotl(state_[1] * 5, 7) * 9;
-        const std::uint64_t t = state_[1] << 17;
-        state_[2] ^= state_[0];
-        state_[3] ^= state_[1];
-        state_[1] ^= state_[2];
-        state_[0] ^= state_[3];
-        state_[2] ^= t;
-        state_[3] = rotl(state_[3], 45);
-        return result;
-    }
-
-    // The modulo bias is below 2^-40 for the small bounds used here.
-    std::uint64_t below(std::uint64_t bound) { return next() % bound; }
-
-private:
-    static std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
-    std::array<std::uint64_t, 4> state_{};
-};
+// The client's generator, so that online games' letters do not depend on library versions.
+using Rng = engine::Xoshiro256;
 
 const Letter& pick(std::span<const Letter> letters, bool vowel, Rng& rng) {
     std::uint64_t total = 0;
