@@ -21,10 +21,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <thread>
 
 #ifndef QOR_WORDLISTS_DIR
 #define QOR_WORDLISTS_DIR ""
@@ -40,6 +42,7 @@ using engine::Vec2;
 constexpr std::size_t kMaxLetters = Draggable2d::kTableLimit;
 constexpr int kDragSteps = 6;
 constexpr long kStartFrames = 60 * 60;   // a minute of game time to reach the menu
+constexpr auto kDictionaryWait = std::chrono::seconds(30);
 
 // The words of the plain list that the letter table can spell, best first.
 class WordFinder {
@@ -112,6 +115,7 @@ public:
         if (finder.empty()) return fail("the plain word list holds no word of the letter table");
 
         if (!waitFor([&] { return menuReady(); }, kStartFrames)) return fail("the main menu did not come up");
+        if (!dictionaryLoaded()) return fail("the dictionary did not load");
         if (!tap(canvas("Menu/Practice"))) return fail("no practice control on the main menu");
         if (!waitFor([] { return GameManager::gameState == GameManager::GAME_SINGLE; }, 120))
             return fail("the practice game did not start");
@@ -163,10 +167,19 @@ private:
 
     bool menuReady() const {
         if (e_.sceneName() != "menu" || GameManager::gameState != GameManager::MAIN_MENU) return false;
-        auto* dict = SozlukManager::instance.get();
         Object* practice = canvas("Menu/Practice");
-        return dict && dict->isDictionaryLoaded() && practice && practice->activeInHierarchy() &&
-               std::abs(canvas("Menu")->localPosition().x) < 1;
+        return practice && practice->activeInHierarchy() && std::abs(canvas("Menu")->localPosition().x) < 1;
+    }
+
+    // A load from storage runs on its own thread: wait for it in real time, without
+    // running frames, so that the game starts on the same frame whatever the disk does.
+    static bool dictionaryLoaded() {
+        const auto until = std::chrono::steady_clock::now() + kDictionaryWait;
+        while (std::chrono::steady_clock::now() < until) {
+            if (auto* dict = SozlukManager::instance.get(); dict && dict->isDictionaryLoaded()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
     }
 
     [[nodiscard]] Vec2 centre(const Object& o) const {
