@@ -36,9 +36,11 @@ void GenerateWordTable::createTableRow(const std::string& word, const std::strin
     row->setLocalEulerAngles({});
     // The rows stack from the top of the table, spaceSize apart.
     const float gap = static_cast<float>(spaceSize);
+    // As wide as the table less the template's margin to the table's sides.
+    const float inset = object().rectSize().x - tmpl->rectSize().x;
     row->setAnchors({0, 1}, {1, 1});
     row->setPivot({0.5f, 1});
-    row->setSizeDelta({row->sizeDelta().x, rowSize});
+    row->setSizeDelta({-inset, rowSize});
     row->setAnchoredPosition({0, -(gap + static_cast<float>(rowCount) * (rowSize + gap))});
     row->setActive(true);
     setText(row, "word", word);

@@ -18,32 +18,31 @@ using build::Vec2;
 constexpr float kRowH = 64;
 constexpr int kRowGap = 8;
 constexpr float kTableW = 760;
+constexpr float kRowInset = 20;   // between a row and the sides of the table
 
 void playAgain() {
     if (auto* menu = engine::app().findComponent<Menu>()) menu->startSingleGame();
 }
 
-// A word row: the rank chip, the word and its points on a rounded strip.
-Object* rowTemplate(Object* parent, const std::string& name, build::Color strip, build::Color chip) {
+// A word row: the word and its points on a rounded strip.
+Object* rowTemplate(Object* parent, const std::string& name, build::Color strip) {
     using namespace build;
-    Object* row = rect(parent, name, {kTableW - 40, kRowH});
+    Object* row = rect(parent, name, {kTableW - 2 * kRowInset, kRowH});
     image(row, strip, theme::kRoundSmall);
-    Object* dot = rect(row, "Mark", {18, 18}, {-(kTableW - 40) / 2 + 34, 0});
-    image(dot, chip, theme::kCircle);
 
     TextStyle word;
     word.size = 34;
     word.font = "heavy";
     word.color = theme::kInk;
     word.align = engine::Align::Left;
-    label(row, "word", "", {460, kRowH - 8}, {-110, 0}, word);
+    label(row, "word", "", {460, kRowH - 8}, {-100, 0}, word);
 
     TextStyle pts;
     pts.size = 34;
     pts.font = "heavy";
     pts.color = theme::kAccentDark;
     pts.align = engine::Align::Right;
-    label(row, "score", "", {170, kRowH - 8}, {230, 0}, pts);
+    label(row, "score", "", {170, kRowH - 8}, {235, 0}, pts);
     row->setActive(false);
     return row;
 }
@@ -83,14 +82,14 @@ void wordCard(Object* panel, Object* templates, SinglePlayerShowScoreScene* scen
     heading.size = theme::kHeading;
     heading.font = "heavy";
     heading.align = engine::Align::Left;
-    localLabel(c, "Heading", "practice_result_your_words", {520, 60}, {-130, 280}, heading);
+    localLabel(c, "Heading", "practice_result_your_words", {520, 60}, {-100, 280}, heading);
     image(rect(c, "Rule", {kTableW - 40, 4}, {0, 236}), theme::kPanelLight, theme::kPill);
 
     engine::ScrollView* sv = scrollView(c, "WordTable", {kTableW, 540}, {0, -40});
     Object* content = sv->content.get();
     auto* gt = content->addComponent<GenerateWordTable>();
-    gt->oddRow = rowTemplate(templates, "OddRow", theme::kCard, theme::kAccent);
-    gt->evenRow = rowTemplate(templates, "EvenRow", theme::kTile, theme::kCool);
+    gt->oddRow = rowTemplate(templates, "OddRow", theme::kCard);
+    gt->evenRow = rowTemplate(templates, "EvenRow", theme::kTile);
     gt->scrollView = sv;
     gt->rowSize = kRowH;
     gt->spaceSize = kRowGap;
