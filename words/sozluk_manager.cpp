@@ -61,7 +61,8 @@ bool WordList::publish(std::uint64_t generation, std::shared_ptr<const words::Di
 }
 
 void SozlukManager::awake() {
-    engine::claimInstance(this, instance, /*persist=*/true);
+    if (!engine::claimInstance(this, instance, /*persist=*/true)) return;
+    engine::app().publish("SozlukManager.isDictionaryLoaded", [] { return nlohmann::json(isLoadedNow()); });
 }
 
 void SozlukManager::start() {
@@ -129,9 +130,9 @@ void SozlukManager::finishLoad(std::uint64_t generation, std::shared_ptr<const w
     state_.compare_exchange_strong(expected, expected | 1, std::memory_order_acq_rel);
 }
 
-bool SozlukManager::isDictionaryLoaded() const {
-    return (state_.load(std::memory_order_acquire) & 1) != 0;
-}
+bool SozlukManager::isDictionaryLoaded() const { return isLoadedNow(); }
+
+bool SozlukManager::isLoadedNow() { return (state_.load(std::memory_order_acquire) & 1) != 0; }
 
 void SozlukManager::clearDictionaryLoaded() {
     state_.fetch_and(~std::uint64_t{1}, std::memory_order_acq_rel);

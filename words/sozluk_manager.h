@@ -77,5 +77,6 @@ public:
 private:
     // Bit 0: loaded; the rest: the generation of the last load asked for.
     static inline std::atomic<std::uint64_t> state_{0};
+    [[nodiscard]] static bool isLoadedNow();
     static void finishLoad(std::uint64_t generation, std::shared_ptr<const words::DigestSet> set);
 };

@@ -154,6 +154,16 @@ void WordCheck::getWordFromTable() {
 // --- WordCheck: each frame -------------------------------------------------------------
 
 void WordCheck::onEnable() {
+    // For the automation driver: the combo and the word log of the table on view.
+    engine::Ref<WordCheck> self(this);
+    engine::app().publish("WordCheck.combo", [self] {
+        if (!self) return nlohmann::json();
+        return nlohmann::json{{"level", self->bar.comboMultiplier}, {"fill", self->bar.fill}};
+    });
+    engine::app().publish("WordCheck.words", [] {
+        nlohmann::ordered_json j = GameManager::writtenWords.words;
+        return nlohmann::json::parse(j.dump());
+    });
     bar.reset();
     showLevel();
     bar.fill = 0;
