@@ -1,5 +1,7 @@
 #include "test_server.h"
 
+#include "server_child.h"
+
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -8,9 +10,7 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +19,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
-extern char** environ;
 
 namespace testing_backend {
 
@@ -71,41 +70,13 @@ ServerProcess::~ServerProcess() {
 }
 
 void ServerProcess::start() {
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string log = (dir_ / "server.log").string();
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    std::vector<std::string> args = {QOR_SERVER_PATH, "--config", (dir_ / "config.json").string(), "--db",
-                                     database().string(), "--port", "0", "--threads", "2"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, QOR_SERVER_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (rc != 0) {
-        close(out[0]);
-        throw std::runtime_error("cannot start qor-server");
-    }
-    // The server prints its port once it listens.
-    std::string line;
-    pollfd p{out[0], POLLIN, 0};
-    while (line.find('\n') == std::string::npos && poll(&p, 1, 10'000) > 0) {
-        char buf[256];
-        const ssize_t n = read(out[0], buf, sizeof buf);
-        if (n <= 0) break;
-        line.append(buf, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
-    const auto colon = line.rfind(':');
-    if (line.find("listening on") == std::string::npos || colon == std::string::npos) {
-        throw std::runtime_error("qor-server did not start: " + line);
-    }
-    port_ = static_cast<std::uint16_t>(std::stoi(line.substr(colon + 1)));
+    const std::vector<std::string> args = {"--config", (dir_ / "config.json").string(), "--db", database().string(),
+                                           "--port", "0", "--threads", "2"};
+    const auto child = test_support::spawnServer(QOR_SERVER_PATH, args, (dir_ / "server.log").string());
+    if (child.pid <= 0) throw std::runtime_error("cannot start qor-server");
+    pid_ = child.pid;
+    if (child.port == 0) throw std::runtime_error("qor-server did not start: " + child.firstLine);
+    port_ = child.port;
 }
 
 void ServerProcess::stop() {
