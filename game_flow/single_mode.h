@@ -1,0 +1,26 @@
+// The main menu's offline form: when the start found no network, the controls that need
+// it are hidden and the network buttons take their offline look.
+#pragma once
+
+#include "platform/engine.h"
+#include "platform/ui.h"
+
+#include <string>
+#include <vector>
+
+class SingleMode : public engine::Behaviour<SingleMode> {
+public:
+    std::vector<engine::ObjRef> objectsToDisable;
+    // The buttons, each with an image, and their offline pictures in the same order.
+    engine::ObjRef puanTablosu, videoIzle, basarimlar, arena, davet, jokerKazan, profile;
+    std::string puanTablosuSprite, videoIzleSprite, basarimlarSprite, arenaSprite, davetSprite, jokerKazanSprite,
+        profileSprite;
+    engine::Ref<engine::Label> basarimText;
+    engine::Color basarimRenk{0.66f, 0.71f, 0.78f, 1};
+
+    void start() override;
+    void remapRefs(const engine::CloneMap& m) override;
+
+    // Whether the start of this run found no network.
+    [[nodiscard]] static bool startedOffline();
+};
