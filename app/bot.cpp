@@ -106,7 +106,10 @@ private:
 
 class Bot {
 public:
-    Bot(engine::Engine& e, std::function<void(long)> runFrames) : e_(e), run_(std::move(runFrames)) {}
+    // paced: keep to the wall clock, one frame per timeStep, so the game can be watched.
+    Bot(engine::Engine& e, std::function<void(long)> runFrames, bool paced, double timeStep)
+        : e_(e), run_(std::move(runFrames)), paced_(paced),
+          step_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeStep))) {}
 
     int play(const std::string& lang) {
         std::ifstream in(botWordListPath(lang));
@@ -149,6 +152,10 @@ private:
     void frames(long n) {
         for (long i = 0; i < n; ++i) {
             run_(1);
+            if (paced_) {
+                next_ = std::max(next_ + step_, Clock::now() - step_);
+                std::this_thread::sleep_until(next_);
+            }
             if (GameManager::gameState != GameManager::GAME_SINGLE) continue;
             const auto& log = GameManager::writtenWords.words;
             for (; logged_ < log.size(); ++logged_) played_.push_back(log[logged_]);
@@ -304,8 +311,12 @@ private:
         std::fflush(stdout);
     }
 
+    using Clock = std::chrono::steady_clock;
     engine::Engine& e_;
     std::function<void(long)> run_;
+    bool paced_;
+    Clock::duration step_;
+    Clock::time_point next_ = Clock::now();
     std::vector<WordInfo> played_;
     std::size_t logged_ = 0;
     int score_ = 0;
@@ -323,7 +334,7 @@ int runPracticeBot(engine::Engine& e, const Options& opt, std::function<void(lon
     std::string lang = opt.platform.systemLanguage;
     if (lang.empty()) lang = lm ? lm->currentLanguage : "tr";
     if (lm && lm->currentLanguage != lang) lm->LoadLocalizedText(lang);
-    Bot bot(e, std::move(runFrames));
+    Bot bot(e, std::move(runFrames), !opt.headless, opt.timeStep);
     return bot.play(lang);
 }
 
