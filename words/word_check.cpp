@@ -50,7 +50,8 @@ void ScoreAnimation::popScoreAnim() {
     Object* o = &object();
     auto* label = getComponent<engine::Label>();
     isRunning = true;
-    engine::killTweens(o);
+    // A word scored during the last pop-up starts it again from where it is.
+    pop_.kill();
     auto seq = engine::sequence();
     seq.append(engine::moveLocalY(o, 80, 0.5f)).join(engine::scaleTo(o, 2.f, 0.5f));
     if (label) seq.join(engine::colorTo(label, acceptColor, 0.49f));
@@ -63,6 +64,7 @@ void ScoreAnimation::popScoreAnim() {
         if (auto* l = self->getComponent<engine::Label>()) l->color = self->normalColor;
         self->isRunning = false;
     });
+    pop_ = seq;
 }
 
 void Score::onEnable() {
@@ -225,14 +227,13 @@ void WordCheck::getCurrentScoreOnTable() {
 void WordCheck::tableAnim(const std::string& text) {
     if (!bannerText) return;
     Object* o = &bannerText->object();
-    engine::killTweens(o);
-    engine::killTweens(bannerText.get());
+    banner_.kill();
     bannerText->text = text;
     o->setLocalPosition({0, -13, -0.1f});
     o->setLocalScale({0, 0, 1});
     bannerText->color = engine::Color(acceptColor.r, acceptColor.g, acceptColor.b, 0);
-    engine::sequence()
-        .insert(0.5f, engine::scaleTo(o, 1.f, 0.3f))
+    banner_ = engine::sequence();
+    banner_.insert(0.5f, engine::scaleTo(o, 1.f, 0.3f))
         .insert(0.5f, engine::fadeTo(bannerText.get(), 1.f, 0.3f))
         .insert(1.3f, engine::scaleTo(o, 10.f, 0.3f))
         .insert(1.3f, engine::fadeTo(bannerText.get(), 0.f, 0.3f));

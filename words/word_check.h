@@ -6,6 +6,7 @@
 
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/tween.h"
 #include "platform/ui.h"
 #include "words/letter_scores.h"
 
@@ -22,6 +23,9 @@ public:
 
     void update() override;
     void popScoreAnim();
+
+private:
+    engine::Sequence pop_;
 };
 
 // Writes the controller's score into its label when shown.
@@ -80,6 +84,7 @@ private:
     void colourBar(engine::Color c);
     [[nodiscard]] bool doubleWordActive() const;
     const words::LetterTable* letters_ = &words::letterTable("tr");
+    engine::Sequence banner_;
 };
 
 // Rounds to the nearest integer, halves to even (the log's time stamps, the score display).
