@@ -1,6 +1,7 @@
 // The main menu screen: the player and the jokers across the top, the logo, the two
 // ways to play, and a row of round controls for everything else.
 #include "localization/localized_labels.h"
+#include "game_flow/single_mode.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
@@ -200,12 +201,34 @@ void iconRow(Object* panel, Menu* menu) {
 
 } // namespace
 
+// Started without a network, the menu offers practice only: the controls that need the
+// game server grey out, and the invitation goes away.
+void offlineForm(Object* panel) {
+    auto* single = panel->addComponent<SingleMode>();
+    Object* icons = panel->find("Icons");
+    single->objectsToDisable = {icons->find("Invite")};
+    single->puanTablosu = icons->find("Leaderboards");
+    single->videoIzle = icons->find("WinJokers");
+    single->basarimlar = icons->find("Achievements");
+    single->arena = panel->find("OnlineGame");
+    single->davet = icons->find("Invite");
+    single->jokerKazan = icons->find("WinJokers");
+    single->profile = icons->find("Profile");
+    single->puanTablosuSprite = single->videoIzleSprite = single->basarimlarSprite = single->davetSprite =
+        single->jokerKazanSprite = single->profileSprite = theme::kRoundFaceOffline;
+    single->arenaSprite = theme::kButtonFaceOffline;
+    if (Object* caption = icons->find("Achievements/Caption"))
+        single->basarimText = caption->getComponent<engine::Label>();
+    single->basarimRenk = theme::kTextMuted;
+}
+
 void buildMainMenu(Object* panel) {
     auto* menu = panel->addComponent<Menu>();
     topBar(panel, menu);
     build::logo(panel, "Logo", {0, 190}, 170);
     playButtons(panel, menu);
     iconRow(panel, menu);
+    offlineForm(panel);
 }
 
 } // namespace scenes

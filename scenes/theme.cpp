@@ -120,6 +120,8 @@ void registerSprites() {
     // Controls stand on a darker lip, like the tiles, so they read as things to press.
     registerSprite(kButtonFace, {{round(1000, {0.7f, 0.7f, 0.7f, 1}), round(1000, {1, 1, 1, 1}, 0, 0.09f, 1, 0.91f)}});
     registerSprite(kRoundFace, {{ellipse(0, 0, 1, 1, {0.7f, 0.7f, 0.7f, 1}), ellipse(0, 0.06f, 1, 0.94f, {1, 1, 1, 1})}});
+    registerSprite(kButtonFaceOffline, {{round(1000, {0.42f, 0.42f, 0.46f, 0.55f}), round(1000, {0.6f, 0.6f, 0.64f, 0.55f}, 0, 0.09f, 1, 0.91f)}});
+    registerSprite(kRoundFaceOffline, {{ellipse(0, 0, 1, 1, {0.42f, 0.42f, 0.46f, 0.55f}), ellipse(0, 0.06f, 1, 0.94f, {0.6f, 0.6f, 0.64f, 0.55f})}});
     registerSprite(kSoftShadow, {{round(44, {0, 0, 0, 0.08f}), round(40, {0, 0, 0, 0.1f}, 0.01f, 0.015f, 0.98f, 0.97f),
                                   round(36, {0, 0, 0, 0.14f}, 0.02f, 0.03f, 0.96f, 0.94f)}});
     registerSprite(kPillShadow, {{round(1000, {0, 0, 0, 0.05f}), round(1000, {0, 0, 0, 0.07f}, 0.01f, 0.06f, 0.98f, 0.88f),

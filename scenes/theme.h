@@ -68,6 +68,9 @@ inline const std::string kFlagEN = "flagEN";
 inline const std::string kRoundLarge = "round32";  // 32-unit corners: cards and dialogs
 inline const std::string kButtonFace = "buttonFace";  // a pill with a darker lower lip
 inline const std::string kRoundFace = "roundFace";    // a disc with a darker lower lip
+// The same faces greyed out: the offline menu's controls that need the network.
+inline const std::string kButtonFaceOffline = "buttonFaceOffline";
+inline const std::string kRoundFaceOffline = "roundFaceOffline";
 inline const std::string kSoftShadow = "softShadow";  // a blurred rounded shadow
 inline const std::string kPillShadow = "pillShadow";  // the same under a pill
 inline const std::string kRing = "ring";
