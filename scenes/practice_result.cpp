@@ -109,13 +109,7 @@ void wordCard(Object* panel, Object* templates, SinglePlayerShowScoreScene* scen
 
 void buildPracticeResult(engine::Object* panel) {
     using namespace build;
-    Object* header = rect(panel, "Header", {theme::kCanvasW, 110}, {0, theme::kTopBarY});
-    backButton(header, {-theme::kCanvasW / 2 + theme::kMargin + theme::kBackButton / 2, 0}, backAsKey);
-    TextStyle title;
-    title.size = 56;
-    title.font = "heavy";
-    localLabel(header, "Title", "practice_result_title", {900, 80}, {0, 4}, title);
-    image(rect(header, "Rule", {120, 8}, {0, -46}), theme::kAccent, theme::kPill);
+    screenHeader(panel, "practice_result_title", backAsKey);
 
     // Row templates stay hidden outside the table, so a rebuild never removes them.
     Object* templates = rect(panel, "Templates", {kTableW, kRowH});

@@ -29,8 +29,10 @@ void buildPracticeResult(engine::Object* panel);
 
 // The main menu screen's content and its Menu component on panel.
 void buildMainMenu(engine::Object* panel);
-// A screen of its own: a header with the localized title of titleKey and a back arrow
-// that runs onBack; returns the body area below the header.
+// A screen's header: the localized title of titleKey, an accent rule and a back arrow
+// that runs onBack; returns the header.
+engine::Object* screenHeader(engine::Object* panel, const std::string& titleKey, void (*onBack)());
+// A screen of its own: the header and a body card below it; returns the body.
 engine::Object* screenFrame(engine::Object* panel, const std::string& titleKey, void (*onBack)());
 // The popups, each under its root name, as the last children of canvas.
 void buildPopups(engine::Object* canvas);
