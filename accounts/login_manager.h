@@ -37,4 +37,8 @@ public:
 
     // The deployment's default user id ("client.defaultUserId").
     [[nodiscard]] static std::string defaultUserId();
+    // Puts the class-wide fields back to their initial values.
+    static void resetStatics();
+
+    bool operator==(const LoginManager&) const = default;
 };

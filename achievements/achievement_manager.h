@@ -31,6 +31,8 @@ public:
     // Evaluates the condition of groupId once; true (and completed) when it is met now.
     bool checkFunction();
 
+    bool operator==(const Achievement&) const = default;
+
 private:
     [[nodiscard]] bool a1Check() const;
     [[nodiscard]] bool a2Check(int n, int m) const;
@@ -54,6 +56,7 @@ private:
 class AchievementManager : public engine::Behaviour<AchievementManager> {
 public:
     static inline engine::Ref<AchievementManager> instance;
+    bool operator==(const AchievementManager&) const = default;
 
     // Statistics of the current game.
     std::string word;

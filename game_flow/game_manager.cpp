@@ -72,42 +72,14 @@ std::optional<int> intFromText(const std::string& s) {
 // --- [creation] -------------------------------------------------------------------------
 
 void GameManager::resetStatics() {
+    resetRecord();
     Instance = nullptr;
-    gameState = MAIN_MENU;
-    achState = AchievementStates::DAILY;
-    isAchRefreshed = false;
-    scoreState = DAY;
-    scoreStateFinished = DAY;
-    gameMode = GameModes::SINGLE;
-    isInit = false;
-    allScoresInit = false;
-    isBackClicked = false;
-    isBackButtonClicked = false;
-    queueString = "AJAN";
-    gameId.clear();
-    timeLeft = 500;
-    gameTime = 0;
-    waitForGameTime = 0;
-    score = 0;
-    scoreTableScore = 0;
-    showScoreWaitTime = 0;
-    scoresArray = nullptr;
-    rank = 0;
-    isEstimadedRank = false;
-    isScoreRefreshed = false;
-    profileInfo = nullptr;
-    loginChainDay = 3;
     ads = nullptr;
-    isMenuChanged = false;
-    randomWords = nullptr;
-    cameraScaleParam = 1;
-    isLastSeconds = false;
-    waitToGameStarted = false;
-    marketPopupShowed = false;
 }
 
 void GameManager::awake() {
     if (!engine::claimInstance(this, Instance, /*persist=*/true)) return;
+    setLive(this, &object());
     auto& plat = engine::platform();
     auto& prefs = engine::prefs();
 

@@ -1,9 +1,11 @@
 #include "game_flow/sync_manager.h"
 
 #include "accounts/login_manager.h"
+#include "jokers/joker_manager.h"
 #include "localization/localization_manager.h"
 #include "platform/platform.h"
 #include "platform/prefs.h"
+#include "server/http_req.h"
 
 void SyncManager::awake() { engine::claimInstance(this, instance, /*persist=*/false); }
 
@@ -20,6 +22,9 @@ void SyncManager::update() {
         engine::platform().quit();
         return;
     }
+    // The pieces below report nothing up here: the gates look at them.
+    httpManager = httpManager || HttpReq::req;
+    jokerManager = jokerManager || JokerManager::jokers;
     const auto* lm = LocalizationManager::localizationManager.get();
     if (isLoadingInit && lm && lm->GetIsReady()) startRoutine("changeScene", changeScene());
 }

@@ -12,6 +12,7 @@
 class SyncManager : public engine::Behaviour<SyncManager> {
 public:
     static inline engine::Ref<SyncManager> instance;
+    bool operator==(const SyncManager&) const = default;
 
     bool httpManager = false;
     bool jokerManager = false;

@@ -11,6 +11,7 @@ enum class JokerTypes : int { jokerLock = 0, joker2x = 1, jokerLetter = 2 };
 class JokerManager : public engine::Behaviour<JokerManager> {
 public:
     static inline engine::Ref<JokerManager> jokers;
+    bool operator==(const JokerManager&) const = default;
 
     int holdComboBarJokerdCount = 0;
     int doubleWordJokerCount = 0;

@@ -1,6 +1,6 @@
 #include "letter_play/draggable2d.h"
 
-#include "game_flow/game_manager.h"
+#include "game_flow/game_record.h"
 #include "jokers/joker_manager.h"
 #include "letter_play/drop_zone2d.h"
 #include "letter_play/placeholder.h"
@@ -294,7 +294,7 @@ void Draggable2d::update() {
         tile.destroy();
         return;
     }
-    if (GameManager::isMenuChanged && !tile.compareTag(letter_play::kJokerTemplateTag)) {
+    if (GameRecord::isMenuChanged && !tile.compareTag(letter_play::kJokerTemplateTag)) {
         if (Object* ph = placeholder.get()) ph->destroy();
         tile.destroy();
         return;

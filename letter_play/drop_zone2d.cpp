@@ -1,6 +1,6 @@
 #include "letter_play/drop_zone2d.h"
 
-#include "game_flow/game_manager.h"
+#include "game_flow/game_record.h"
 #include "letter_play/draggable2d.h"
 #include "letter_play/tile_tags.h"
 
@@ -11,7 +11,7 @@ void DropZone2d::onEnable() {
 
 void DropZone2d::update() {
     if (!isDeactivated) return;
-    GameManager::isMenuChanged = true;
+    GameRecord::isMenuChanged = true;
     tileCount = 0;
     isDeactivated = false;
 }

@@ -1,6 +1,6 @@
 #include "letter_play/game_timeout_animation.h"
 
-#include "game_flow/game_manager.h"
+#include "game_flow/game_record.h"
 
 void LastSecondsAnimator::setInteger(std::string_view name, int value) {
     if (name != "state" || value == state_) return;
@@ -26,7 +26,7 @@ void GameTimeoutAnimation::onEnable() {
 }
 
 void GameTimeoutAnimation::update() {
-    if (!armed_ || !GameManager::isLastSeconds) return;
+    if (!armed_ || !GameRecord::isLastSeconds) return;
     if (auto* a = anim.get()) a->setInteger("state", 1);
     armed_ = false;
 }

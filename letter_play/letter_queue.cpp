@@ -1,7 +1,7 @@
 #include "letter_play/letter_queue.h"
 
 #include "achievements/achievement_manager.h"
-#include "game_flow/game_manager.h"
+#include "game_flow/game_record.h"
 #include "letter_play/draggable2d.h"
 #include "letter_play/placeholder.h"
 #include "letter_play/tile_tags.h"
@@ -75,9 +75,9 @@ void LetterQueue::selectLanguage(std::string_view lang) {
 
 void LetterQueue::onEnable() {
     if (auto* lm = LocalizationManager::localizationManager.get()) selectLanguage(lm->currentLanguage);
-    GameManager::isMenuChanged = false;
-    gameId = GameManager::gameId;
-    resetQueue(GameManager::queueString, false);
+    GameRecord::isMenuChanged = false;
+    gameId = GameRecord::gameId;
+    resetQueue(GameRecord::queueString, false);
 }
 
 int LetterQueue::remainingSeconds(int timeLeft, float gameTime) {
@@ -108,7 +108,7 @@ void LetterQueue::startPulse() {
 }
 
 void LetterQueue::update() {
-    const int secs = remainingSeconds(GameManager::timeLeft, GameManager::gameTime);
+    const int secs = remainingSeconds(GameRecord::timeLeft, GameRecord::gameTime);
     showClock(secs);
     if (secs <= kPulseFrom && secs != lastRemainingTime) startPulse();
     lastRemainingTime = secs;
@@ -204,7 +204,7 @@ engine::Object* LetterQueue::createLetterTile(const std::string& letter, const s
 
 void LetterQueue::moveQueue() {
     engine::Object& q = object();
-    const float s = GameManager::cameraScaleParam;
+    const float s = GameRecord::cameraScaleParam;
     engine::Vec3 head{};
     // By index: a tile appended during the walk is placed in the same walk.
     for (int i = 0; i < q.childCount(); ++i) {

@@ -1,6 +1,6 @@
 #include "letter_play/tile_word.h"
 
-#include "game_flow/game_manager.h"
+#include "game_flow/game_record.h"
 #include "localization/localization_manager.h"
 #include "words/word_info.h"
 
@@ -80,7 +80,7 @@ void TileWord::onEnable() {
 }
 
 void TileWord::showWaitingWord() {
-    const nlohmann::json& words = GameManager::randomWords;
+    const nlohmann::json& words = GameRecord::randomWords;
     nlohmann::json entry;
     if (words.is_array() && index >= 0 && static_cast<size_t>(index) < words.size()) entry = words[static_cast<size_t>(index)];
     layoutWord(toUpper(jsonText(entry, "kelime"), currentLanguage()));
@@ -91,7 +91,7 @@ void TileWord::showWaitingWord() {
 }
 
 void TileWord::showGameWord() {
-    const auto& words = GameManager::writtenWords.words;
+    const auto& words = GameRecord::writtenWords.words;
     std::string word = "---";
     float pts = 0;
     if (!words.empty()) {

@@ -1,6 +1,5 @@
 #include "localization/localized_labels.h"
 
-#include "accounts/login_manager.h"
 #include "localization/localization_manager.h"
 #include "platform/ui.h"
 
@@ -22,7 +21,7 @@ void OnlineCountLocalized::onEnable() {
     auto* lm = LocalizationManager::localizationManager.get();
     auto* label = getComponent<engine::Label>();
     if (!lm || !label) return;
-    const std::string online = LoginManager::login ? LoginManager::login->onlineUsers : "0";
+    const std::string online = onlineUsers ? onlineUsers() : "0";
     label->text = replaceAll(lm->GetLocalizedValue(key), "{{kisi}}", online);
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/engine.h"
 
+#include <functional>
 #include <string>
 
 // Sets the label on its object to the text of key.
@@ -15,6 +16,9 @@ public:
 // As LocalizedText, with every "{{kisi}}" replaced by the number of players online.
 class OnlineCountLocalized : public engine::Behaviour<OnlineCountLocalized> {
 public:
+    // Where the number comes from: the account manager, which knows it, sets this.
+    static inline std::function<std::string()> onlineUsers;
+
     std::string key;
     void onEnable() override;
 };

@@ -6,9 +6,11 @@
 // tweens -> late update -> scene loads -> deferred destruction.
 #pragma once
 
+#include "platform/log.h"
 #include "platform/object.h"
 #include "platform/routine.h"
 
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -221,9 +223,16 @@ private:
 
 // Keeps the first live instance in slot and destroys any later one at once; returns false
 // for the copy that destroyed itself. With persist, the survivor outlives scene loads.
+// A later copy whose fields were set (a scene that wired its objects into it) says so in
+// the log: those values are lost with it, and belong in a view of that scene instead.
 template <class T>
 bool claimInstance(T* self, Ref<T>& slot, bool persist) {
+    static_assert(std::equality_comparable<T> && std::default_initializable<T>,
+                  "a single-instance component compares its fields (bool operator==(const T&) const = default)");
     if (slot && slot.get() != self) {
+        if (!(*self == T{}))
+            logWarn("\"{}\": a second copy was given fields and destroys itself; they are lost",
+                    self->object().path());
         self->object().destroy();
         return false;
     }
@@ -234,6 +243,26 @@ bool claimInstance(T* self, Ref<T>& slot, bool persist) {
         root->dontDestroyOnLoad();
     }
     return true;
+}
+
+// A long-lived manager keeps what belongs to the app; the objects of one scene that it
+// works with live in a view: a component built with that scene. The view hands itself to
+// the manager's live instance when it wakes, and the manager looks for a view when it wins
+// its claim, whichever of the two wakes first; so a scene built again binds its new
+// objects, and the manager's view reads as none once its scene is gone. The manager
+// provides bindView(Derived*).
+template <class Derived, class Manager, Ref<Manager>& Live>
+class SceneView : public Behaviour<Derived> {
+public:
+    void awake() override {
+        if (Manager* m = Live.get()) m->bindView(static_cast<Derived*>(this));
+    }
+};
+
+// For a manager that has just won its claim: binds the view its scene already holds.
+template <class View, class Manager>
+void bindSceneView(Manager* manager) {
+    if (View* v = app().findComponent<View>()) manager->bindView(v);
 }
 
 } // namespace engine

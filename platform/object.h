@@ -114,6 +114,10 @@ public:
     // Sorting layer of a graphic within its drawing group.
     [[nodiscard]] virtual int drawLayer() const { return 0; }
 
+    // Components compare by the fields of their own type (a defaulted operator== there):
+    // what the engine keeps in this base is bookkeeping, not a field.
+    bool operator==(const Component&) const { return true; }
+
     virtual std::unique_ptr<Component> cloneComponent() const = 0;
     // Called on a fresh clone so it can point references into the cloned subtree.
     virtual void remapRefs(const CloneMap&) {}

@@ -1,6 +1,6 @@
 #include "results/generate_word_table.h"
 
-#include "game_flow/game_manager.h"
+#include "game_flow/game_record.h"
 #include "words/word_info.h"
 
 namespace {
@@ -18,7 +18,7 @@ void GenerateWordTable::createAllRows() {
     for (int i = table.childCount() - 1; i >= 0; --i) table.child(i)->destroy();
 
     rowCount = 0;
-    const auto& log = GameManager::writtenWords;
+    const auto& log = GameRecord::writtenWords;
     for (const auto& w : log.words) {
         if (!w.accepted) continue;
         createTableRow(w.kelime, std::to_string(static_cast<int>(w.pts)), rowCount % 2 == 1);

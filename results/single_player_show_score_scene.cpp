@@ -1,6 +1,6 @@
 #include "results/single_player_show_score_scene.h"
 
-#include "game_flow/game_manager.h"
+#include "game_flow/game_record.h"
 #include "platform/tween.h"
 
 void SinglePlayerShowScoreScene::start() {
@@ -9,7 +9,7 @@ void SinglePlayerShowScoreScene::start() {
 
 void SinglePlayerShowScoreScene::onEnable() {
     if (!score) return;
-    score->text = std::to_string(GameManager::score);
+    score->text = std::to_string(GameRecord::score);
     // A small pop as the screen arrives.
     engine::Object* o = &score->object();
     engine::killTweens(o);
@@ -18,8 +18,8 @@ void SinglePlayerShowScoreScene::onEnable() {
 }
 
 void SinglePlayerShowScoreScene::update() {
-    if (!GameManager::isScoreRefreshed) return;
-    GameManager::isScoreRefreshed = false;
+    if (!GameRecord::isScoreRefreshed) return;
+    GameRecord::isScoreRefreshed = false;
     rebuild();
 }
 

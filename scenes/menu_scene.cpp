@@ -60,11 +60,15 @@ void buildMenu() {
     Object* gm = Object::create("GameManager");
     gm->addComponent<AdScript>();
     gm->addComponent<GameManager>();
-    auto* mtm = Object::create("MenuTransitionManager")->addComponent<MenuTransitionManager>();
-    auto* tips = Object::create("TooltipManager")->addComponent<TooltipManager>();
-    auto* loading = Object::create("LoadingManager")->addComponent<LoadingManager>();
+    Object::create("MenuTransitionManager")->addComponent<MenuTransitionManager>();
+    Object::create("TooltipManager")->addComponent<TooltipManager>();
+    Object::create("LoadingManager")->addComponent<LoadingManager>();
 
+    // What the long-lived managers work with in this scene; each build binds its own.
     Object* c = canvas("Canvas");
+    auto* panels = c->addComponent<MenuPanels>();
+    auto* markers = c->addComponent<TooltipMarkers>();
+    auto* overlay = c->addComponent<LoadingOverlay>();
     Object* bg = backdrop(c, "BgImage");
 
     Object* menu = fill(c, "Menu");
@@ -95,36 +99,36 @@ void buildMenu() {
 
     buildPopups(c);
     buildToastCanvas(c);
-    loading->loadingPanel = buildLoadingOverlay(c);
+    overlay->loadingPanel = buildLoadingOverlay(c);
 
-    mtm->bgImage = bg;
-    mtm->menu = menu;
-    mtm->game1 = game1;
-    mtm->game2 = game2;
-    mtm->waitForGame = wait;
-    mtm->sendScore = send;
-    mtm->showScore = show;
-    mtm->singlePlayerShowScore = single;
-    mtm->allScores = all;
-    mtm->achievements = ach;
-    mtm->profile = prof;
-    mtm->tutorial1 = tut1;
-    mtm->tutorial2 = tut2;
-    mtm->tutorialCanvas = tutCanvas;
-    mtm->table = game2->find("World/Table");
-    mtm->queue = game2->find("World/Queue");
-    mtm->tutorialTable = tut2->find("World/Table");
-    mtm->tutorialQueue = tut2->find("World/Queue");
+    panels->bgImage = bg;
+    panels->menu = menu;
+    panels->game1 = game1;
+    panels->game2 = game2;
+    panels->waitForGame = wait;
+    panels->sendScore = send;
+    panels->showScore = show;
+    panels->singlePlayerShowScore = single;
+    panels->allScores = all;
+    panels->achievements = ach;
+    panels->profile = prof;
+    panels->tutorial1 = tut1;
+    panels->tutorial2 = tut2;
+    panels->tutorialCanvas = tutCanvas;
+    panels->table = game2->find("World/Table");
+    panels->queue = game2->find("World/Queue");
+    panels->tutorialTable = tut2->find("World/Table");
+    panels->tutorialQueue = tut2->find("World/Queue");
 
     // The first-use hint markers sit on the menu's controls.
     auto hint = [menu](const char* path) -> engine::ObjRef { return menu->find(path); };
-    tips->isimObj = hint("TopBar/Player/Hint");
-    tips->langObj = hint("TopBar/Language/Hint");
-    tips->scoreObj = hint("Icons/Leaderboards/Hint");
-    tips->videoObj = hint("Icons/WinJokers/Hint");
-    tips->shareGameObj = hint("Icons/Invite/Hint");
-    tips->otherObj = hint("Icons/Profile/Hint");
-    tips->shareObj = show->findDescendant("ShareHint");
+    markers->isimObj = hint("TopBar/Player/Hint");
+    markers->langObj = hint("TopBar/Language/Hint");
+    markers->scoreObj = hint("Icons/Leaderboards/Hint");
+    markers->videoObj = hint("Icons/WinJokers/Hint");
+    markers->shareGameObj = hint("Icons/Invite/Hint");
+    markers->otherObj = hint("Icons/Profile/Hint");
+    markers->shareObj = show->findDescendant("ShareHint");
 }
 
 } // namespace scenes

@@ -1,10 +1,10 @@
 #include "screens/confirm_dialog.h"
 
-#include "game_flow/game_manager.h"
+#include "game_flow/game_record.h"
 #include "screens/popup_panel.h"
 
 void ConfirmDialog::yesButton() {
-    GameManager::isBackClicked = true;
+    GameRecord::isBackClicked = true;
     if (auto* p = getComponent<PopupPanel>()) p->closePanel();
 }
 

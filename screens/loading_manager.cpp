@@ -2,7 +2,18 @@
 
 #include "screens/popup_message_manager.h"
 
-void LoadingManager::awake() { engine::claimInstance(this, instance, /*persist=*/true); }
+void LoadingManager::awake() {
+    if (engine::claimInstance(this, instance, /*persist=*/true)) engine::bindSceneView<LoadingOverlay>(this);
+}
+
+void LoadingManager::bindView(LoadingOverlay* view) {
+    overlay = view;
+    showPanel(isEnabled);
+}
+
+void LoadingManager::showPanel(bool shown) const {
+    if (const LoadingOverlay* o = overlay.get(); o && o->loadingPanel) o->loadingPanel->setActive(shown);
+}
 
 void LoadingManager::update() {
     if (!isEnabled) return;
@@ -21,7 +32,7 @@ void LoadingManager::enableLoading(const std::string& msg, float time, bool toMe
     returnToMainMenu = toMenu;
     coroutineName = routine;
     isEnabled = true;
-    if (loadingPanel) loadingPanel->setActive(true);
+    showPanel(true);
 }
 
 void LoadingManager::resetValues() {
@@ -34,7 +45,7 @@ void LoadingManager::resetValues() {
 void LoadingManager::disableLoading(bool success) {
     isEnabled = false;
     if (success) resetValues();
-    if (loadingPanel) loadingPanel->setActive(false);
+    showPanel(false);
     if (!errMsg.empty())
         if (auto* m = PopupMessageManager::messagePanel.get()) m->showMessage(errMsg);
     if (!coroutineName.empty()) stopRoutine(coroutineName);

@@ -1,6 +1,6 @@
 #include "screens/market_popup.h"
 
-#include "game_flow/game_manager.h"
+#include "game_flow/game_record.h"
 #include "platform/platform.h"
 #include "platform/prefs.h"
 #include "screens/popup_panel.h"
@@ -16,12 +16,12 @@ std::string MarketPopup::storePage() {
 void MarketPopup::close() {
     if (auto* p = getComponent<PopupPanel>()) p->closePanel();
     // Cleared after the close has started, so that the close still forgets this popup.
-    if (auto* gm = GameManager::Instance.get()) gm->isMarketPopupPanelOpen = false;
+    if (auto* gm = GameRecord::live()) gm->isMarketPopupPanelOpen = false;
 }
 
 void MarketPopup::answered() {
     engine::prefs().setInt("isMarketStarShowed", 1);
-    GameManager::marketPopupShowed = true;
+    GameRecord::marketPopupShowed = true;
     close();
 }
 

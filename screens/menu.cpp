@@ -1,7 +1,7 @@
 #include "screens/menu.h"
 
 #include "accounts/login_manager.h"
-#include "game_flow/game_manager.h"
+#include "game_flow/game_record.h"
 #include "platform/platform.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
@@ -9,9 +9,9 @@
 
 namespace {
 
-void enter(GameManager::GameStates s) {
-    GameManager::gameState = s;
-    GameManager::isInit = true;
+void enter(GameRecord::GameStates s) {
+    GameRecord::gameState = s;
+    GameRecord::isInit = true;
 }
 
 } // namespace
@@ -26,24 +26,24 @@ void Menu::update() {
 }
 
 void Menu::startGame() {
-    enter(engine::prefs().getInt("tutorial", 0) != 0 ? GameManager::GAME_LOADING : GameManager::TUTORIAL);
+    enter(engine::prefs().getInt("tutorial", 0) != 0 ? GameRecord::GAME_LOADING : GameRecord::TUTORIAL);
 }
 
-void Menu::startSingleGame() { enter(GameManager::GAME_LOADING_SINGLE); }
+void Menu::startSingleGame() { enter(GameRecord::GAME_LOADING_SINGLE); }
 
 void Menu::scores() {
-    enter(GameManager::SHOW_ALL_SCORES);
-    GameManager::allScoresInit = true;
+    enter(GameRecord::SHOW_ALL_SCORES);
+    GameRecord::allScoresInit = true;
 }
 
-void Menu::profile() { enter(GameManager::LOGIN_PAGE); }
+void Menu::profile() { enter(GameRecord::LOGIN_PAGE); }
 
-void Menu::language() { enter(GameManager::SELECT_LANGUAGE); }
+void Menu::language() { enter(GameRecord::SELECT_LANGUAGE); }
 
-void Menu::tutorial() { enter(GameManager::TUTORIAL); }
+void Menu::tutorial() { enter(GameRecord::TUTORIAL); }
 
 void Menu::achievements() { showLocalisedMessage("msg_soon"); }
 
-void Menu::mainMenu() { GameManager::isBackButtonClicked = true; }
+void Menu::mainMenu() { GameRecord::isBackButtonClicked = true; }
 
 void Menu::exitGame() { engine::platform().quit(); }

@@ -15,6 +15,7 @@ public:
     static constexpr float kZ = 530;
 
     static inline engine::Ref<PopupMessageManager> messagePanel;
+    bool operator==(const PopupMessageManager&) const = default;
 
     engine::ObjRef canvas;
     engine::ObjRef messagePanelObj;        // the template, with a PopupMessage

@@ -1,6 +1,6 @@
 #include "screens/popup_panel.h"
 
-#include "game_flow/game_manager.h"
+#include "game_flow/game_record.h"
 #include "platform/log.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
@@ -14,7 +14,7 @@ void PopupPanel::stopTweens() {
 }
 
 void PopupPanel::open(float delay) {
-    if (auto* gm = GameManager::Instance.get()) {
+    if (auto* gm = GameRecord::live()) {
         gm->ispopupPanelOpen = true;
         gm->popupPanel = &object();
     }
@@ -50,7 +50,7 @@ void PopupPanel::closePanel() {
 }
 
 void PopupPanel::clearVars() {
-    auto* gm = GameManager::Instance.get();
+    auto* gm = GameRecord::live();
     if (!gm || gm->isMarketPopupPanelOpen) return;
     gm->ispopupPanelOpen = false;
     gm->popupPanel = nullptr;

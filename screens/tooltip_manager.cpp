@@ -2,7 +2,9 @@
 
 #include "platform/prefs.h"
 
-void TooltipManager::awake() { engine::claimInstance(this, instance, /*persist=*/true); }
+void TooltipManager::awake() {
+    if (engine::claimInstance(this, instance, /*persist=*/true)) engine::bindSceneView<TooltipMarkers>(this);
+}
 
 void TooltipManager::start() {
     const auto& prefs = engine::prefs();
@@ -12,15 +14,17 @@ void TooltipManager::start() {
 }
 
 void TooltipManager::checkMenuTooltips() {
-    for (engine::ObjRef* r : {&isimObj, &langObj, &scoreObj, &videoObj, &shareGameObj, &otherObj})
+    TooltipMarkers* m = markers.get();
+    if (!m) return;
+    for (engine::ObjRef* r : {&m->isimObj, &m->langObj, &m->scoreObj, &m->videoObj, &m->shareGameObj, &m->otherObj})
         if (*r) (*r)->setActive(false);
 }
 
 void TooltipManager::checkShowScoreTooltips() {
-    if (shareObj) shareObj->setActive(!shareOpened);
+    if (TooltipMarkers* m = markers.get(); m && m->shareObj) m->shareObj->setActive(!shareOpened);
 }
 
-void TooltipManager::remapRefs(const engine::CloneMap& m) {
+void TooltipMarkers::remapRefs(const engine::CloneMap& m) {
     for (engine::ObjRef* r : {&isimObj, &langObj, &scoreObj, &videoObj, &shareGameObj, &otherObj, &shareObj})
         r->remap(m);
 }

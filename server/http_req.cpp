@@ -1,6 +1,5 @@
 #include "server/http_req.h"
 
-#include "game_flow/sync_manager.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/prefs.h"
@@ -64,9 +63,6 @@ void HttpReq::awake() {
     const std::string lang = engine::prefs().getString("lang");
     const bool turkish = lang == "tr" || (lang != "en" && engine::platform().systemLanguageIsTurkish());
     apiLink = apiLinkFor(turkish ? "tr" : "en");
-    // The start scene's components awake in tree order; the sync record may come later.
-    SyncManager* sync = SyncManager::instance ? SyncManager::instance.get() : engine::app().findComponent<SyncManager>();
-    if (sync) sync->httpManager = true;
 }
 
 void HttpReqMulti::awake() {

@@ -47,6 +47,7 @@ public:
     RequestChannel(const RequestChannel& o)
         : dic(o.dic), apiLink(o.apiLink), maxTry(o.maxTry), timeoutLimit(o.timeoutLimit) {}
     RequestChannel& operator=(const RequestChannel&) = delete;
+    bool operator==(const RequestChannel&) const = default;
 
     // With init, the form starts empty first. A key added again keeps its place and takes
     // the new value.
@@ -68,6 +69,7 @@ public:
 class HttpReq : public engine::Behaviour<HttpReq>, public RequestChannel {
 public:
     static inline engine::Ref<HttpReq> req;
+    bool operator==(const HttpReq&) const = default;
     void awake() override;
 };
 
@@ -81,6 +83,7 @@ public:
 class HttpMultiManager : public engine::Behaviour<HttpMultiManager> {
 public:
     static inline engine::Ref<HttpMultiManager> instance;
+    bool operator==(const HttpMultiManager&) const = default;
     engine::ObjRef reqObject;
 
     void awake() override;

@@ -36,6 +36,7 @@ private:
 class SozlukManager : public engine::Behaviour<SozlukManager> {
 public:
     static inline engine::Ref<SozlukManager> instance;
+    bool operator==(const SozlukManager&) const = default;
     static inline WordList wordList;
 
     int sozlukVersionTR = words::kWordFileVersionTR;

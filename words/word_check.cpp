@@ -3,7 +3,7 @@
 #include "words/word_check.h"
 
 #include "achievements/achievement_manager.h"
-#include "game_flow/game_manager.h"
+#include "game_flow/game_record.h"
 #include "jokers/joker_manager.h"
 #include "letter_play/draggable2d.h"
 #include "letter_play/drop_zone2d.h"
@@ -68,7 +68,7 @@ void ScoreAnimation::popScoreAnim() {
 }
 
 void Score::onEnable() {
-    if (auto* l = getComponent<engine::Label>()) l->text = std::to_string(GameManager::score);
+    if (auto* l = getComponent<engine::Label>()) l->text = std::to_string(GameRecord::score);
 }
 
 // --- WordCheck: scoring ----------------------------------------------------------------
@@ -118,7 +118,7 @@ void WordCheck::getWordFromTable() {
         const int raw = static_cast<int>(calculateRawScore(word));
         const float s = calculateWordScore(word);
         addWordToList(word, false, raw, s * static_cast<float>(level), level);
-        if (ach) ach->ProcessWord(GameManager::gameId, word, raw, static_cast<int>(s * static_cast<float>(level)), false, level);
+        if (ach) ach->ProcessWord(GameRecord::gameId, word, raw, static_cast<int>(s * static_cast<float>(level)), false, level);
         return;
     }
 
@@ -133,12 +133,12 @@ void WordCheck::getWordFromTable() {
     if (bar.addWord(score) == words::ComboBar::Change::Up) {
         showLevel();
         colourBar(comboLeft);
-        if (ach) ach->ProcessCombo(bar.comboMultiplier, static_cast<int>(GameManager::gameTime));
+        if (ach) ach->ProcessCombo(bar.comboMultiplier, static_cast<int>(GameRecord::gameTime));
     } else {
         colourBar(words::comboBandColor(bar.fill, comboLeft, comboMid, comboRight));
     }
     const float pts = score * static_cast<float>(bar.comboMultiplier);
-    GameManager::score += static_cast<int>(pts);
+    GameRecord::score += static_cast<int>(pts);
     if (scrAnim) scrAnim->popScoreAnim();
     for (std::size_t i = 0; i < tiles.size(); ++i)
         if (auto* d = tiles[i]->getComponent<Draggable2d>())
@@ -150,7 +150,7 @@ void WordCheck::getWordFromTable() {
     }
     const int raw = static_cast<int>(calculateRawScore(word));
     addWordToList(hasJoker ? resolved : word, true, raw, pts, bar.comboMultiplier);
-    if (ach) ach->ProcessWord(GameManager::gameId, word, raw, static_cast<int>(pts), true, bar.comboMultiplier);
+    if (ach) ach->ProcessWord(GameRecord::gameId, word, raw, static_cast<int>(pts), true, bar.comboMultiplier);
 }
 
 // --- WordCheck: each frame -------------------------------------------------------------
@@ -163,7 +163,7 @@ void WordCheck::onEnable() {
         return nlohmann::json{{"level", self->bar.comboMultiplier}, {"fill", self->bar.fill}};
     });
     engine::app().publish("WordCheck.words", [] {
-        nlohmann::ordered_json j = GameManager::writtenWords.words;
+        nlohmann::ordered_json j = GameRecord::writtenWords.words;
         return nlohmann::json::parse(j.dump());
     });
     bar.reset();
@@ -193,7 +193,7 @@ void WordCheck::update() {
             showLevel();
             colourBar(comboRight);
             if (auto* ach = AchievementManager::instance.get())
-                ach->ProcessCombo(bar.comboMultiplier, static_cast<int>(GameManager::gameTime));
+                ach->ProcessCombo(bar.comboMultiplier, static_cast<int>(GameRecord::gameTime));
             break;
         case words::ComboBar::Change::None:
             colourBar(held ? comboJokerColor : words::comboBandColor(bar.fill, comboLeft, comboMid, comboRight));
@@ -202,13 +202,13 @@ void WordCheck::update() {
     }
     if (comboImage) comboImage->fillAmount = bar.fill;
 
-    const float target = static_cast<float>(GameManager::score);
+    const float target = static_cast<float>(GameRecord::score);
     if (currentScore < target) {
         currentScore += (target - currentScore) / 8;
         if (scoreBox) scoreBox->text = std::to_string(roundHalfEven(currentScore));
     } else {
         currentScore = target;
-        if (scoreBox) scoreBox->text = std::to_string(GameManager::score);
+        if (scoreBox) scoreBox->text = std::to_string(GameRecord::score);
     }
     getCurrentScoreOnTable();
 }
@@ -248,13 +248,13 @@ void WordCheck::addWordToList(const std::string& kelime, bool accepted, int rawP
     w.accepted = accepted;
     w.cheated = false;
     w.combo_val = comboVal;
-    w.relative_ts = roundHalfEven(GameManager::gameTime);
+    w.relative_ts = roundHalfEven(GameRecord::gameTime);
     w.raw_pts = rawPts;
     w.pts = pts;
-    GameManager::writtenWords.words.push_back(std::move(w));
+    GameRecord::writtenWords.words.push_back(std::move(w));
 }
 
-void WordCheck::clearWordList() { GameManager::writtenWords.words.clear(); }
+void WordCheck::clearWordList() { GameRecord::writtenWords.words.clear(); }
 
 void WordCheck::remapRefs(const engine::CloneMap& m) {
     comboTextBox.remap(m);

@@ -14,6 +14,8 @@
 #include "scenes/build.h"
 #include "scenes/scenes.h"
 
+#include "support/game_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,10 +31,8 @@ inline constexpr float kQueueY = 38;
 inline constexpr float kTableY = -12;
 inline constexpr Vec2 kBin{110, -12};
 
-class Board : public ::testing::Test {
+class Board : public ::testing::Test, protected test_support::GameFixture {
 protected:
-    engine::Engine e;
-    engine::TweenEngine tw;
     Object* game1 = nullptr;
     Object* game2 = nullptr;
     Object* world = nullptr;
@@ -42,9 +42,7 @@ protected:
     DropZone2d* dz = nullptr;
     AchievementManager* am = nullptr;
 
-    Board() {
-        e.setTweens(&tw);
-        GameManager::resetStatics();
+    Board() : GameFixture(1.f / 60) {
         GameManager::timeLeft = 150;
         GameManager::gameTime = 0;
         am = Object::create("AchievementManager")->addComponent<AchievementManager>();
@@ -69,9 +67,7 @@ protected:
         frame();
     }
 
-    void frame(int n = 1) {
-        for (int i = 0; i < n; ++i) e.frame(1.f / 60, 1.f / 60);
-    }
+    void frame(int n = 1) { frames(n); }
 
     [[nodiscard]] Vec2 screen(Vec2 w) const { return world->screenMatrix().apply(w); }
     void press(Vec2 w) {

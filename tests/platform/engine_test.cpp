@@ -103,7 +103,9 @@ TEST_F(EngineTest, DestroyDuringUpdateIsDeferredAndRefsReadNone) {
 
 struct Manager : Behaviour<Manager> {
     static Ref<Manager> instance;
+    int tuning = 0;
     void awake() override { claimInstance(this, instance, true); }
+    bool operator==(const Manager&) const = default;
 };
 Ref<Manager> Manager::instance;
 
@@ -116,6 +118,13 @@ TEST_F(EngineTest, SecondInstanceDestroysItself) {
     EXPECT_EQ(Manager::instance.get(), first->getComponent<Manager>());
     EXPECT_TRUE(first->persistent());
     EXPECT_EQ(e.find("m2"), nullptr);
+    EXPECT_EQ(lastLogProblem().find("given fields"), std::string::npos) << "a plain copy is no problem";
+
+    // A copy that a scene wired up loses what it was given: the log says so.
+    e.beginBatch();
+    Object::create("m3")->addComponent<Manager>()->tuning = 7;
+    e.endBatch();
+    EXPECT_NE(lastLogProblem().find("\"m3\": a second copy was given fields"), std::string::npos) << lastLogProblem();
     Manager::instance = nullptr;
 }
 

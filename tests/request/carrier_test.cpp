@@ -259,14 +259,15 @@ TEST(BaseAddress, StoredLanguageElseSystemLanguage) {
     }
 }
 
-TEST(BaseAddress, OneSharedCarrierThatTellsTheStartUpRecord) {
+TEST(BaseAddress, OneSharedCarrierThatTheStartUpSees) {
     initPlatform();
     engine::Engine e;
-    // Built in one batch, as a scene is: the record awakes after the carrier.
     e.beginBatch();
     buildRequestChannel(nullptr);
     auto* sync = engine::Object::create("SyncManager")->addComponent<SyncManager>();
     e.endBatch();
+    EXPECT_FALSE(sync->httpManager);
+    e.frame(0.016f, 0.016);
     EXPECT_TRUE(sync->httpManager);
     HttpReq* first = HttpReq::req.get();
     ASSERT_TRUE(first);

@@ -146,7 +146,7 @@ TEST_F(GenericRequestTest, LoadingOverlayCoversTheRequest) {
     engine::Object* panel = engine::Object::create("LoadingPanel", root);
     panel->setActive(false);
     auto* loading = root->addComponent<LoadingManager>();
-    loading->loadingPanel = panel;
+    root->addComponent<LoadingOverlay>()->loadingPanel = panel;
     TestHttpServer server(TestHttpServer::always({Answer::Kind::Reply, 200, "{}", 0.2}));
     HttpReq::req->apiLink = server.base() + "tr/index.php?r=";
 

@@ -200,7 +200,7 @@ TEST_F(Results, WordTableListsAcceptedWordsInLogOrderAlternatingRows) {
 TEST_F(Results, APracticeGameRunsToItsResultWithTheWordsBestFirst) {
     auto* gm = shell_->gm;
     gm->queueStringArray = {"KALEMABC"};
-    auto* result = shell_->mtm->singlePlayerShowScore.get();
+    auto* result = shell_->panels->singlePlayerShowScore.get();
     auto* scoreObj = engine::Object::create("Score", result);
     auto* scene = result->addComponent<SinglePlayerShowScoreScene>();
     scene->score = scoreObj->addComponent<engine::Label>();

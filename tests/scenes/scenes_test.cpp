@@ -73,6 +73,34 @@ TEST_F(Scenes, StartSceneLoadsTheMenuInTheSystemLanguage) {
     EXPECT_TRUE(GameManager::Instance);
 }
 
+// The language state reloads the start scene and then the menu: the long-lived managers
+// bind the new scene's panels, so a game started afterwards slides in for real.
+TEST_F(Scenes, TransitionsMoveTheNewPanelsAfterTheScenesAreReloaded) {
+    e.loadScene(scenes::startScene());
+    run(3);
+    ASSERT_EQ(e.sceneName(), "menu");
+    engine::ObjRef firstMenu = e.findPath("Canvas/Menu");
+
+    GameManager::gameState = GameManager::SELECT_LANGUAGE;
+    GameManager::isInit = true;
+    run(5);
+    ASSERT_EQ(e.sceneName(), "menu");
+    EXPECT_FALSE(firstMenu) << "the scenes were not reloaded";
+    auto* mtm = MenuTransitionManager::instance.get();
+    ASSERT_NE(mtm, nullptr);
+    EXPECT_EQ(mtm->currentMenu, GameManager::MAIN_MENU);
+
+    GameManager::gameState = GameManager::GAME_LOADING_SINGLE;
+    GameManager::isInit = true;
+    run(1);
+    EXPECT_EQ(mtm->currentMenu, GameManager::GAME_SINGLE);
+    engine::Object* game2 = e.findPath("Canvas/Game2");
+    ASSERT_NE(game2, nullptr);
+    EXPECT_TRUE(game2->activeSelf());
+    EXPECT_FLOAT_EQ(game2->localPosition().x, 0);
+    EXPECT_FALSE(e.findPath("Canvas/Menu")->activeSelf());
+}
+
 TEST_F(Scenes, MenuHoldsEveryScreenAndPopupUnderItsName) {
     e.loadScene("menu");
     run(0.1f);
@@ -91,10 +119,11 @@ TEST_F(Scenes, MenuHoldsEveryScreenAndPopupUnderItsName) {
     }
     auto* mtm = MenuTransitionManager::instance.get();
     ASSERT_NE(mtm, nullptr);
-    EXPECT_EQ(mtm->menu.get(), canvas->find("Menu"));
-    EXPECT_EQ(mtm->bgImage.get(), canvas->find("BgImage"));
-    EXPECT_EQ(mtm->tutorial2.get(), canvas->find("Tutorial2"));
-    EXPECT_EQ(mtm->tutorialCanvas.get(), canvas->find("TutorialCanvas"));
+    ASSERT_TRUE(mtm->panels);
+    EXPECT_EQ(mtm->panels->menu.get(), canvas->find("Menu"));
+    EXPECT_EQ(mtm->panels->bgImage.get(), canvas->find("BgImage"));
+    EXPECT_EQ(mtm->panels->tutorial2.get(), canvas->find("Tutorial2"));
+    EXPECT_EQ(mtm->panels->tutorialCanvas.get(), canvas->find("TutorialCanvas"));
     EXPECT_NE(e.findPath("Canvas/Game2/World"), nullptr);
 
     for (const std::string& name : scenes::popupNames()) {

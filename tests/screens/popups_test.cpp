@@ -131,15 +131,15 @@ TEST_F(Popups, OverlayTimesOutOnTheFirstFrameAfterItsTimeout) {
     Shell s;
     s.frames(1);
     s.loading->enableLoading("", 5, false, "");
-    EXPECT_TRUE(s.loading->loadingPanel->activeSelf());
+    EXPECT_TRUE(s.overlayPanel->activeSelf());
     s.seconds(5.0f);
     EXPECT_TRUE(s.loading->isEnabled);
-    EXPECT_TRUE(s.loading->loadingPanel->activeSelf());
+    EXPECT_TRUE(s.overlayPanel->activeSelf());
     s.frames(1);
     EXPECT_FALSE(s.loading->isEnabled);
-    EXPECT_FALSE(s.loading->loadingPanel->activeSelf());
+    EXPECT_FALSE(s.overlayPanel->activeSelf());
     s.loading->disableLoading(true);   // the request ends later: nothing changes
-    EXPECT_FALSE(s.loading->loadingPanel->activeSelf());
+    EXPECT_FALSE(s.overlayPanel->activeSelf());
     EXPECT_EQ(s.toastCount(), 0);
 }
 
@@ -173,7 +173,7 @@ TEST_F(Popups, SuccessfulHideNeverToastsNorStops) {
 
 TEST_F(Popups, MainMenuControls) {
     Shell s;
-    auto* menuObj = s.mtm->menu.get();
+    auto* menuObj = s.panels->menu.get();
     auto* name = engine::Object::create("UserName", menuObj);
     auto* nameLabel = name->addComponent<engine::Label>();
     auto* button = engine::Object::create("GameButton", menuObj)->addComponent<engine::Button>();

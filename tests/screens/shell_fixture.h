@@ -23,6 +23,8 @@
 #include "screens/popup_panel.h"
 #include "screens/tooltip_manager.h"
 
+#include "support/game_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -75,12 +77,11 @@ inline PopupPanel* popup(const std::string& name, engine::Object* parent) {
     return p;
 }
 
-struct Shell {
-    engine::Engine e;
-    engine::TweenEngine tw;
+struct Shell : test_support::GameFixture {
     GameManager* gm = nullptr;
     AdScript* ads = nullptr;
     MenuTransitionManager* mtm = nullptr;
+    MenuPanels* panels = nullptr;
     PopupMessageManager* toasts = nullptr;
     LoadingManager* loading = nullptr;
     JokerManager* jokers = nullptr;
@@ -88,18 +89,16 @@ struct Shell {
     PopupPanel* market = nullptr;
     PopupPanel* share = nullptr;
     engine::Object* canvas = nullptr;
+    engine::Object* overlayPanel = nullptr;
 
     // withGame: also the game controller (tests of the screens alone leave it out).
-    explicit Shell(bool withGame = true) {
-        e.setTweens(&tw);
-        GameManager::resetStatics();
-        LoginManager::isLoggedIn = false;
-        LoginManager::userNameText.clear();
+    explicit Shell(bool withGame = true) : GameFixture(kDt) {
         e.beginBatch();
         canvas = engine::Object::create("Canvas");
         canvas->setRect({1600, 900});
         auto* bg = engine::Object::create("BgImage", canvas);
-        auto* m = canvas->addComponent<MenuTransitionManager>();
+        mtm = engine::Object::create("MenuTransitionManager")->addComponent<MenuTransitionManager>();
+        auto* m = canvas->addComponent<MenuPanels>();
         m->bgImage = bg;
         m->menu = panel("Menu", canvas, true);
         m->game1 = panel("Game1", canvas, false);
@@ -114,7 +113,7 @@ struct Shell {
         m->tutorial1 = panel("Tutorial1", canvas, false);
         m->tutorial2 = panel("Tutorial2", canvas, false);
         m->tutorialCanvas = panel("TutorialCanvas", canvas, false);
-        mtm = m;
+        panels = m;
 
         confirm = popup("ConfirmDialogBase", canvas);
         confirm->object().addComponent<ConfirmDialog>();
@@ -134,9 +133,9 @@ struct Shell {
         toasts->messageText = label;
 
         auto* overlay = engine::Object::create("Loading", canvas);
-        auto* overlayPanel = panel("LoadingPanel", overlay, false);
-        loading = overlay->addComponent<LoadingManager>();
-        loading->loadingPanel = overlayPanel;
+        overlayPanel = panel("LoadingPanel", overlay, false);
+        loading = engine::Object::create("LoadingManager")->addComponent<LoadingManager>();
+        overlay->addComponent<LoadingOverlay>()->loadingPanel = overlayPanel;
 
         auto* managers = engine::Object::create("Managers");
         jokers = managers->addComponent<JokerManager>();
@@ -151,9 +150,6 @@ struct Shell {
         e.endBatch();
     }
 
-    void frames(int n = 1) {
-        for (int i = 0; i < n; ++i) e.frame(kDt, kDt);
-    }
     void seconds(float s) { frames(static_cast<int>(s / kDt + 0.5f)); }
     // Until every slide and popup move has ended.
     void settle() { seconds(1.0f); }

@@ -33,43 +33,43 @@ TEST_F(Transitions, CurrentMenuBeforeAndAfterEachSlide) {
     struct Case {
         const char* name;
         int from;
-        std::function<std::vector<engine::ObjRef>(MTM&)> fromPanels;
+        std::function<std::vector<engine::ObjRef>(MenuPanels&)> fromPanels;
         void (MTM::*call)();
         int atStart;     // currentMenu right after the call
         int atEnd;       // after the slide
-        std::function<std::vector<engine::ObjRef>(MTM&)> endPanels;   // empty: nothing moved
+        std::function<std::vector<engine::ObjRef>(MenuPanels&)> endPanels;   // empty: nothing moved
     };
-    auto menu = [](MTM& m) { return std::vector<engine::ObjRef>{m.menu}; };
-    auto game = [](MTM& m) { return std::vector<engine::ObjRef>{m.game1, m.game2}; };
-    auto one = [](engine::ObjRef MTM::*p) {
-        return [p](MTM& m) { return std::vector<engine::ObjRef>{m.*p}; };
+    auto menu = [](MenuPanels& p) { return std::vector<engine::ObjRef>{p.menu}; };
+    auto game = [](MenuPanels& p) { return std::vector<engine::ObjRef>{p.game1, p.game2}; };
+    auto one = [](engine::ObjRef MenuPanels::*p) {
+        return [p](MenuPanels& m) { return std::vector<engine::ObjRef>{m.*p}; };
     };
     const Case cases[] = {
         {"toGameFromMenu", GS::MAIN_MENU, menu, &MTM::toGame, GS::GAME, GS::GAME, game},
-        {"toGameFromResult", GS::SHOW_GAME_SCORES, one(&MTM::showScore), &MTM::toGame, GS::GAME, GS::GAME, game},
-        {"toGameFromWaiting", GS::WAIT_FOR_GAME, one(&MTM::waitForGame), &MTM::toGame, GS::GAME, GS::GAME, game},
-        {"toGameFromScoresDoesNothing", GS::SHOW_ALL_SCORES, one(&MTM::allScores), &MTM::toGame, GS::SHOW_ALL_SCORES,
+        {"toGameFromResult", GS::SHOW_GAME_SCORES, one(&MenuPanels::showScore), &MTM::toGame, GS::GAME, GS::GAME, game},
+        {"toGameFromWaiting", GS::WAIT_FOR_GAME, one(&MenuPanels::waitForGame), &MTM::toGame, GS::GAME, GS::GAME, game},
+        {"toGameFromScoresDoesNothing", GS::SHOW_ALL_SCORES, one(&MenuPanels::allScores), &MTM::toGame, GS::SHOW_ALL_SCORES,
          GS::SHOW_ALL_SCORES, nullptr},
         {"toGameSingleFromMenu", GS::MAIN_MENU, menu, &MTM::toGameSingle, GS::GAME_SINGLE, GS::GAME_SINGLE, game},
-        {"toGameSingleFromPracticeResult", GS::SHOW_SINGLE_SCORE, one(&MTM::singlePlayerShowScore),
+        {"toGameSingleFromPracticeResult", GS::SHOW_SINGLE_SCORE, one(&MenuPanels::singlePlayerShowScore),
          &MTM::toGameSingle, GS::GAME_SINGLE, GS::GAME_SINGLE, game},
-        {"toGameSingleFromWaitingDoesNothing", GS::WAIT_FOR_GAME, one(&MTM::waitForGame), &MTM::toGameSingle,
+        {"toGameSingleFromWaitingDoesNothing", GS::WAIT_FOR_GAME, one(&MenuPanels::waitForGame), &MTM::toGameSingle,
          GS::WAIT_FOR_GAME, GS::WAIT_FOR_GAME, nullptr},
         {"gameToMenu", GS::GAME, game, &MTM::toMenu, GS::GAME, GS::MAIN_MENU, menu},
         {"practiceToMenu", GS::GAME_SINGLE, game, &MTM::toMenu, GS::GAME_SINGLE, GS::MAIN_MENU, menu},
-        {"practiceResultToMenu", GS::SHOW_SINGLE_SCORE, one(&MTM::singlePlayerShowScore), &MTM::toMenu,
+        {"practiceResultToMenu", GS::SHOW_SINGLE_SCORE, one(&MenuPanels::singlePlayerShowScore), &MTM::toMenu,
          GS::SHOW_SINGLE_SCORE, GS::MAIN_MENU, menu},
-        {"sendScoreToMenu", GS::SEND_SCORE, one(&MTM::sendScore), &MTM::toMenu, GS::SEND_SCORE, GS::MAIN_MENU, menu},
-        {"allScoresToMenu", GS::SHOW_ALL_SCORES, one(&MTM::allScores), &MTM::toMenu, GS::SHOW_ALL_SCORES,
+        {"sendScoreToMenu", GS::SEND_SCORE, one(&MenuPanels::sendScore), &MTM::toMenu, GS::SEND_SCORE, GS::MAIN_MENU, menu},
+        {"allScoresToMenu", GS::SHOW_ALL_SCORES, one(&MenuPanels::allScores), &MTM::toMenu, GS::SHOW_ALL_SCORES,
          GS::MAIN_MENU, menu},
-        {"resultToMenu", GS::SHOW_GAME_SCORES, one(&MTM::showScore), &MTM::toMenu, GS::SHOW_GAME_SCORES,
+        {"resultToMenu", GS::SHOW_GAME_SCORES, one(&MenuPanels::showScore), &MTM::toMenu, GS::SHOW_GAME_SCORES,
          GS::MAIN_MENU, menu},
-        {"waitToMenu", GS::WAIT_FOR_GAME, one(&MTM::waitForGame), &MTM::toMenu, GS::WAIT_FOR_GAME, GS::MAIN_MENU,
+        {"waitToMenu", GS::WAIT_FOR_GAME, one(&MenuPanels::waitForGame), &MTM::toMenu, GS::WAIT_FOR_GAME, GS::MAIN_MENU,
          menu},
-        {"profileToMenu", GS::LOGIN_PAGE, one(&MTM::profile), &MTM::toMenu, GS::LOGIN_PAGE, GS::MAIN_MENU, menu},
-        {"tutorialToMenu", GS::TUTORIAL, [](MTM& m) { return std::vector<engine::ObjRef>{m.tutorial1, m.tutorial2}; },
+        {"profileToMenu", GS::LOGIN_PAGE, one(&MenuPanels::profile), &MTM::toMenu, GS::LOGIN_PAGE, GS::MAIN_MENU, menu},
+        {"tutorialToMenu", GS::TUTORIAL, [](MenuPanels& p) { return std::vector<engine::ObjRef>{p.tutorial1, p.tutorial2}; },
          &MTM::toMenu, GS::TUTORIAL, GS::MAIN_MENU, menu},
-        {"achievementsToMenu", GS::ACHIEVEMENTS, one(&MTM::achievements), &MTM::toMenu, GS::ACHIEVEMENTS,
+        {"achievementsToMenu", GS::ACHIEVEMENTS, one(&MenuPanels::achievements), &MTM::toMenu, GS::ACHIEVEMENTS,
          GS::MAIN_MENU, menu},
         {"toMenuFromMenuDoesNothing", GS::MAIN_MENU, menu, &MTM::toMenu, GS::MAIN_MENU, GS::MAIN_MENU, nullptr},
         {"toMenuFromLoadingDoesNothing", GS::GAME_LOADING, menu, &MTM::toMenu, GS::GAME_LOADING, GS::GAME_LOADING,
@@ -77,28 +77,29 @@ TEST_F(Transitions, CurrentMenuBeforeAndAfterEachSlide) {
         {"toMenuFromLanguageDoesNothing", GS::SELECT_LANGUAGE, menu, &MTM::toMenu, GS::SELECT_LANGUAGE,
          GS::SELECT_LANGUAGE, nullptr},
         {"menuToWait", GS::MAIN_MENU, menu, &MTM::menuToWait, GS::WAIT_FOR_GAME, GS::WAIT_FOR_GAME,
-         one(&MTM::waitForGame)},
+         one(&MenuPanels::waitForGame)},
         {"gameToSendScore", GS::GAME, game, &MTM::gameToSendScore, GS::SEND_SCORE, GS::SEND_SCORE,
-         one(&MTM::sendScore)},
-        {"sendToShowScore", GS::SEND_SCORE, one(&MTM::sendScore), &MTM::SendToShowScore, GS::SHOW_GAME_SCORES,
-         GS::SHOW_GAME_SCORES, one(&MTM::showScore)},
+         one(&MenuPanels::sendScore)},
+        {"sendToShowScore", GS::SEND_SCORE, one(&MenuPanels::sendScore), &MTM::SendToShowScore, GS::SHOW_GAME_SCORES,
+         GS::SHOW_GAME_SCORES, one(&MenuPanels::showScore)},
         {"menuToAllScores", GS::MAIN_MENU, menu, &MTM::menuToAllScores, GS::SHOW_ALL_SCORES, GS::SHOW_ALL_SCORES,
-         one(&MTM::allScores)},
+         one(&MenuPanels::allScores)},
         {"menuToAchievements", GS::MAIN_MENU, menu, &MTM::menuToAchievements, GS::ACHIEVEMENTS, GS::ACHIEVEMENTS,
-         one(&MTM::achievements)},
+         one(&MenuPanels::achievements)},
         {"menuToProfile", GS::MAIN_MENU, menu, &MTM::menuToProfile, GS::LOGIN_PAGE, GS::LOGIN_PAGE,
-         one(&MTM::profile)},
+         one(&MenuPanels::profile)},
         {"menuToTutorial", GS::MAIN_MENU, menu, &MTM::menuToTutorial, GS::TUTORIAL, GS::TUTORIAL,
-         [](MTM& m) { return std::vector<engine::ObjRef>{m.tutorial1, m.tutorial2, m.tutorialCanvas}; }},
+         [](MenuPanels& p) { return std::vector<engine::ObjRef>{p.tutorial1, p.tutorial2, p.tutorialCanvas}; }},
         {"gameToShowSingleScore", GS::GAME_SINGLE, game, &MTM::gameToShowSingleScore, GS::SHOW_SINGLE_SCORE,
-         GS::SHOW_SINGLE_SCORE, one(&MTM::singlePlayerShowScore)},
+         GS::SHOW_SINGLE_SCORE, one(&MenuPanels::singlePlayerShowScore)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Shell s;
         s.frames(1);
         MTM& m = *s.mtm;
-        const auto start = c.fromPanels(m);
+    MenuPanels& p = *s.panels;
+        const auto start = c.fromPanels(*s.panels);
         showOnly(s, c.from, start);
         (m.*c.call)();
         EXPECT_EQ(m.currentMenu, c.atStart);
@@ -107,7 +108,7 @@ TEST_F(Transitions, CurrentMenuBeforeAndAfterEachSlide) {
         s.seconds(0.25f);
         EXPECT_EQ(m.currentMenu, c.atEnd);
         s.settle();
-        const auto end = c.endPanels ? c.endPanels(m) : start;
+        const auto end = c.endPanels ? c.endPanels(*s.panels) : start;
         for (auto& c2 : s.canvas->children()) {
             if (c2->getComponent<PopupPanel>() || c2->name() == "BgImage" || c2->name() == "Toasts" ||
                 c2->name() == "Loading")
@@ -119,7 +120,7 @@ TEST_F(Transitions, CurrentMenuBeforeAndAfterEachSlide) {
                 EXPECT_FLOAT_EQ(c2->localPosition().x, 0) << c2->name();
             }
         }
-        EXPECT_FLOAT_EQ(m.bgImage->localPosition().x, 0);
+        EXPECT_FLOAT_EQ(p.bgImage->localPosition().x, 0);
     }
 }
 
@@ -127,55 +128,56 @@ TEST_F(Transitions, SlidesMoveTheRightWayWithTheBackground) {
     Shell s;
     s.frames(1);
     s.mtm->menuToAllScores();
-    EXPECT_FLOAT_EQ(s.mtm->allScores->localPosition().x, 1600);
+    EXPECT_FLOAT_EQ(s.panels->allScores->localPosition().x, 1600);
     s.seconds(0.25f);
-    EXPECT_LT(s.mtm->menu->localPosition().x, 0);
-    EXPECT_LT(s.mtm->bgImage->position().x, 0);
+    EXPECT_LT(s.panels->menu->localPosition().x, 0);
+    EXPECT_LT(s.panels->bgImage->position().x, 0);
     s.settle();
-    EXPECT_FLOAT_EQ(s.mtm->menu->localPosition().x, -1600);
+    EXPECT_FLOAT_EQ(s.panels->menu->localPosition().x, -1600);
     s.mtm->allScoresToMenu();
-    EXPECT_FLOAT_EQ(s.mtm->menu->localPosition().x, -1600);
+    EXPECT_FLOAT_EQ(s.panels->menu->localPosition().x, -1600);
     s.seconds(0.25f);
-    EXPECT_GT(s.mtm->allScores->localPosition().x, 0);
-    EXPECT_GT(s.mtm->bgImage->position().x, 0);
+    EXPECT_GT(s.panels->allScores->localPosition().x, 0);
+    EXPECT_GT(s.panels->bgImage->position().x, 0);
 }
 
 TEST_F(Transitions, InterruptedSlideSkipsItsEndSteps) {
     Shell s;
     s.frames(1);
     MTM& m = *s.mtm;
+    MenuPanels& p = *s.panels;
     m.menuToGame();
     s.seconds(0.25f);
     ASSERT_EQ(m.currentMenu, GS::GAME);
     m.gameToMenu();                 // menu was still sliding out
     EXPECT_EQ(m.currentMenu, GS::GAME);
     s.seconds(0.25f);               // the first slide's end: its steps must not run
-    EXPECT_TRUE(m.menu->activeSelf());
+    EXPECT_TRUE(p.menu->activeSelf());
     EXPECT_EQ(m.currentMenu, GS::GAME);
     s.seconds(0.25f);
     EXPECT_EQ(m.currentMenu, GS::MAIN_MENU);
     s.settle();
-    EXPECT_TRUE(m.menu->activeSelf());
-    EXPECT_FLOAT_EQ(m.menu->localPosition().x, 0);
-    EXPECT_FALSE(m.game1->activeSelf());
-    EXPECT_FALSE(m.game2->activeSelf());
-    EXPECT_FLOAT_EQ(m.bgImage->localPosition().x, 0);
+    EXPECT_TRUE(p.menu->activeSelf());
+    EXPECT_FLOAT_EQ(p.menu->localPosition().x, 0);
+    EXPECT_FALSE(p.game1->activeSelf());
+    EXPECT_FALSE(p.game2->activeSelf());
+    EXPECT_FLOAT_EQ(p.bgImage->localPosition().x, 0);
 }
 
 TEST_F(Transitions, LeavingAGameClearsTheBoardBeforeTheSlide) {
     Shell s;
-    auto* table = engine::Object::create("Table", s.mtm->game2.get());
-    auto* queue = engine::Object::create("Queue", s.mtm->game2.get());
+    auto* table = engine::Object::create("Table", s.panels->game2.get());
+    auto* queue = engine::Object::create("Queue", s.panels->game2.get());
     auto* zone = table->addComponent<DropZone2d>();
     auto* letters = queue->addComponent<LetterQueue>();
-    s.mtm->table = table;
-    s.mtm->queue = queue;
-    auto* tTable = engine::Object::create("TTable", s.mtm->tutorial2.get());
-    auto* tQueue = engine::Object::create("TQueue", s.mtm->tutorial2.get());
+    s.panels->table = table;
+    s.panels->queue = queue;
+    auto* tTable = engine::Object::create("TTable", s.panels->tutorial2.get());
+    auto* tQueue = engine::Object::create("TQueue", s.panels->tutorial2.get());
     auto* tZone = tTable->addComponent<DropZone2d>();
     auto* tLetters = tQueue->addComponent<LetterQueue>();
-    s.mtm->tutorialTable = tTable;
-    s.mtm->tutorialQueue = tQueue;
+    s.panels->tutorialTable = tTable;
+    s.panels->tutorialQueue = tQueue;
     for (void (MTM::*leave)() : {&MTM::gameToMenu, &MTM::gameToSendScore, &MTM::gameToShowSingleScore}) {
         zone->isDeactivated = false;
         letters->isDeactivated = false;
@@ -193,14 +195,15 @@ TEST_F(Transitions, TutorialOverlayAfterMenuLeavesAndBeforeReturn) {
     Shell s;
     s.frames(1);
     MTM& m = *s.mtm;
+    MenuPanels& p = *s.panels;
     m.menuToTutorial();
     s.seconds(0.25f);
-    EXPECT_FALSE(m.tutorialCanvas->activeSelf());
+    EXPECT_FALSE(p.tutorialCanvas->activeSelf());
     s.seconds(0.25f);
-    EXPECT_TRUE(m.tutorialCanvas->activeSelf());
+    EXPECT_TRUE(p.tutorialCanvas->activeSelf());
     s.settle();
     m.tutorialToMenu();
-    EXPECT_FALSE(m.tutorialCanvas->activeSelf());
+    EXPECT_FALSE(p.tutorialCanvas->activeSelf());
 }
 
 TEST_F(Transitions, ControllerMenuChangeRunsTheSlideAndResetsTheClock) {

@@ -1,0 +1,133 @@
+// The game's shared record: the top-level state, the current game's data and the flags
+// that the pieces below the game controller poll. The controller (GameManager) is this
+// record plus the frame switch and the sequences; the letter queue, the tiles, the word
+// checker, the result screens and the popups read and write the record alone, so they
+// never include the controller.
+#pragma once
+
+#include "platform/object.h"
+#include "words/word_info.h"
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+
+// The top-level enumerations are scoped: their names (SINGLE, ACHIEVEMENTS) would
+// otherwise clash with the controller's states.
+enum class GameModes : std::int32_t { SINGLE = 0, MULTI = 1 };
+enum class AchievementStates : std::int32_t { DAILY = 0, ACHIEVEMENTS = 1 };
+
+class GameRecord {
+public:
+    // Unscoped so that states compare directly with the screen codes (plain ints).
+    enum GameStates : std::int32_t {
+        MAIN_MENU = 0,
+        GAME_LOADING = 1,
+        GAME_LOADING_SINGLE = 2,
+        START_GAME = 3,
+        GAME = 4,
+        GAME_SINGLE = 5,
+        SHOW_SINGLE_SCORE = 6,
+        SEND_SCORE = 7,
+        SHOW_ALL_SCORES = 8,
+        GET_SCORES = 9,
+        SHOW_GAME_SCORES = 10,
+        WAIT_FOR_GAME = 11,
+        LOGIN_PAGE = 12,
+        SELECT_LANGUAGE = 14,
+        TUTORIAL = 15,
+        EXIT = 16,
+        ACHIEVEMENTS = 17,
+    };
+    enum ScoreStates : std::int32_t { DAY = 0, WEEK = 1, MONTH = 2, ALL = 3 };
+    enum RequestTypes : std::int32_t { GET = 0, POST = 1 };
+
+    // --- Class-wide ------------------------------------------------------------------
+    static inline GameStates gameState = MAIN_MENU;
+    static inline AchievementStates achState = AchievementStates::DAILY;
+    static inline bool isAchRefreshed = false;
+    static inline ScoreStates scoreState = DAY;
+    static inline ScoreStates scoreStateFinished = DAY;
+    static inline GameModes gameMode = GameModes::SINGLE;
+    static inline bool isInit = false;
+    static inline bool allScoresInit = false;
+    static inline bool isBackClicked = false;
+    static inline bool isBackButtonClicked = false;
+    static inline std::string queueString = "AJAN";
+    static inline std::string gameId;
+    static inline int timeLeft = 500;
+    static inline float gameTime = 0;
+    static inline float waitForGameTime = 0;
+    static inline int score = 0;
+    static inline int scoreTableScore = 0;
+    static inline float showScoreWaitTime = 0;
+    static inline nlohmann::json scoresArray;
+    static inline int rank = 0;
+    static inline bool isEstimadedRank = false;
+    static inline bool isScoreRefreshed = false;
+    static inline nlohmann::json profileInfo;
+    static inline int loginChainDay = 3;
+    static inline bool isMenuChanged = false;
+    static inline WordInfoList writtenWords;
+    static inline nlohmann::json randomWords;
+    static inline float cameraScaleParam = 1;
+    static inline bool isLastSeconds = false;
+    static inline bool waitToGameStarted = false;
+    static inline bool marketPopupShowed = false;
+
+    // --- Per instance: the controller's popup fields, written by the popups -----------
+    engine::ObjRef popupPanel;
+    bool ispopupPanelOpen = false;
+    bool isMarketPopupPanelOpen = false;
+
+    // The live controller's record; none while there is no controller.
+    [[nodiscard]] static GameRecord* live() { return liveOwner_ ? liveRecord_ : nullptr; }
+
+    // Puts the class-wide fields (but the word log) back to their initial values.
+    static void resetRecord() {
+        gameState = MAIN_MENU;
+        achState = AchievementStates::DAILY;
+        isAchRefreshed = false;
+        scoreState = DAY;
+        scoreStateFinished = DAY;
+        gameMode = GameModes::SINGLE;
+        isInit = false;
+        allScoresInit = false;
+        isBackClicked = false;
+        isBackButtonClicked = false;
+        queueString = "AJAN";
+        gameId.clear();
+        timeLeft = 500;
+        gameTime = 0;
+        waitForGameTime = 0;
+        score = 0;
+        scoreTableScore = 0;
+        showScoreWaitTime = 0;
+        scoresArray = nullptr;
+        rank = 0;
+        isEstimadedRank = false;
+        isScoreRefreshed = false;
+        profileInfo = nullptr;
+        loginChainDay = 3;
+        isMenuChanged = false;
+        randomWords = nullptr;
+        cameraScaleParam = 1;
+        isLastSeconds = false;
+        waitToGameStarted = false;
+        marketPopupShowed = false;
+        setLive(nullptr, nullptr);
+    }
+
+    bool operator==(const GameRecord&) const = default;
+
+protected:
+    // owner: the object of the controller; the record reads as none once it is gone.
+    static void setLive(GameRecord* record, engine::Object* owner) {
+        liveRecord_ = record;
+        liveOwner_ = owner;
+    }
+
+private:
+    static inline GameRecord* liveRecord_ = nullptr;
+    static inline engine::ObjRef liveOwner_;
+};
