@@ -440,19 +440,20 @@ engine::Routine GameManager::applicationPause(bool paused) {
 }
 
 engine::Routine GameManager::resumeGame() {
-    co_await request("game/getActiveGame", GET, true, 1);
+    const Reply reply = co_await request("game/getActiveGame", FormFields(), GET);
 
-    if (reqJsn.is_null()) {
+    if (reply.json.is_null()) {
         showLocalisedMessage("connection_failed");
         disableLoading();
-    } else if (reqJsn.contains("errorCode") || stCode < 199 || stCode > 299) {
+    } else if (!reply.good()) {
         showLocalisedMessage("connection_failed");
     } else {
         disableLoading();
         std::optional<std::string> id;
         std::optional<int> left;
-        if (reqJsn.contains("gameInfo") && reqJsn["gameInfo"].is_object()) {
-            const auto& info = reqJsn["gameInfo"];
+        const nlohmann::json& r = reply.json;
+        if (r.is_object() && r.contains("gameInfo") && r["gameInfo"].is_object()) {
+            const auto& info = r["gameInfo"];
             if (info.contains("gameId")) id = textMember(info["gameId"]);
             if (info.contains("timeLeft"))
                 if (auto text = textMember(info["timeLeft"])) left = intFromText(*text);

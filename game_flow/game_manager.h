@@ -12,6 +12,7 @@
 
 #include "game_flow/game_record.h"
 #include "platform/engine.h"
+#include "server/http_req.h"
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -78,8 +79,13 @@ public:
     void estimatedRank();
 
     // --- Requests (game_manager_request.cpp) -----------------------------------------
-    // The generic request on the shared carrier; the reply lands in reqJsn and stCode.
+    // The generic request on the shared carrier, with the form built on it beforehand; the
+    // reply lands in reqJsn and stCode.
     engine::Routine request(std::string action, RequestTypes type, bool hasLoading, int maxTry);
+    // The same on a carrier of its own with this form, handing the reply back as well:
+    // `Reply reply = co_await request("game/topScores", std::move(form));`
+    [[nodiscard]] engine::Task<Reply> request(std::string action, FormFields form, RequestTypes type = POST,
+                                              bool hasLoading = true, int maxTry = 1);
 
     // --- Leaderboard, tutorial, referral links (game_manager_extras.cpp) -------------
     // type: the period code "1" to "4".
@@ -100,4 +106,9 @@ public:
 
 private:
     void publishValues();
+    engine::Routine requestWithForm(std::string action, FormFields form, RequestTypes type, bool hasLoading,
+                                    int maxTry, Reply* out);
+    // own: null for the shared carrier; out: where the reply also goes, or null.
+    engine::Routine requestOn(RequestChannel* own, std::string action, RequestTypes type, bool hasLoading, int maxTry,
+                              Reply* out);
 };

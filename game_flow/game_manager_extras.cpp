@@ -1,6 +1,5 @@
 // The leaderboard fetch, the tutorial entry and received invitation links.
 #include "game_flow/game_manager.h"
-#include "game_flow/reply.h"
 
 #include "accounts/login_manager.h"
 #include "platform/log.h"
@@ -12,16 +11,13 @@ engine::Routine GameManager::showAllScores(std::string type, bool hasLoading) {
     isInit = false;
     engine::analytics().logSelectContent("tüm skorlar");
     rank = -1;
-    if (auto* req = HttpReq::req.get()) {
-        req->addPostField("userId", LoginManager::userId, true);
-        req->addPostField("scoreType", type, false);
-    }
-    co_await request("game/topScores", POST, true, 1);
-    if (!isGoodReply(reqJsn, stCode)) {
+    FormFields form{{"userId", LoginManager::userId}, {"scoreType", type}};
+    const Reply reply = co_await request("game/topScores", std::move(form));
+    if (!reply.good()) {
         showLocalisedMessage("connection_failed");
         co_return;
     }
-    scoresArray = reqJsn;
+    scoresArray = reply.json;
     topScoreRank();
     scoreStateFinished = scoreState;
     isScoreRefreshed = true;

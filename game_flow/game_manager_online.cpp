@@ -4,7 +4,6 @@
 // each routine takes the failure path of its sequence, so the player is told and stays
 // on (or returns to) the main menu.
 #include "game_flow/game_manager.h"
-#include "game_flow/reply.h"
 
 #include "accounts/login_manager.h"
 #include "platform/log.h"
@@ -60,13 +59,13 @@ engine::Routine GameManager::showScores() {
 engine::Routine GameManager::showProfile() {
     isInit = false;
     engine::analytics().logSelectContent("profil");
-    if (auto* req = HttpReq::req.get()) req->addPostField("userId", LoginManager::userId, true);
-    co_await request("profile/getUser", POST, true, 1);
-    if (!isGoodReply(reqJsn, stCode)) {
+    FormFields form{{"userId", LoginManager::userId}};
+    const Reply reply = co_await request("profile/getUser", std::move(form));
+    if (!reply.good()) {
         showLocalisedMessage("connection_failed");
         co_return;
     }
-    profileInfo = reqJsn;
+    profileInfo = reply.json;
     disableLoading();
     changeMenu(6);
 }

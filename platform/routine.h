@@ -80,6 +80,38 @@ private:
     Handle h_;
 };
 
+// A nested step that hands back a value: `T v = co_await task;` runs the task's routine as
+// a nested step of the awaiting routine and gives its result. make() passes the routine
+// the place to write the result to. Stopping the awaiting routine destroys the step and
+// the result with it. The task gives its pointers away as it goes, so a second
+// destruction of the same task (g++ 12 may destroy a co_await temporary twice when the
+// routine is stopped while it waits) releases nothing twice.
+template <class T>
+class Task {
+public:
+    // body(T* out) -> Routine: the step, which writes its result through out.
+    template <class F>
+    [[nodiscard]] static Task make(F&& body) {
+        T* out = new T{};
+        return Task(body(out), out);
+    }
+    Task(Task&& o) noexcept : body_(std::move(o.body_)), out_(std::exchange(o.out_, nullptr)) {}
+    Task& operator=(Task&&) = delete;
+    ~Task() {
+        body_ = Routine();
+        delete std::exchange(out_, nullptr);
+    }
+
+    bool await_ready() const noexcept { return body_.await_ready(); }
+    std::coroutine_handle<> await_suspend(Routine::Handle parent) noexcept { return body_.await_suspend(parent); }
+    T await_resume() { return std::move(*out_); }
+
+private:
+    Task(Routine body, T* out) : body_(std::move(body)), out_(out) {}
+    Routine body_;
+    T* out_;
+};
+
 // Identifies a started routine; reads as not running once it ended or was stopped.
 class RoutineHandle {
 public:

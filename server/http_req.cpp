@@ -3,6 +3,7 @@
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/prefs.h"
+#include "platform/services.h"
 
 #include <algorithm>
 
@@ -98,6 +99,71 @@ void buildRequestChannel(engine::Object* parent) {
     tpl->setActive(false);
     tpl->addComponent<HttpReqMulti>();
     manager->addComponent<HttpMultiManager>()->reqObject = tpl;
+}
+
+// --- Requests as routines ----------------------------------------------------------------
+
+engine::Routine exchangeRequest(RequestChannel* own, std::string action, bool post, int maxTry, Reply* out) {
+    const double t0 = engine::time().realtimeSinceStartup;
+    out->json = nullptr;
+    int i = 0;
+    auto onSuccess = [out](const nlohmann::json& reply, int code) {
+        out->json = reply;
+        out->code = code;
+    };
+    auto onError = [out, &i](const nlohmann::json& reply, int code) {
+        const int carrierTries = HttpReq::req ? HttpReq::req->maxTry : 1;
+        if (code == kCodeTimedOut && i < carrierTries - 1) {
+            out->json = nullptr;
+            engine::analytics().logEvent("request", {{"error_type", "timeout"}});
+            return;
+        }
+        out->json = reply;
+        out->code = code;
+        engine::analytics().logEvent("request", {{"error_type", "error"}});
+        engine::analytics().logEvent("request", {{"error_code", code}});
+    };
+
+    while (i < maxTry && out->json.is_null()) {
+        // The shared carrier outlives scene loads; this only guards against its removal.
+        RequestChannel* carrier = own ? own : HttpReq::req.get();
+        if (!carrier) {
+            engine::logError("request \"{}\": there is no request channel", action);
+            onError(nullptr, kCodeNoResponse);
+            ++i;
+            continue;
+        }
+        if (post) carrier->postRequest(action);
+        else carrier->getRequest(action);
+        co_await carrier->waitResponse();
+        carrier = own ? own : HttpReq::req.get();
+        if (carrier) carrier->response(onSuccess, onError);
+        else onError(nullptr, kCodeNoResponse);
+        ++i;
+    }
+
+    engine::analytics().logEvent("request", {{"action", action}});
+    engine::analytics().logEvent("request", {{"time", engine::time().realtimeSinceStartup - t0}});
+}
+
+namespace {
+
+engine::Routine sendOnOwnCarrier(std::string action, FormFields form, bool post, int maxTry, Reply* out) {
+    if (!HttpReq::req) {
+        engine::logError("request \"{}\": there is no request channel", action);
+        co_return;
+    }
+    RequestChannel own(*HttpReq::req);
+    own.dic = std::move(form);
+    co_await exchangeRequest(&own, std::move(action), post, maxTry, out);
+}
+
+} // namespace
+
+engine::Task<Reply> sendRequest(std::string action, FormFields form, bool post, int maxTry) {
+    return engine::Task<Reply>::make([&](Reply* out) {
+        return sendOnOwnCarrier(std::move(action), std::move(form), post, maxTry, out);
+    });
 }
 
 // --- Addresses and replies -------------------------------------------------------------

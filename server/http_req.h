@@ -28,6 +28,19 @@ inline constexpr int kCodeTimedOut = 12345;
 // A reply (null when none arrived) and its code.
 using ReplyCallback = std::function<void(const nlohmann::json& reply, int code)>;
 
+// The callers' test of a reply: good when present, without an "errorCode" member
+// (whatever its value), and with a code from 199 to 299.
+[[nodiscard]] inline bool isGoodReply(const nlohmann::json& reply, int code) {
+    return !reply.is_null() && !(reply.is_object() && reply.contains("errorCode")) && code >= 199 && code <= 299;
+}
+
+// A request's reply as a value: json is null when none arrived.
+struct Reply {
+    nlohmann::json json;
+    int code = kCodeNoResponse;
+    [[nodiscard]] bool good() const { return isGoodReply(json, code); }
+};
+
 // The fields and operations both carriers have.
 class RequestChannel {
 public:
@@ -92,6 +105,20 @@ public:
     HttpReqMulti* createReqObject();
     void remapRefs(const engine::CloneMap& m) override { reqObject.remap(m); }
 };
+
+// --- Requests as routines ----------------------------------------------------------------
+//
+// The exchange of the generic request: up to maxTry tries for as long as no JSON reply
+// has arrived; a timeout that is not the carrier's last try (its maxTry) is tried again
+// and leaves out's code as it was; anything else is the answer. Every failure and the
+// finished exchange are logged as "request" analytics events.
+// own: a carrier of the caller's; null: the shared carrier, with the form it holds.
+engine::Routine exchangeRequest(RequestChannel* own, std::string action, bool post, int maxTry, Reply* out);
+
+// One route on a carrier of its own (the form given here, the shared carrier's address
+// and limits), so requests may overlap: `Reply r = co_await sendRequest("game/scores", form);`
+// Build the form in a local and move it in.
+[[nodiscard]] engine::Task<Reply> sendRequest(std::string action, FormFields form, bool post = true, int maxTry = 1);
 
 // The objects of the request channel under parent: "HttpReq", and "HttpMultiManager"
 // with its inactive template "ReqObject".

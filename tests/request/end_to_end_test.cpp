@@ -3,7 +3,6 @@
 // through a per-request object.
 #include "game_flow/game_manager.h"
 
-#include "game_flow/reply.h"
 #include "server/http_req.h"
 #include "server_process.h"
 #include "support.h"

@@ -160,3 +160,58 @@ TEST_F(GenericRequestTest, LoadingOverlayCoversTheRequest) {
 }
 
 } // namespace
+
+namespace {
+
+// Requests that hand back their reply: each on a carrier of its own, so two that overlap
+// keep their forms and their replies apart, and none needs the game controller.
+TEST_F(GenericRequestTest, OverlappingRequestsKeepTheirFormsAndReplies) {
+    TestHttpServer server([](const Received& r) {
+        const bool slow = r.target.find("r=slow") != std::string::npos;
+        return Answer{Answer::Kind::Reply, 200, slow ? R"({"route":"slow"})" : R"({"route":"fast"})", slow ? 0.3 : 0};
+    });
+    HttpReq::req->apiLink = server.base() + "tr/index.php?r=";
+    auto ask = [](std::string route, FormFields form, Reply* out) -> engine::Routine {
+        *out = co_await sendRequest(std::move(route), std::move(form));
+    };
+    Reply slow, fast;
+    const FormFields slowForm{{"userId", "u1"}};
+    const FormFields fastForm{{"userId", "u2"}, {"score", "250"}};
+    host->startRoutine("slow", ask("slow", slowForm, &slow));
+    host->startRoutine("fast", ask("fast", fastForm, &fast));
+    ASSERT_TRUE(runUntil(e, [&] { return !host->isRoutineRunning("slow") && !host->isRoutineRunning("fast"); }));
+
+    EXPECT_TRUE(slow.good());
+    EXPECT_EQ(slow.json, json({{"route", "slow"}}));
+    EXPECT_EQ(fast.json, json({{"route", "fast"}}));
+    EXPECT_EQ(fast.code, 200);
+    RequestChannel expect;
+    std::vector<std::string> bodies;
+    for (const Received& r : server.received()) bodies.push_back(r.body);
+    expect.dic = slowForm;
+    EXPECT_NE(std::find(bodies.begin(), bodies.end(), expect.dicToForm()), bodies.end());
+    expect.dic = fastForm;
+    EXPECT_NE(std::find(bodies.begin(), bodies.end(), expect.dicToForm()), bodies.end());
+    // The shared carrier's form is left alone.
+    EXPECT_TRUE(HttpReq::req->dic.empty());
+}
+
+// The controller's form of it also leaves the reply where the sequences read it.
+TEST_F(GenericRequestTest, TheControllersRequestWithAFormFillsItsReplyFields) {
+    TestHttpServer server(TestHttpServer::always(Answer::reply(404, R"({"errorCode":"EX"})")));
+    HttpReq::req->apiLink = server.base() + "tr/index.php?r=";
+    Reply got;
+    auto ask = [](GameManager* gm, Reply* out) -> engine::Routine {
+        FormFields form{{"userId", "u1"}};
+        *out = co_await gm->request("profile/getUser", std::move(form), GameManager::POST, false, 3);
+    };
+    host->startRoutine("ask", ask(&gm, &got));
+    ASSERT_TRUE(runUntil(e, [&] { return !host->isRoutineRunning("ask"); }));
+    EXPECT_FALSE(got.good());
+    EXPECT_EQ(got.code, 404);
+    EXPECT_EQ(got.json, gm.reqJsn);
+    EXPECT_EQ(gm.stCode, 404);
+    EXPECT_EQ(server.received().size(), 1u) << "a reply with a body ends the tries";
+}
+
+} // namespace

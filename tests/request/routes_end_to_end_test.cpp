@@ -4,7 +4,6 @@
 // sends; the other routes go through the try loops their callers run.
 #include "accounts/login_manager.h"
 #include "game_flow/game_manager.h"
-#include "game_flow/reply.h"
 #include "platform/json_record.h"
 #include "platform/platform.h"
 #include "platform/tween.h"
