@@ -47,6 +47,14 @@ struct ButtonStyle {
     std::string sprite = theme::kPill;
     bool bold = true;
 };
+// A click action that calls op on component while it lives.
+template <class T>
+[[nodiscard]] std::function<void()> on(T* component, void (T::*op)()) {
+    return [c = engine::Ref<T>(component), op] {
+        if (c) (c.get()->*op)();
+    };
+}
+
 // A button with a centred caption child named "Text".
 Object* button(Object* parent, const std::string& name, const std::string& caption, Vec2 size, Vec2 pos,
                std::function<void()> onClick, const ButtonStyle& style = {});

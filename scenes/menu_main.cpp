@@ -17,13 +17,6 @@ namespace {
 using build::Object;
 using build::Vec2;
 
-// A click action that calls op on the menu while it lives.
-std::function<void()> on(Menu* menu, void (Menu::*op)()) {
-    return [m = engine::Ref<Menu>(menu), op] {
-        if (m) (m.get()->*op)();
-    };
-}
-
 std::function<void()> openPopupAction(const char* rootName) {
     return [rootName] { (void)openPopup(rootName); };
 }

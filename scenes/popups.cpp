@@ -124,16 +124,11 @@ void confirmDialog(Object* canvas) {
     auto* words = p.card->addComponent<ConfirmDialogText>();
     words->title = t;
     words->text = x;
-    const engine::Ref<ConfirmDialog> d(dialog);
     ButtonStyle yes = primaryStyle(theme::kBody);
     yes.fill = theme::kBad;
     yes.textColor = theme::kTextLight;
-    textButton(p.card, "YesButton", "popup_confirm_yes", {280, 88}, {-160, buttonRow(p)}, [d] {
-        if (d) d.get()->yesButton();
-    }, yes);
-    textButton(p.card, "NoButton", "popup_confirm_no", {280, 88}, {160, buttonRow(p)}, [d] {
-        if (d) d.get()->noButton();
-    }, secondaryStyle(theme::kBody));
+    textButton(p.card, "YesButton", "popup_confirm_yes", {280, 88}, {-160, buttonRow(p)}, on(dialog, &ConfirmDialog::yesButton), yes);
+    textButton(p.card, "NoButton", "popup_confirm_no", {280, 88}, {160, buttonRow(p)}, on(dialog, &ConfirmDialog::noButton), secondaryStyle(theme::kBody));
 }
 
 void ratingPopup(Object* canvas) {
@@ -145,20 +140,13 @@ void ratingPopup(Object* canvas) {
     body(p, "popup_rate_text", 40, 90);
     Object* stars = rect(p.card, "Stars", {400, 60}, {0, -50});
     for (int i = 0; i < 5; ++i) glyph(stars, "Star" + std::to_string(i), theme::kGlyphStar, 46, {(i - 2) * 66.f, 0}, theme::kAccent);
-    const engine::Ref<MarketPopup> m(market);
     const float y = buttonRow(p);
     ButtonStyle muted = quietStyle(theme::kSmall);
     muted.fill = theme::kCardLine;
     muted.textColor = theme::kInkMuted;
-    textButton(p.card, "NoButton", "popup_rate_no", {220, 80}, {-270, y}, [m] {
-        if (m) m.get()->noButton();
-    }, muted);
-    textButton(p.card, "LaterButton", "popup_rate_later", {220, 80}, {-30, y}, [m] {
-        if (m) m.get()->laterButton();
-    }, secondaryStyle(theme::kSmall));
-    textButton(p.card, "YesButton", "popup_rate_yes", {260, 88}, {240, y}, [m] {
-        if (m) m.get()->yesButton();
-    }, primaryStyle(theme::kBody));
+    textButton(p.card, "NoButton", "popup_rate_no", {220, 80}, {-270, y}, on(market, &MarketPopup::noButton), muted);
+    textButton(p.card, "LaterButton", "popup_rate_later", {220, 80}, {-30, y}, on(market, &MarketPopup::laterButton), secondaryStyle(theme::kSmall));
+    textButton(p.card, "YesButton", "popup_rate_yes", {260, 88}, {240, y}, on(market, &MarketPopup::yesButton), primaryStyle(theme::kBody));
 }
 
 void sharePopup(Object* canvas) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -70,37 +71,46 @@ struct TextTable {
     return found;
 }
 
-// Keys the game's code looks up by name; the scene's own label keys come on top.
-constexpr std::string_view kKeysUsedByCode[] = {
-    // Toasts and messages of the game flow, jokers and screens
-    "connection_failed", "msg_soon", "popup_message_resume_game_finished",
-    "popup_message_game_cannot_started", "popup_message_score_cannot_send",
-    "popup_message_score_table_cannot_receive", "popup_message_score_cheat",
-    "popup_message_joker_hack", "popup_message_tile_limit",
-    // Invitation link
-    "popup_message_share_game_link_tittle", "popup_message_share_game_link_description",
-    "popup_message_share_game_link_error", "popup_message_share_game_link_copied",
-    "popup_message_share_game_body", "popup_message_share_game_tittle",
-    // Start-up screen and sign-in
-    "splash_login_msg", "splash_continue_text", "splash_load_dict_msg", "splash_load_game_msg",
-    "login_err_anonymous", "login_err_update_required", "login_err_general", "login_success_general",
-    // E-mail and Facebook forms
-    "mail_login_err_wrong_pass", "mail_login_err_block_requests", "mail_login_err_empty_pass",
-    "mail_login_err_empty_mail", "mail_login_err_mail_format", "mail_login_err_pass_format",
-    "mail_login_err_general", "mail_login_err_reset_pass_mail", "mail_login_err_facebook_connect",
-    "mail_login_success_mail_register", "mail_login_success_reset_pass_mail",
-    "mail_login_success_facebook_register", "popup_mail_login_sifre_login_text",
-    "popup_mail_login_sifre_register_text", "EP3", "EP5",
-    // Name change
-    "popup_change_name_err_used", "popup_change_name_err_char_count", "popup_change_name_err_format",
-    "popup_change_name_err_general", "popup_change_name_success",
-    // Score sending screen and word tiles
-    "send_score_gonderiliyor", "send_score_hesaplaniyor", "send_score_aliniyor",
-    "send_score_longest", "send_score_best_value",
-    // Tips panel
-    "tips_0", "tips_1", "tips_2", "tips_3", "tips_4", "tips_5", "tips_6", "tips_7", "tips_8",
-    "tips_9", "tips_10", "tips_11", "tips_12", "tips_13",
+// The game's sources, where every text key it shows is written out.
+constexpr std::string_view kGameFolders[] = {"game_flow", "server",   "letter_play",  "words",
+                                             "jokers",    "accounts", "results",      "achievements",
+                                             "ads_referral", "screens", "localization", "tutorial", "scenes"};
+
+// Lower-case words joined by underscores are text keys, but for these names of other
+// kinds: analytics parameters and content types, and resource names.
+const std::set<std::string> kNotTextKeys = {"error_code", "error_type", "pratik_modu_giris", "pratik_modu_puan",
+                                            "oyunlar_tr", "oyunlar_en", "words_v"};
+
+// Keys that the code takes from a reply rather than writing them out.
+constexpr std::string_view kKeysFromReplies[] = {"EP3", "EP5"};
+
+struct SourceKeys {
+    std::map<std::string, std::string> keys;      // key -> a file that names it
+    std::map<std::string, std::string> prefixes;  // "tips_" of "tips_" + n -> a file
 };
+
+// Every text key the sources name, and the prefixes of the keys they compose.
+[[nodiscard]] SourceKeys keysInSources() {
+    static const std::regex literal(R"re("([a-z][a-z0-9]*(?:_[a-z0-9]+)+)(_?)")re");
+    SourceKeys out;
+    for (const auto folder : kGameFolders) {
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(QOR_SOURCE_DIR) / folder)) {
+            const auto ext = entry.path().extension();
+            if (ext != ".cpp" && ext != ".h") continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            const std::string src = text.str();
+            const std::string where = std::string(folder) + "/" + entry.path().filename().string();
+            for (auto it = std::sregex_iterator(src.begin(), src.end(), literal); it != std::sregex_iterator(); ++it) {
+                const std::string name = (*it)[1].str();
+                if ((*it)[2].length() > 0) out.prefixes.emplace(name + "_", where);
+                else if (!kNotTextKeys.contains(name)) out.keys.emplace(name, where);
+            }
+        }
+    }
+    return out;
+}
 
 // Placeholders that the showing code replaces, so the text must carry them.
 const std::vector<std::pair<std::string_view, std::vector<std::string>>> kFilledPlaceholders = {
@@ -144,8 +154,18 @@ TEST_P(TextTableFile, HasNoEmptyKeyOrValue) {
 
 TEST_P(TextTableFile, HoldsEveryKeyTheCodeLooksUp) {
     const auto map = asMap(loadTable(GetParam()));
-    for (const auto key : kKeysUsedByCode) {
+    const SourceKeys used = keysInSources();
+    ASSERT_GT(used.keys.size(), 50u) << "the sources were not found";
+    for (const auto& [key, file] : used.keys) {
+        EXPECT_TRUE(map.contains(key)) << "missing " << key << " (named in " << file << ")";
+    }
+    for (const auto key : kKeysFromReplies) {
         EXPECT_TRUE(map.contains(std::string(key))) << "missing " << key;
+    }
+    for (const auto& [prefix, file] : used.prefixes) {
+        const auto at = map.lower_bound(prefix);
+        EXPECT_TRUE(at != map.end() && at->first.starts_with(prefix))
+            << "no key starts with " << prefix << " (composed in " << file << ")";
     }
 }
 
