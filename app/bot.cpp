@@ -237,6 +237,8 @@ private:
 
     // Drags one tile onto the table; false when it did not come to rest there.
     bool dragToTable(Draggable2d* tile) {
+        // The tile may leave the queue and be destroyed while it is dragged.
+        const engine::Ref<Draggable2d> ref(tile);
         const Vec2 from = centre(tile->object());
         const Vec2 to = dropPoint();
         e_.pointerDown(from);
@@ -248,7 +250,6 @@ private:
         }
         e_.pointerUp(to);
         frames(1);
-        engine::Ref<Draggable2d> ref(tile);
         return waitFor([&] { return !ref || ref->tileMode != Draggable2d::TileModes::RETURN_TO_TABLE; }, 60) && ref &&
                ref->tileMode == Draggable2d::TileModes::IN_TABLE;
     }
