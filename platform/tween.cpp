@@ -719,23 +719,31 @@ TweenHandle valueTween(TweenTarget target, V to, float d, Get get, Set set) {
     return registered(std::move(n));
 }
 
-// A property of an object through its getter and setter.
-template <class V>
-TweenHandle propertyTween(Object* o, V to, float d, V (Object::*get)() const, void (Object::*set)(V)) {
+// A property of an object: its getter and its setter.
+template <class V> struct Property {
+    V (Object::*get)() const;
+    void (Object::*set)(V);
+};
+constexpr Property<Vec3> kPosition{&Object::position, &Object::setPosition};
+constexpr Property<Vec3> kLocalPosition{&Object::localPosition, &Object::setLocalPosition};
+constexpr Property<Vec2> kAnchoredPosition{&Object::anchoredPosition, &Object::setAnchoredPosition};
+constexpr Property<Vec3> kLocalScale{&Object::localScale, &Object::setLocalScale};
+constexpr Property<Vec3> kLocalRotation{&Object::localEulerAngles, &Object::setLocalEulerAngles};
+
+template <class V> TweenHandle propertyTween(Object* o, Property<V> p, V to, float d) {
     if (!o) return none();
-    return valueTween(o, to, d, [o, get] { return (o->*get)(); }, [o, set](V v) { (o->*set)(v); });
+    return valueTween(o, to, d, [o, p] { return (o->*p.get)(); }, [o, p](V v) { (o->*p.set)(v); });
 }
 
-// One axis of a vector property of an object; the other axes stay as they are.
-TweenHandle axisTween(Object* o, float to, float d, Vec3 (Object::*get)() const, void (Object::*set)(Vec3),
-                      float Vec3::*axis) {
+// One axis of a vector property; the other axes stay as they are.
+TweenHandle axisTween(Object* o, Property<Vec3> p, float Vec3::*axis, float to, float d) {
     if (!o) return none();
     return valueTween(
-        o, to, d, [o, get, axis] { return (o->*get)().*axis; },
-        [o, get, set, axis](float v) {
-            Vec3 p = (o->*get)();
-            p.*axis = v;
-            (o->*set)(p);
+        o, to, d, [o, p, axis] { return (o->*p.get)().*axis; },
+        [o, p, axis](float v) {
+            Vec3 x = (o->*p.get)();
+            x.*axis = v;
+            (o->*p.set)(x);
         });
 }
 
@@ -754,34 +762,16 @@ TweenHandle interval(float seconds) {
     return registered(std::move(n));
 }
 
-TweenHandle moveTo(Object* o, Vec3 to, float d) {
-    return propertyTween(o, to, d, &Object::position, &Object::setPosition);
-}
-TweenHandle moveX(Object* o, float x, float d) {
-    return axisTween(o, x, d, &Object::position, &Object::setPosition, &Vec3::x);
-}
-TweenHandle moveY(Object* o, float y, float d) {
-    return axisTween(o, y, d, &Object::position, &Object::setPosition, &Vec3::y);
-}
-TweenHandle moveLocalTo(Object* o, Vec3 to, float d) {
-    return propertyTween(o, to, d, &Object::localPosition, &Object::setLocalPosition);
-}
-TweenHandle moveLocalX(Object* o, float x, float d) {
-    return axisTween(o, x, d, &Object::localPosition, &Object::setLocalPosition, &Vec3::x);
-}
-TweenHandle moveLocalY(Object* o, float y, float d) {
-    return axisTween(o, y, d, &Object::localPosition, &Object::setLocalPosition, &Vec3::y);
-}
-TweenHandle anchorPosTo(Object* o, Vec2 to, float d) {
-    return propertyTween(o, to, d, &Object::anchoredPosition, &Object::setAnchoredPosition);
-}
-TweenHandle scaleTo(Object* o, Vec3 to, float d) {
-    return propertyTween(o, to, d, &Object::localScale, &Object::setLocalScale);
-}
+TweenHandle moveTo(Object* o, Vec3 to, float d) { return propertyTween(o, kPosition, to, d); }
+TweenHandle moveX(Object* o, float x, float d) { return axisTween(o, kPosition, &Vec3::x, x, d); }
+TweenHandle moveY(Object* o, float y, float d) { return axisTween(o, kPosition, &Vec3::y, y, d); }
+TweenHandle moveLocalTo(Object* o, Vec3 to, float d) { return propertyTween(o, kLocalPosition, to, d); }
+TweenHandle moveLocalX(Object* o, float x, float d) { return axisTween(o, kLocalPosition, &Vec3::x, x, d); }
+TweenHandle moveLocalY(Object* o, float y, float d) { return axisTween(o, kLocalPosition, &Vec3::y, y, d); }
+TweenHandle anchorPosTo(Object* o, Vec2 to, float d) { return propertyTween(o, kAnchoredPosition, to, d); }
+TweenHandle scaleTo(Object* o, Vec3 to, float d) { return propertyTween(o, kLocalScale, to, d); }
 TweenHandle scaleTo(Object* o, float to, float d) { return scaleTo(o, Vec3{to, to, to}, d); }
-TweenHandle rotateTo(Object* o, Vec3 eulerDegrees, float d) {
-    return propertyTween(o, eulerDegrees, d, &Object::localEulerAngles, &Object::setLocalEulerAngles);
-}
+TweenHandle rotateTo(Object* o, Vec3 eulerDegrees, float d) { return propertyTween(o, kLocalRotation, eulerDegrees, d); }
 
 TweenHandle shakePosition(Object* o, float d, float strength, int vibrato, float randomness, bool snapping,
                           bool fadeOut) {
