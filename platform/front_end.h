@@ -80,8 +80,6 @@ public:
 
     // Neither the game asked to quit nor the player closed the front end.
     [[nodiscard]] bool open() const { return open_ && !e_.quitRequested(); }
-    [[nodiscard]] FrontEnd& frontEnd() const { return fe_; }
-    [[nodiscard]] double timeStep() const { return step_; }
 
 private:
     void fixed(long frames, bool watched);
