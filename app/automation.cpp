@@ -21,7 +21,7 @@ void collect(const engine::Object& o, json& out) {
 } // namespace
 
 json Automation::describe(const engine::Object& o) {
-    const SDL_FRect r = engine::screenRect(o);
+    const engine::Rect r = engine::screenRect(o);
     json d = {{"path", o.path()},
               {"name", o.name()},
               {"tag", o.tag()},
@@ -68,8 +68,7 @@ bool Automation::point(const json& cmd, engine::Vec2& p, std::string& err) const
         err = o->path() + " is not active";
         return false;
     }
-    const SDL_FRect r = engine::screenRect(*o);
-    p = {r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+    p = engine::screenRect(*o).center();
     return true;
 }
 

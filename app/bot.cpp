@@ -13,7 +13,6 @@
 #include "localization/localization_manager.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
-#include "platform/render.h"
 #include "platform/ui.h"
 #include "words/letter_scores.h"
 #include "words/sozluk_manager.h"
@@ -106,10 +105,7 @@ private:
 
 class Bot {
 public:
-    // paced: keep to the wall clock, one frame per timeStep, so the game can be watched.
-    Bot(engine::Engine& e, std::function<void(long)> runFrames, bool paced, double timeStep)
-        : e_(e), run_(std::move(runFrames)), paced_(paced),
-          step_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeStep))) {}
+    Bot(engine::Engine& e, std::function<void(long)> runFrames) : e_(e), run_(std::move(runFrames)) {}
 
     int play(const std::string& lang) {
         std::ifstream in(botWordListPath(lang));
@@ -152,10 +148,6 @@ private:
     void frames(long n) {
         for (long i = 0; i < n; ++i) {
             run_(1);
-            if (paced_) {
-                next_ = std::max(next_ + step_, Clock::now() - step_);
-                std::this_thread::sleep_until(next_);
-            }
             if (GameManager::gameState != GameManager::GAME_SINGLE) continue;
             const auto& log = GameManager::writtenWords.words;
             for (; logged_ < log.size(); ++logged_) played_.push_back(log[logged_]);
@@ -189,10 +181,7 @@ private:
         return false;
     }
 
-    [[nodiscard]] Vec2 centre(const Object& o) const {
-        const SDL_FRect r = engine::screenRect(o);
-        return {r.x + r.w / 2, r.y + r.h / 2};
-    }
+    [[nodiscard]] Vec2 centre(const Object& o) const { return engine::screenRect(o).center(); }
     bool tap(Object* o) {
         if (!o) return false;
         const Vec2 p = centre(*o);
@@ -204,7 +193,7 @@ private:
     }
 
     [[nodiscard]] bool onScreen(const Object& o) const {
-        const SDL_FRect r = engine::screenRect(o);
+        const engine::Rect r = engine::screenRect(o);
         return r.x >= 0 && r.x + r.w <= static_cast<float>(e_.screenWidth()) && r.y >= 0 &&
                r.y + r.h <= static_cast<float>(e_.screenHeight());
     }
@@ -240,14 +229,16 @@ private:
 
     // Right of every tile on the table, clear of the bin.
     [[nodiscard]] Vec2 dropPoint() const {
-        const SDL_FRect t = engine::screenRect(*canvas("Game2/World/TableZone"));
-        const SDL_FRect b = engine::screenRect(*canvas("Game2/World/BinZone"));
+        const engine::Rect t = engine::screenRect(*canvas("Game2/World/TableZone"));
+        const engine::Rect b = engine::screenRect(*canvas("Game2/World/BinZone"));
         const float right = std::min(t.x + t.w, b.x);
         return {right - t.w * 0.08f, t.y + t.h * 0.5f};
     }
 
     // Drags one tile onto the table; false when it did not come to rest there.
     bool dragToTable(Draggable2d* tile) {
+        // The tile may leave the queue and be destroyed while it is dragged.
+        const engine::Ref<Draggable2d> ref(tile);
         const Vec2 from = centre(tile->object());
         const Vec2 to = dropPoint();
         e_.pointerDown(from);
@@ -259,7 +250,6 @@ private:
         }
         e_.pointerUp(to);
         frames(1);
-        engine::Ref<Draggable2d> ref(tile);
         return waitFor([&] { return !ref || ref->tileMode != Draggable2d::TileModes::RETURN_TO_TABLE; }, 60) && ref &&
                ref->tileMode == Draggable2d::TileModes::IN_TABLE;
     }
@@ -311,12 +301,8 @@ private:
         std::fflush(stdout);
     }
 
-    using Clock = std::chrono::steady_clock;
     engine::Engine& e_;
     std::function<void(long)> run_;
-    bool paced_;
-    Clock::duration step_;
-    Clock::time_point next_ = Clock::now();
     std::vector<WordInfo> played_;
     std::size_t logged_ = 0;
     int score_ = 0;
@@ -334,7 +320,7 @@ int runPracticeBot(engine::Engine& e, const Options& opt, std::function<void(lon
     std::string lang = opt.platform.systemLanguage;
     if (lang.empty()) lang = lm ? lm->currentLanguage : "tr";
     if (lm && lm->currentLanguage != lang) lm->LoadLocalizedText(lang);
-    Bot bot(e, std::move(runFrames), !opt.headless, opt.timeStep);
+    Bot bot(e, std::move(runFrames));
     return bot.play(lang);
 }
 

@@ -10,8 +10,8 @@
 
 namespace app {
 
-// Call once the start scene is loaded; runFrames advances (and, in a window, draws) n
-// frames. Returns the process exit code: 0 after a finished game, 1 when the game could
+// Call once the start scene is loaded; runFrames advances n frames through the front end
+// (in a window it draws them and keeps to the wall clock, so the game can be watched). Returns the process exit code: 0 after a finished game, 1 when the game could
 // not be played (no word list, the menu or the game screen never came).
 int runPracticeBot(engine::Engine& e, const Options& opt, std::function<void(long)> runFrames);
 

@@ -1,12 +1,13 @@
 // The client's entry: options, the engine, the game's scenes, and one of the two front
-// ends (a window, or headless), optionally driven by the automation protocol.
+// ends (a window, or headless), optionally driven by the automation protocol or the bot.
 #include "app/automation.h"
 #include "app/bot.h"
-#include "app/desktop.h"
 #include "app/options.h"
 #include "scenes/scenes.h"
 
+#include "platform/desktop.h"
 #include "platform/engine.h"
+#include "platform/front_end.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/random.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <deque>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -26,41 +28,45 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Reads standard input on a thread of its own, so the window keeps drawing meanwhile.
+// Reads standard input on a thread of its own, so the window keeps drawing meanwhile. The
+// thread is never joined (it may sit in a read when the game quits), so it shares
+// ownership of what it writes to.
 class LineReader {
 public:
-    LineReader() : thread_([this] { run(); }) { thread_.detach(); }
+    LineReader() : s_(std::make_shared<State>()) { std::thread([s = s_] { s->run(); }).detach(); }
     // Waits up to timeout for a line; false on timeout. eof() tells when input ended.
     bool next(std::string& line, std::chrono::milliseconds timeout) {
-        std::unique_lock lock(m_);
-        cv_.wait_for(lock, timeout, [&] { return !lines_.empty() || eof_; });
-        if (lines_.empty()) return false;
-        line = std::move(lines_.front());
-        lines_.pop_front();
+        std::unique_lock lock(s_->m);
+        s_->cv.wait_for(lock, timeout, [&] { return !s_->lines.empty() || s_->eof; });
+        if (s_->lines.empty()) return false;
+        line = std::move(s_->lines.front());
+        s_->lines.pop_front();
         return true;
     }
     bool eof() {
-        std::lock_guard lock(m_);
-        return eof_ && lines_.empty();
+        std::lock_guard lock(s_->m);
+        return s_->eof && s_->lines.empty();
     }
 
 private:
-    void run() {
-        std::string line;
-        while (std::getline(std::cin, line)) {
-            std::lock_guard lock(m_);
-            lines_.push_back(line);
-            cv_.notify_one();
+    struct State {
+        void run() {
+            std::string line;
+            while (std::getline(std::cin, line)) {
+                std::lock_guard lock(m);
+                lines.push_back(line);
+                cv.notify_one();
+            }
+            std::lock_guard lock(m);
+            eof = true;
+            cv.notify_one();
         }
-        std::lock_guard lock(m_);
-        eof_ = true;
-        cv_.notify_one();
-    }
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::deque<std::string> lines_;
-    bool eof_ = false;
-    std::thread thread_;
+        std::mutex m;
+        std::condition_variable cv;
+        std::deque<std::string> lines;
+        bool eof = false;
+    };
+    std::shared_ptr<State> s_;
 };
 
 void answer(const nlohmann::json& j) {
@@ -68,6 +74,16 @@ void answer(const nlohmann::json& j) {
     std::fwrite(s.data(), 1, s.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+// The one place that tells the front ends apart.
+std::unique_ptr<engine::FrontEnd> openFrontEnd(const app::Options& opt, std::string& problem) {
+    if (opt.headless)
+        return std::make_unique<engine::HeadlessFrontEnd>([] { return engine::webRequestsInFlight() > 0; });
+    auto desktop = std::make_unique<engine::DesktopFrontEnd>();
+    problem = desktop->open(opt.width, opt.height);
+    if (!problem.empty()) return nullptr;
+    return desktop;
 }
 
 } // namespace
@@ -100,83 +116,40 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    app::Desktop desktop;
-    if (!opt.headless) {
-        if (auto err = desktop.open(opt.width, opt.height); !err.empty()) {
-            std::fprintf(stderr, "qor: %s (try --headless)\n", err.c_str());
-            return 1;
-        }
+    std::string problem;
+    const std::unique_ptr<engine::FrontEnd> frontEnd = openFrontEnd(opt, problem);
+    if (!frontEnd) {
+        std::fprintf(stderr, "qor: %s (try --headless)\n", problem.c_str());
+        return 1;
     }
+    engine::FrameLoop loop(e, *frontEnd, opt.timeStep);
 
-    bool windowOpen = true;
-    // Headless time runs as fast as the machine allows, except while a web request is in
-    // flight: then it may not run ahead of the wall clock, so a server's answer arrives
-    // at the same game time as on a phone and time-outs keep their meaning.
-    auto simulated = 0.0;
-    auto paceStart = Clock::now();
-    auto oneFrame = [&](double dt, double real) {
-        if (!opt.headless) windowOpen = desktop.pump(e) && windowOpen;
-        if (opt.headless) {
-            if (engine::webRequestsInFlight() > 0) {
-                simulated += dt;
-                const double ahead = simulated - std::chrono::duration<double>(Clock::now() - paceStart).count();
-                if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
-            } else {
-                simulated = 0;
-                paceStart = Clock::now();
-            }
-        }
-        e.frame(static_cast<float>(dt), real);
-        if (!opt.headless) desktop.present(e);
-    };
-    auto runFrames = [&](long n) {
-        for (long i = 0; i < n && !e.quitRequested() && windowOpen; ++i) oneFrame(opt.timeStep, opt.timeStep);
-    };
-
-    if (!opt.bot.empty()) return app::runPracticeBot(e, opt, runFrames);
+    if (!opt.bot.empty()) return app::runPracticeBot(e, opt, [&](long n) { loop.play(n); });
 
     if (opt.automate) {
-        app::Automation driver(e, opt.timeStep, runFrames);
+        app::Automation driver(e, opt.timeStep, [&](long n) { loop.advance(n); });
         LineReader reader;
-        auto last = Clock::now();
-        while (!driver.quit() && !e.quitRequested() && windowOpen) {
+        // Headless time stands still between commands; a window keeps running.
+        const bool runsOn = frontEnd->runsBetweenCommands();
+        const auto wait = runsOn ? std::chrono::milliseconds(0) : std::chrono::milliseconds(1000);
+        while (!driver.quit() && loop.open()) {
             std::string line;
-            // Headless time stands still between commands; the window keeps running.
-            const auto wait = opt.headless ? std::chrono::milliseconds(1000) : std::chrono::milliseconds(0);
             if (reader.next(line, wait)) {
                 if (!line.empty()) answer(driver.handleLine(line));
-                last = Clock::now();
                 continue;
             }
             if (reader.eof()) break;
-            if (!opt.headless) {
-                const auto now = Clock::now();
-                const double real = std::chrono::duration<double>(now - last).count();
-                last = now;
-                oneFrame(std::min(real, 0.1), real);
-            }
+            if (runsOn) loop.run(1);
         }
         return 0;
     }
 
-    if (opt.headless) {
-        for (long i = 0; (opt.frames < 0 || i < opt.frames) && !e.quitRequested(); ++i) oneFrame(opt.timeStep, opt.timeStep);
-        if (!opt.screenshot.empty()) {
-            if (auto err = engine::saveScreenshot(e, opt.screenshot); !err.empty()) {
-                std::fprintf(stderr, "qor: %s\n", err.c_str());
-                return 1;
-            }
+    loop.run(opt.frames);
+    if (!opt.screenshot.empty()) {
+        if (auto err = engine::saveScreenshot(e, opt.screenshot); !err.empty()) {
+            std::fprintf(stderr, "qor: %s\n", err.c_str());
+            return 1;
         }
-        return 0;
-    }
-
-    auto last = Clock::now();
-    while (!e.quitRequested() && windowOpen) {
-        const auto now = Clock::now();
-        const double real = std::chrono::duration<double>(now - last).count();
-        last = now;
-        // A long stall (a dragged window) must not become one giant game step.
-        oneFrame(std::min(real, 0.1), real);
     }
     return 0;
 }

@@ -20,8 +20,8 @@ const char* kUsage = R"(usage: qor [options]
   --scene NAME          start in this scene
   --offline             the device reports no network
   --bot practice        play one practice game through the pointer and print its result
-  --frames N            headless: run N frames, then quit
-  --screenshot FILE     with --frames: write the last frame as a PNG
+  --frames N            run N frames, then quit
+  --screenshot FILE     at the end, write the last frame as a PNG
   --help                this text
 )";
 

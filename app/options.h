@@ -19,8 +19,8 @@ struct Options {
     int width = 1280, height = 720;
     std::string scene;           // start scene; empty: the game's own
     std::string bot;             // "practice": play one practice game and report it
-    long frames = -1;            // headless without automation: stop after this many frames
-    std::string screenshot;      // with frames: write a screenshot at the end
+    long frames = -1;            // without automation or the bot: stop after this many frames
+    std::string screenshot;      // without automation or the bot: write a screenshot at the end
 };
 
 // Parses argv; on error or --help returns the text to print and sets exitCode.

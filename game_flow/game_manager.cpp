@@ -373,12 +373,7 @@ void GameManager::checkBackButton(GameStates toState, bool hasConfirm, std::opti
 
 engine::Routine GameManager::changeScene(std::string sceneName) {
     isInit = false;
-    const auto load = engine::app().loadSceneAsync("Loading");
-    // The condition holds a plain pointer: the local keeps the load alive, and a
-    // condition that is destroyed twice (g++ 12, a routine stopped while waiting)
-    // releases nothing.
-    const engine::SceneLoad* loading = load.get();
-    co_await engine::until([loading] { return loading->done; });
+    co_await engine::loadSceneAsync("Loading");
 
     const double t = engine::time().time;
     changeMenu(1);

@@ -33,11 +33,6 @@ engine::Routine SyncManager::changeScene() {
     isLoadingInit = false;
     show("splash_load_game_msg");
     if (isNoInternet) LoginManager::userNameText = engine::prefs().getString("user");
-    const auto load = engine::app().loadSceneAsync("menu");
-    // The condition holds a plain pointer: the local keeps the load alive, and a
-    // condition that is destroyed twice (g++ 12, a routine stopped while waiting)
-    // releases nothing.
-    const engine::SceneLoad* loading = load.get();
-    co_await engine::until([loading] { return loading->done; });
+    co_await engine::loadSceneAsync("menu");
     if (msg) msg->text.clear();
 }

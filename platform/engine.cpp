@@ -201,6 +201,10 @@ std::shared_ptr<SceneLoad> Engine::loadSceneAsync(const std::string& name) {
     return op;
 }
 
+void SceneLoading::await_suspend(Routine::Handle h) {
+    suspendOn(h, Wait::Kind::Until, 0, [l = std::move(load)] { return l->done; });
+}
+
 void Engine::finishSceneLoads() {
     if (loads_.empty()) return;
     std::vector<std::shared_ptr<SceneLoad>> ops;

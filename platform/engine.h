@@ -42,6 +42,16 @@ struct SceneLoad {
     bool done = false;
 };
 
+// `co_await engine::loadSceneAsync("menu");` resumes the routine once the scene is built.
+// The wait keeps the load; the awaiter lets go of it on suspension, because g++ 12 may
+// destroy this temporary twice if the routine is stopped while it waits.
+struct SceneLoading {
+    std::shared_ptr<SceneLoad> load;
+    [[nodiscard]] bool await_ready() const noexcept { return !load || load->done; }
+    void await_suspend(Routine::Handle h);
+    void await_resume() const noexcept {}
+};
+
 enum class PointerPhase { Down, Drag, Up };
 
 struct PointerEvent {
@@ -220,6 +230,11 @@ private:
 [[nodiscard]] inline const Time& time() { return app().time(); }
 [[nodiscard]] inline float deltaTime() { return app().time().deltaTime; }
 [[nodiscard]] inline Object* find(std::string_view name) { return app().find(name); }
+// Loads a scene on a later frame, for a routine to wait for. The name is a view so that
+// the co_await expression holds no temporary that owns memory.
+[[nodiscard]] inline SceneLoading loadSceneAsync(std::string_view name) {
+    return {app().loadSceneAsync(std::string(name))};
+}
 
 // Keeps the first live instance in slot and destroys any later one at once; returns false
 // for the copy that destroyed itself. With persist, the survivor outlives scene loads.

@@ -27,6 +27,12 @@ struct Vec3 {
     [[nodiscard]] constexpr Vec2 xy() const { return {x, y}; }
 };
 
+// An axis-aligned rectangle: top-left corner and size (screen pixels, y down).
+struct Rect {
+    float x = 0, y = 0, w = 0, h = 0;
+    [[nodiscard]] constexpr Vec2 center() const { return {x + w * 0.5f, y + h * 0.5f}; }
+};
+
 [[nodiscard]] inline Vec3 lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
 [[nodiscard]] inline float lerp(float a, float b, float t) { return a + (b - a) * t; }
 

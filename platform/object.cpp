@@ -63,6 +63,12 @@ Object* Object::create(std::string name, Object* parent) {
     return raw;
 }
 
+namespace {
+std::uint64_t g_nextObjectId = 1;
+}
+
+Object::Object(std::string name) : id_(g_nextObjectId++), name_(std::move(name)) {}
+
 Object::~Object() = default;
 
 std::string Object::path() const {
@@ -393,6 +399,18 @@ bool Object::containsScreenPoint(Vec2 screen) const {
 
 bool Object::containsSpacePoint(Vec2 p) const {
     return hasRect_ && insideRect(*this, spaceMatrix().inverse().apply(p));
+}
+
+Rect screenRect(const Object& o) {
+    const Affine m = o.screenMatrix();
+    const Vec2 mn = o.rectMin(), s = o.rectSize();
+    const Vec2 pts[4] = {m.apply(mn), m.apply({mn.x + s.x, mn.y}), m.apply({mn.x, mn.y + s.y}), m.apply(mn + s)};
+    float x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
+    for (auto& p : pts) {
+        x0 = std::min(x0, p.x); x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y); y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 } // namespace engine

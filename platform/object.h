@@ -9,6 +9,7 @@
 
 #include "platform/math.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -150,6 +151,8 @@ public:
     Object& operator=(const Object&) = delete;
 
     // --- Identity -------------------------------------------------------------------
+    // Unique for the whole run and never reused, unlike the object's address.
+    [[nodiscard]] std::uint64_t id() const { return id_; }
     [[nodiscard]] const std::string& name() const { return name_; }
     void setName(std::string n) { name_ = std::move(n); }
     [[nodiscard]] const std::string& tag() const { return tag_; }
@@ -268,11 +271,12 @@ public:
 private:
     friend class Engine;
     friend class Component;
-    explicit Object(std::string name) : name_(std::move(name)) {}
+    explicit Object(std::string name);
     void attach(std::unique_ptr<Component> c);
     void cloneInto(Object* copy, CloneMap& map) const;
     Vec2 anchorReference() const;
 
+    std::uint64_t id_;
     std::string name_;
     std::string tag_;
     bool active_ = true;
@@ -289,6 +293,9 @@ private:
     bool hasRect_ = false;
     Vec2 anchorMin_{0.5f, 0.5f}, anchorMax_{0.5f, 0.5f}, pivot_{0.5f, 0.5f}, sizeDelta_{};
 };
+
+// The axis-aligned screen rectangle (pixels) that holds an object's rect.
+[[nodiscard]] Rect screenRect(const Object& o);
 
 template <class T> T* Component::getComponent() const { return owner_->getComponent<T>(); }
 

@@ -3,6 +3,7 @@
 #include "platform/render.h"
 
 #include "platform/log.h"
+#include "platform/sdl_renderer.h"
 #include "platform/ui.h"
 
 #include <SDL_ttf.h>
@@ -131,18 +132,6 @@ std::vector<Run> parseRuns(const Label& l) {
 }
 
 } // namespace
-
-SDL_FRect screenRect(const Object& o) {
-    const Affine m = o.screenMatrix();
-    const Vec2 mn = o.rectMin(), s = o.rectSize();
-    const Vec2 pts[4] = {m.apply(mn), m.apply({mn.x + s.x, mn.y}), m.apply({mn.x, mn.y + s.y}), m.apply(mn + s)};
-    float x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
-    for (auto& p : pts) {
-        x0 = std::min(x0, p.x); x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y); y1 = std::max(y1, p.y);
-    }
-    return {x0, y0, x1 - x0, y1 - y0};
-}
 
 // --- [fonts and text] ---------------------------------------------------------------------
 
@@ -376,11 +365,11 @@ void Renderer::radial(const Affine& m, Vec2 mn, Vec2 size, SDL_Texture* tex, SDL
 
 bool Renderer::applyClip(const Object& o) {
     bool clipped = false;
-    SDL_FRect clip{0, 0, 0, 0};
+    Rect clip{0, 0, 0, 0};
     for (const Object* a = o.parent(); a; a = a->parent()) {
         const Mask* mk = a->getComponent<Mask>();
         if (!mk || !mk->isActiveAndEnabled()) continue;
-        const SDL_FRect r = screenRect(*a);
+        const Rect r = screenRect(*a);
         if (!clipped) {
             clip = r;
             clipped = true;
@@ -594,7 +583,7 @@ bool writePng(const std::string& path, const unsigned char* rgba, int w, int h, 
     return static_cast<bool>(out);
 }
 
-std::string saveScreenshot(const Engine& e, const std::string& path) {
+std::string drawOffscreen(const Engine& e, Pixels& out) {
     const int w = e.screenWidth(), h = e.screenHeight();
     SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     if (!surf) return std::string("cannot make an offscreen surface: ") + SDL_GetError();
@@ -611,10 +600,22 @@ std::string saveScreenshot(const Engine& e, const std::string& path) {
         SDL_RenderPresent(sr);
     }
     SDL_DestroyRenderer(sr);
-    if (err.empty() && !writePng(path, static_cast<const unsigned char*>(surf->pixels), w, h, surf->pitch))
-        err = "cannot write " + path;
+    out.width = w;
+    out.height = h;
+    out.rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    const auto* src = static_cast<const unsigned char*>(surf->pixels);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(src + static_cast<std::size_t>(y) * static_cast<std::size_t>(surf->pitch), static_cast<std::size_t>(w) * 4,
+                    out.rgba.begin() + static_cast<std::ptrdiff_t>(y) * w * 4);
     SDL_FreeSurface(surf);
     return err;
+}
+
+std::string saveScreenshot(const Engine& e, const std::string& path) {
+    Pixels px;
+    if (std::string err = drawOffscreen(e, px); !err.empty()) return err;
+    if (!writePng(path, px.rgba.data(), px.width, px.height, px.width * 4)) return "cannot write " + path;
+    return {};
 }
 
 } // namespace engine

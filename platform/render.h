@@ -1,72 +1,35 @@
-// Draws the scene with SDL2: images as textured quads (sprites rasterised once per size
-// with smooth edges), rich-text labels with SDL2_ttf, clipping by masks, in the engine's
-// drawing order. The same code draws into a window and into an offscreen surface.
+// Drawing without a window: the current frame drawn offscreen with the software renderer,
+// as pixels or as a PNG file (also in headless mode). A window draws through the desktop
+// front end.
 #pragma once
 
 #include "platform/engine.h"
 
-#include <SDL.h>
-#include <list>
-#include <map>
-#include <memory>
+#include <cstdint>
 #include <string>
-#include <tuple>
-
-typedef struct _TTF_Font TTF_Font;
+#include <vector>
 
 namespace engine {
 
-class Label;
-class Image;
-
-// The axis-aligned screen rectangle (pixels) of an object's rect.
-[[nodiscard]] SDL_FRect screenRect(const Object& o);
-
-class Renderer {
-public:
-    explicit Renderer(SDL_Renderer* r);
-    ~Renderer();
-    Renderer(const Renderer&) = delete;
-    Renderer& operator=(const Renderer&) = delete;
-
-    // False (with the reason in the log) when no usable font was found.
-    [[nodiscard]] bool ready() const { return fontsOk_; }
-    void draw(const Engine& e, Color clear = Color::hex(0x101820));
-
-private:
-    struct TextTex {
-        SDL_Texture* tex = nullptr;
-        int w = 0, h = 0;
-    };
-    using TextKey = std::tuple<std::string, int, int, bool, bool>;
-    using SpriteKey = std::tuple<std::string, int, int, int>;
-
-    void drawObject(const Object& o);
-    void drawImage(const Object& o, const Image& img);
-    void drawLabel(const Object& o, const Label& l);
-    void quad(const Affine& m, Vec2 mn, Vec2 size, SDL_Texture* tex, SDL_Color c, float u0 = 0, float v0 = 0,
-              float u1 = 1, float v1 = 1);
-    void radial(const Affine& m, Vec2 mn, Vec2 size, SDL_Texture* tex, SDL_Color c, float amount);
-    bool applyClip(const Object& o);
-    TTF_Font* font(int family, int px, bool bold, bool italic);
-    const TextTex& text(const std::string& s, int family, int px, bool bold, bool italic);
-    SDL_Texture* sprite(const std::string& name, int w, int h, float unitsToPixels);
-    void trimCaches();
-
-    SDL_Renderer* r_;
-    bool fontsOk_ = false;
-    std::map<std::tuple<int, int, bool, bool>, TTF_Font*> fonts_;
-    std::map<TextKey, TextTex> texts_;
-    std::list<TextKey> textOrder_;
-    std::map<SpriteKey, SDL_Texture*> sprites_;
-    SDL_Texture* white_ = nullptr;
-    bool clipOn_ = false;
-    SDL_FRect clip_{};
-    int spriteGen_ = -1;
+struct Rgba8 {
+    std::uint8_t r = 0, g = 0, b = 0, a = 0;
 };
 
-// Draws the current frame with the software renderer into an offscreen surface and
-// writes it as a PNG file (also in headless mode). Returns an error text on failure.
+// RGBA pixels, row after row, top first.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    [[nodiscard]] Rgba8 at(int x, int y) const {
+        const auto i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+        return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+    }
+};
+
+// Draws the current frame at the engine's screen size. Returns an error text on failure.
+[[nodiscard]] std::string drawOffscreen(const Engine& e, Pixels& out);
+
+// Draws the current frame offscreen and writes it as a PNG file. Returns an error text on
+// failure.
 [[nodiscard]] std::string saveScreenshot(const Engine& e, const std::string& path);
 
 // Writes RGBA pixels (row after row, top first) as a PNG file.

@@ -53,10 +53,8 @@ struct TweenNode {
     enum class Kind { Value, Shake, Sequence, Callback };
     Kind kind = Kind::Value;
 
-    // What it acts on; a bound node dies silently with its owner.
-    const void* target = nullptr;
-    ObjRef owner;
-    bool bound = false;
+    // What it acts on; a node with a target dies silently with the target's object.
+    TweenTarget target;
 
     // Settings.
     double duration = 0;  // one loop; for a sequence its span
@@ -127,7 +125,7 @@ void markLayoutDirty(TweenNode& n) {
     for (TweenNode* p = n.parent; p; p = p->parent) p->layoutDirty = true;
 }
 
-bool ownerGone(const TweenNode& n) { return n.bound && !n.owner; }
+bool ownerGone(const TweenNode& n) { return n.target && !n.target.object(); }
 
 // --- [timeline] -----------------------------------------------------------------------
 
@@ -593,7 +591,7 @@ void TweenEngine::add(std::shared_ptr<TweenNode> n) {
 // A sequence has no target of its own. Killing, pausing or counting by target reaches the
 // top-level tweens of that target and the target's tweens nested in sequences; a paused
 // nested tween keeps its value while its sequence's clock runs on.
-void TweenEngine::kill(const void* target, bool complete) {
+void TweenEngine::kill(const TweenTarget& target, bool complete) {
     if (!target) return;
     // Completions may add tweens (to either list); those are left alone.
     const size_t n0 = nodes_.size(), a0 = added_.size();
@@ -602,13 +600,13 @@ void TweenEngine::kill(const void* target, bool complete) {
         if (i < n0 ? i >= nodes_.size() : i - n0 >= added_.size()) continue;
         const std::shared_ptr<TweenNode> n = i < n0 ? nodes_[i] : added_[i - n0];
         if (n->dead || n->parent) continue;
-        if (n->target == target) {
+        if (n->target.matches(target)) {
             TweenHandle(n).kill(complete);
             continue;
         }
         std::vector<std::shared_ptr<TweenNode>> hit;
         forEachNested(*n, [&](TweenNode& c) {
-            if (c.target == target) hit.push_back(std::shared_ptr<TweenNode>(n, &c));
+            if (c.target.matches(target)) hit.push_back(std::shared_ptr<TweenNode>(n, &c));
         });
         for (auto& c : hit) TweenHandle(c).kill(complete);
     }
@@ -617,32 +615,32 @@ void TweenEngine::kill(const void* target, bool complete) {
 
 namespace {
 template <class F>
-void forTarget(const std::vector<std::shared_ptr<TweenNode>>& list, const void* target, F&& f) {
+void forTarget(const std::vector<std::shared_ptr<TweenNode>>& list, const TweenTarget& target, F&& f) {
     for (const auto& n : list) {
         if (n->dead || n->parent) continue;
-        if (n->target == target) f(*n);
+        if (n->target.matches(target)) f(*n);
         forEachNested(*n, [&](TweenNode& c) {
-            if (c.target == target) f(c);
+            if (c.target.matches(target)) f(c);
         });
     }
 }
 } // namespace
 
-void TweenEngine::pause(const void* target) {
+void TweenEngine::pause(const TweenTarget& target) {
     if (!target) return;
     const auto f = [](TweenNode& n) { n.paused = true; };
     forTarget(nodes_, target, f);
     forTarget(added_, target, f);
 }
 
-void TweenEngine::play(const void* target) {
+void TweenEngine::play(const TweenTarget& target) {
     if (!target) return;
     const auto f = [](TweenNode& n) { n.paused = false; };
     forTarget(nodes_, target, f);
     forTarget(added_, target, f);
 }
 
-int TweenEngine::count(const void* target) const {
+int TweenEngine::count(const TweenTarget& target) const {
     if (!target) return 0;
     int c = 0;
     const auto f = [&c](TweenNode&) { ++c; };
@@ -685,21 +683,69 @@ TweenHandle none() {
     return TweenHandle(std::move(n));
 }
 
-TweenHandle valueTween(const void* target, ObjRef owner, std::initializer_list<float> to, float d,
-                       std::function<void(float*)> read, std::function<void(const float*)> write) {
+// How a tweened value is laid out in a node's floats.
+template <class V> struct Floats;
+template <> struct Floats<float> {
+    static constexpr int n = 1;
+    static void put(float v, float* f) { f[0] = v; }
+    static float get(const float* f) { return f[0]; }
+};
+template <> struct Floats<Vec2> {
+    static constexpr int n = 2;
+    static void put(Vec2 v, float* f) { f[0] = v.x, f[1] = v.y; }
+    static Vec2 get(const float* f) { return {f[0], f[1]}; }
+};
+template <> struct Floats<Vec3> {
+    static constexpr int n = 3;
+    static void put(Vec3 v, float* f) { f[0] = v.x, f[1] = v.y, f[2] = v.z; }
+    static Vec3 get(const float* f) { return {f[0], f[1], f[2]}; }
+};
+template <> struct Floats<Color> {
+    static constexpr int n = 4;
+    static void put(Color v, float* f) { f[0] = v.r, f[1] = v.g, f[2] = v.b, f[3] = v.a; }
+    static Color get(const float* f) { return {f[0], f[1], f[2], f[3]}; }
+};
+
+// Every value tween: a value of type V read through get and written through set.
+template <class V, class Get, class Set>
+TweenHandle valueTween(TweenTarget target, V to, float d, Get get, Set set) {
     auto n = std::make_shared<TweenNode>();
-    n->target = target;
-    n->bound = static_cast<bool>(owner);
-    n->owner = std::move(owner);
+    n->target = std::move(target);
     n->duration = std::max(0.f, d);
-    n->dims = static_cast<int>(std::min<size_t>(to.size(), 4));
-    std::copy_n(to.begin(), n->dims, n->given);
-    n->read = std::move(read);
-    n->write = std::move(write);
+    n->dims = Floats<V>::n;
+    Floats<V>::put(to, n->given);
+    n->read = [get = std::move(get)](float* v) { Floats<V>::put(get(), v); };
+    n->write = [set = std::move(set)](const float* v) { set(Floats<V>::get(v)); };
     return registered(std::move(n));
 }
 
-Vec3 vec3(const float* v) { return {v[0], v[1], v[2]}; }
+// A property of an object: its getter and its setter.
+template <class V> struct Property {
+    V (Object::*get)() const;
+    void (Object::*set)(V);
+};
+constexpr Property<Vec3> kPosition{&Object::position, &Object::setPosition};
+constexpr Property<Vec3> kLocalPosition{&Object::localPosition, &Object::setLocalPosition};
+constexpr Property<Vec2> kAnchoredPosition{&Object::anchoredPosition, &Object::setAnchoredPosition};
+constexpr Property<Vec3> kLocalScale{&Object::localScale, &Object::setLocalScale};
+constexpr Property<Vec3> kLocalRotation{&Object::localEulerAngles, &Object::setLocalEulerAngles};
+
+template <class V> TweenHandle propertyTween(Object* o, Property<V> p, V to, float d) {
+    if (!o) return none();
+    return valueTween(o, to, d, [o, p] { return (o->*p.get)(); }, [o, p](V v) { (o->*p.set)(v); });
+}
+
+// One axis of a vector property; the other axes stay as they are.
+TweenHandle axisTween(Object* o, Property<Vec3> p, float Vec3::*axis, float to, float d) {
+    if (!o) return none();
+    return valueTween(
+        o, to, d, [o, p, axis] { return (o->*p.get)().*axis; },
+        [o, p, axis](float v) {
+            Vec3 x = (o->*p.get)();
+            x.*axis = v;
+            (o->*p.set)(x);
+        });
+}
 
 } // namespace
 
@@ -716,106 +762,16 @@ TweenHandle interval(float seconds) {
     return registered(std::move(n));
 }
 
-TweenHandle moveTo(Object* o, Vec3 to, float d) {
-    if (!o) return none();
-    return valueTween(
-        o, o, {to.x, to.y, to.z}, d,
-        [o](float* v) {
-            const Vec3 p = o->position();
-            v[0] = p.x, v[1] = p.y, v[2] = p.z;
-        },
-        [o](const float* v) { o->setPosition(vec3(v)); });
-}
-
-TweenHandle moveX(Object* o, float x, float d) {
-    if (!o) return none();
-    return valueTween(
-        o, o, {x}, d, [o](float* v) { v[0] = o->position().x; },
-        [o](const float* v) {
-            Vec3 p = o->position();
-            p.x = v[0];
-            o->setPosition(p);
-        });
-}
-
-TweenHandle moveY(Object* o, float y, float d) {
-    if (!o) return none();
-    return valueTween(
-        o, o, {y}, d, [o](float* v) { v[0] = o->position().y; },
-        [o](const float* v) {
-            Vec3 p = o->position();
-            p.y = v[0];
-            o->setPosition(p);
-        });
-}
-
-TweenHandle moveLocalTo(Object* o, Vec3 to, float d) {
-    if (!o) return none();
-    return valueTween(
-        o, o, {to.x, to.y, to.z}, d,
-        [o](float* v) {
-            const Vec3 p = o->localPosition();
-            v[0] = p.x, v[1] = p.y, v[2] = p.z;
-        },
-        [o](const float* v) { o->setLocalPosition(vec3(v)); });
-}
-
-TweenHandle moveLocalX(Object* o, float x, float d) {
-    if (!o) return none();
-    return valueTween(
-        o, o, {x}, d, [o](float* v) { v[0] = o->localPosition().x; },
-        [o](const float* v) {
-            Vec3 p = o->localPosition();
-            p.x = v[0];
-            o->setLocalPosition(p);
-        });
-}
-
-TweenHandle moveLocalY(Object* o, float y, float d) {
-    if (!o) return none();
-    return valueTween(
-        o, o, {y}, d, [o](float* v) { v[0] = o->localPosition().y; },
-        [o](const float* v) {
-            Vec3 p = o->localPosition();
-            p.y = v[0];
-            o->setLocalPosition(p);
-        });
-}
-
-TweenHandle anchorPosTo(Object* o, Vec2 to, float d) {
-    if (!o) return none();
-    return valueTween(
-        o, o, {to.x, to.y}, d,
-        [o](float* v) {
-            const Vec2 p = o->anchoredPosition();
-            v[0] = p.x, v[1] = p.y;
-        },
-        [o](const float* v) { o->setAnchoredPosition({v[0], v[1]}); });
-}
-
-TweenHandle scaleTo(Object* o, Vec3 to, float d) {
-    if (!o) return none();
-    return valueTween(
-        o, o, {to.x, to.y, to.z}, d,
-        [o](float* v) {
-            const Vec3 s = o->localScale();
-            v[0] = s.x, v[1] = s.y, v[2] = s.z;
-        },
-        [o](const float* v) { o->setLocalScale(vec3(v)); });
-}
-
+TweenHandle moveTo(Object* o, Vec3 to, float d) { return propertyTween(o, kPosition, to, d); }
+TweenHandle moveX(Object* o, float x, float d) { return axisTween(o, kPosition, &Vec3::x, x, d); }
+TweenHandle moveY(Object* o, float y, float d) { return axisTween(o, kPosition, &Vec3::y, y, d); }
+TweenHandle moveLocalTo(Object* o, Vec3 to, float d) { return propertyTween(o, kLocalPosition, to, d); }
+TweenHandle moveLocalX(Object* o, float x, float d) { return axisTween(o, kLocalPosition, &Vec3::x, x, d); }
+TweenHandle moveLocalY(Object* o, float y, float d) { return axisTween(o, kLocalPosition, &Vec3::y, y, d); }
+TweenHandle anchorPosTo(Object* o, Vec2 to, float d) { return propertyTween(o, kAnchoredPosition, to, d); }
+TweenHandle scaleTo(Object* o, Vec3 to, float d) { return propertyTween(o, kLocalScale, to, d); }
 TweenHandle scaleTo(Object* o, float to, float d) { return scaleTo(o, Vec3{to, to, to}, d); }
-
-TweenHandle rotateTo(Object* o, Vec3 eulerDegrees, float d) {
-    if (!o) return none();
-    return valueTween(
-        o, o, {eulerDegrees.x, eulerDegrees.y, eulerDegrees.z}, d,
-        [o](float* v) {
-            const Vec3 r = o->localEulerAngles();
-            v[0] = r.x, v[1] = r.y, v[2] = r.z;
-        },
-        [o](const float* v) { o->setLocalEulerAngles(vec3(v)); });
-}
+TweenHandle rotateTo(Object* o, Vec3 eulerDegrees, float d) { return propertyTween(o, kLocalRotation, eulerDegrees, d); }
 
 TweenHandle shakePosition(Object* o, float d, float strength, int vibrato, float randomness, bool snapping,
                           bool fadeOut) {
@@ -823,19 +779,14 @@ TweenHandle shakePosition(Object* o, float d, float strength, int vibrato, float
     auto n = std::make_shared<TweenNode>();
     n->kind = TweenNode::Kind::Shake;
     n->target = o;
-    n->owner = o;
-    n->bound = true;
     n->duration = std::max(0.f, d);
     n->dims = 3;
     n->strength = std::max(0.f, strength);
     n->randomness = randomness;
     n->snapping = snapping;
     n->fadeOut = fadeOut;
-    n->read = [o](float* v) {
-        const Vec3 p = o->position();
-        v[0] = p.x, v[1] = p.y, v[2] = p.z;
-    };
-    n->write = [o](const float* v) { o->setPosition(vec3(v)); };
+    n->read = [o](float* v) { Floats<Vec3>::put(o->position(), v); };
+    n->write = [o](const float* v) { o->setPosition(Floats<Vec3>::get(v)); };
     // Fading out, later moves take longer; the points are drawn when the shake starts.
     const int count = std::max(2, static_cast<int>(static_cast<float>(vibrato) * n->duration));
     n->points.resize(count);
@@ -850,35 +801,27 @@ TweenHandle shakePosition(Object* o, float d, float strength, int vibrato, float
     return registered(std::move(n));
 }
 
-TweenHandle tweenFloat(const void* target, ObjRef owner, std::function<float()> get, std::function<void(float)> set,
-                       float to, float d) {
+TweenHandle tweenFloat(TweenTarget target, std::function<float()> get, std::function<void(float)> set, float to,
+                       float d) {
     if (!get || !set) return none();
-    return valueTween(
-        target, std::move(owner), {to}, d, [get = std::move(get)](float* v) { v[0] = get(); },
-        [set = std::move(set)](const float* v) { set(v[0]); });
+    return valueTween(std::move(target), to, d, std::move(get), std::move(set));
 }
 
-TweenHandle tweenColor(const void* target, ObjRef owner, std::function<Color()> get, std::function<void(Color)> set,
-                       Color to, float d) {
+TweenHandle tweenColor(TweenTarget target, std::function<Color()> get, std::function<void(Color)> set, Color to,
+                       float d) {
     if (!get || !set) return none();
-    return valueTween(
-        target, std::move(owner), {to.r, to.g, to.b, to.a}, d,
-        [get = std::move(get)](float* v) {
-            const Color c = get();
-            v[0] = c.r, v[1] = c.g, v[2] = c.b, v[3] = c.a;
-        },
-        [set = std::move(set)](const float* v) { set({v[0], v[1], v[2], v[3]}); });
+    return valueTween(std::move(target), to, d, std::move(get), std::move(set));
 }
 
-void killTweens(const void* target, bool complete) {
+void killTweens(const TweenTarget& target, bool complete) {
     if (TweenEngine* t = currentTweens()) t->kill(target, complete);
 }
 
-void pauseTweens(const void* target) {
+void pauseTweens(const TweenTarget& target) {
     if (TweenEngine* t = currentTweens()) t->pause(target);
 }
 
-void playTweens(const void* target) {
+void playTweens(const TweenTarget& target) {
     if (TweenEngine* t = currentTweens()) t->play(target);
 }
 

@@ -2,7 +2,8 @@
 // shakes, sequences, delays and loops, with Penner's eases.
 //
 // A tween belongs to a target (an object for transform tweens, a graphic component for
-// colour tweens); a destroyed target kills its tweens silently. Factories return a
+// colour tweens), matched by the object's identity; a destroyed target kills its tweens
+// silently. Factories return a
 // handle whose setters chain:  moveLocalX(obj, -1600, 0.5f).setEase(Ease::OutBack)
 //                                  .onComplete([]{ ... });
 // A tween added to a sequence is driven by the sequence from then on; a nested tween
@@ -13,6 +14,8 @@
 #include "platform/math.h"
 #include "platform/object.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -25,6 +28,27 @@ enum class Ease { Linear, InQuad, OutQuad, InOutQuad, InBack, OutBack, InCirc, O
 constexpr Ease kDefaultEase = Ease::OutQuad;
 
 enum class LoopType { Restart, Yoyo, Incremental };
+
+// Whose tweens these are: an object, or one component of an object. Matched by the
+// object's id, so a new object that reuses a freed one's address never answers for the
+// old one's tweens.
+class TweenTarget {
+public:
+    TweenTarget() = default;
+    TweenTarget(std::nullptr_t) {}
+    TweenTarget(Object* o) : id_(o ? o->id() : 0), owner_(o) {}
+    TweenTarget(Component* c) : id_(c ? c->object().id() : 0), component_(c), owner_(c ? &c->object() : nullptr) {}
+
+    explicit operator bool() const { return id_ != 0; }
+    [[nodiscard]] bool matches(const TweenTarget& o) const { return id_ != 0 && id_ == o.id_ && component_ == o.component_; }
+    // The object the tweens die with; none once it is destroyed.
+    [[nodiscard]] const ObjRef& object() const { return owner_; }
+
+private:
+    std::uint64_t id_ = 0;                 // Object::id(); 0: no target
+    const Component* component_ = nullptr; // within that object; none for the object itself
+    ObjRef owner_;
+};
 
 struct TweenNode;
 
@@ -78,10 +102,10 @@ public:
     // Tweens whose target is this object or component, top-level or nested in a
     // sequence (a sequence has no target itself). A paused nested tween holds its value
     // while its sequence runs on.
-    void kill(const void* target, bool complete = false);
-    void pause(const void* target);
-    void play(const void* target);
-    [[nodiscard]] int count(const void* target) const;
+    void kill(const TweenTarget& target, bool complete = false);
+    void pause(const TweenTarget& target);
+    void play(const TweenTarget& target);
+    [[nodiscard]] int count(const TweenTarget& target) const;
     // Live top-level tweens and sequences.
     [[nodiscard]] int count() const;
     // Kills every tween silently; safe from a callback during update.
@@ -112,22 +136,23 @@ TweenHandle rotateTo(Object* o, Vec3 eulerDegrees, float d);  // local rotation
 TweenHandle shakePosition(Object* o, float d, float strength, int vibrato = 10, float randomness = 90,
                           bool snapping = false, bool fadeOut = true);
 
-// Generic tweens of a float or a colour through a getter and a setter.
-TweenHandle tweenFloat(const void* target, ObjRef owner, std::function<float()> get, std::function<void(float)> set,
-                       float to, float d);
-TweenHandle tweenColor(const void* target, ObjRef owner, std::function<Color()> get, std::function<void(Color)> set,
-                       Color to, float d);
+// Generic tweens of a float or a colour through a getter and a setter; they die with the
+// target's object.
+TweenHandle tweenFloat(TweenTarget target, std::function<float()> get, std::function<void(float)> set, float to,
+                       float d);
+TweenHandle tweenColor(TweenTarget target, std::function<Color()> get, std::function<void(Color)> set, Color to,
+                       float d);
 
 // Colour and alpha of any graphic with a public `color` member (images, labels).
 template <class G> TweenHandle colorTo(G* g, Color to, float d) {
-    return tweenColor(g, ObjRef(&g->object()), [g] { return g->color; }, [g](Color c) { g->color = c; }, to, d);
+    return tweenColor(g, [g] { return g->color; }, [g](Color c) { g->color = c; }, to, d);
 }
 template <class G> TweenHandle fadeTo(G* g, float alpha, float d) {
-    return tweenFloat(g, ObjRef(&g->object()), [g] { return g->color.a; }, [g](float a) { g->color.a = a; }, alpha, d);
+    return tweenFloat(g, [g] { return g->color.a; }, [g](float a) { g->color.a = a; }, alpha, d);
 }
 
-void killTweens(const void* target, bool complete = false);
-void pauseTweens(const void* target);
-void playTweens(const void* target);
+void killTweens(const TweenTarget& target, bool complete = false);
+void pauseTweens(const TweenTarget& target);
+void playTweens(const TweenTarget& target);
 
 } // namespace engine

@@ -8,7 +8,6 @@
 #include "platform/engine.h"
 #include "platform/platform.h"
 #include "platform/prefs.h"
-#include "platform/render.h"
 #include "platform/tween.h"
 #include "scenes/scenes.h"
 #include "screens/menu.h"
@@ -69,7 +68,7 @@ struct GameScreen {
     }
     Object* path(const std::string& p) const { return e.findPath("Canvas/" + p); }
     static Vec2 centre(const Object& o) {
-        const SDL_FRect r = engine::screenRect(o);
+        const engine::Rect r = engine::screenRect(o);
         return {r.x + r.w / 2, r.y + r.h / 2};
     }
     // The leftmost queue tile fully on screen.
@@ -78,7 +77,7 @@ struct GameScreen {
         for (const auto& c : path("Game2/World/Queue")->children()) {
             // Empty slots carry the tile tag too; only tiles have the drag component.
             if (c->isDestroyed() || !c->getComponent<Draggable2d>()) continue;
-            const SDL_FRect r = engine::screenRect(*c);
+            const engine::Rect r = engine::screenRect(*c);
             if (r.x < 0 || r.x + r.w > static_cast<float>(e.screenWidth())) continue;
             if (!best || c->position().x < best->position().x) best = c.get();
         }
@@ -92,7 +91,7 @@ struct GameScreen {
     }
     void dragToTable(Object* tile) {
         const Vec2 from = centre(*tile);
-        const SDL_FRect t = engine::screenRect(*path("Game2/World/TableZone"));
+        const engine::Rect t = engine::screenRect(*path("Game2/World/TableZone"));
         const Vec2 to{t.x + t.w * 0.5f, t.y + t.h * 0.5f};
         e.pointerDown(from);
         frames(1);

@@ -10,31 +10,40 @@
 #include <unistd.h>
 #include <vector>
 
+// Starts the client headless on dataDir with the given options, its standard input and
+// output on pipes; the child's id, or -1.
+inline pid_t spawnClient(const std::string& dataDir, const std::vector<std::string>& options, std::FILE*& toChild,
+                         std::FILE*& fromChild) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[1]);
+        close(out[0]);
+        std::vector<std::string> args = {QOR_BINARY, "--headless", "--data-dir", dataDir};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    toChild = fdopen(in[1], "w");
+    fromChild = fdopen(out[0], "r");
+    return pid;
+}
+
 class ClientProcess {
 public:
     explicit ClientProcess(std::vector<std::string> extra = {}) {
         char tmpl[] = "/tmp/qor-client-XXXXXX";
         dataDir_ = mkdtemp(tmpl);
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[1]);
-            close(out[0]);
-            std::vector<std::string> args = {QOR_BINARY, "--headless", "--automate", "--data-dir", dataDir_};
-            args.insert(args.end(), extra.begin(), extra.end());
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        to_ = fdopen(in[1], "w");
-        from_ = fdopen(out[0], "r");
+        extra.insert(extra.begin(), "--automate");
+        pid_ = spawnClient(dataDir_, extra, to_, from_);
     }
     ~ClientProcess() {
         if (to_) std::fclose(to_);

@@ -1,9 +1,7 @@
 // The frame loop, lifecycle, deferred destruction, routines and pointer delivery.
-#include "platform/engine.h"
-#include "platform/tween.h"
-#include "platform/ui.h"
+#include "engine_fixture.h"
 
-#include <gtest/gtest.h>
+#include "platform/engine.h"
 
 #include <string>
 #include <vector>
@@ -28,16 +26,8 @@ struct Recorder : Behaviour<Recorder> {
 
 Recorder* record(Object* o, std::string id) { return o->addComponent<Recorder>(std::move(id)); }
 
-struct EngineTest : ::testing::Test {
-    Engine e;
-    TweenEngine tw;
-    EngineTest() {
-        e.setTweens(&tw);
-        g_calls.clear();
-    }
-    void frame(int n = 1) {
-        for (int i = 0; i < n; ++i) e.frame(1.f / 60, 1.f / 60);
-    }
+struct EngineTest : enginetest::EngineFixture {
+    EngineTest() { g_calls.clear(); }
 };
 
 TEST_F(EngineTest, LifecycleRunsInOrder) {
@@ -316,25 +306,6 @@ TEST_F(EngineTest, PointerGoesToTopmostHandlerAndStaysWithIt) {
     EXPECT_EQ(log, (std::vector<std::string>{"under.down", "under.up", "under.click"}));
 }
 
-TEST_F(EngineTest, ButtonClicksOnlyWhenInteractable) {
-    Object* root = Object::create("root");
-    root->setRect({1600, 900});
-    Object* b = Object::create("b", root);
-    b->setRect({300, 100});
-    b->addComponent<Image>();
-    int clicks = 0;
-    auto* btn = b->addComponent<Button>();
-    btn->addListener([&] { ++clicks; });
-    e.pointerDown({640, 360});
-    e.pointerUp({640, 360});
-    frame();
-    btn->interactable = false;
-    e.pointerDown({640, 360});
-    e.pointerUp({640, 360});
-    frame();
-    EXPECT_EQ(clicks, 1);
-}
-
 } // namespace
 
 namespace {
@@ -363,6 +334,34 @@ TEST_F(EngineTest, StoppedWaitReleasesItsStateOnce) {
         frame();
         EXPECT_EQ(held.use_count(), 1) << "variant " << variant;
     }
+}
+
+// A routine that loads a scene reads on once the scene is built; stopped while it waits,
+// it leaves the load to finish.
+TEST_F(EngineTest, RoutineWaitsForASceneLoad) {
+    e.registerScene("next", [] { Object::create("built"); });
+    std::vector<std::string> log;
+    auto body = [](Engine* en, std::vector<std::string>* l) -> Routine {
+        l->push_back("asked");
+        co_await loadSceneAsync("next");
+        l->push_back(en->find("built") ? "built" : "missing");
+    };
+    Object* keep = Object::create("keep");
+    keep->dontDestroyOnLoad();
+    auto* h = keep->addComponent<Host>();
+    h->startRoutine("load", body(&e, &log));
+    EXPECT_EQ(log, (std::vector<std::string>{"asked"}));
+    frame();
+    EXPECT_NE(e.find("built"), nullptr);
+    EXPECT_EQ(log.size(), 1u);
+    frame();
+    EXPECT_EQ(log, (std::vector<std::string>{"asked", "built"}));
+
+    h->startRoutine("again", body(&e, &log));
+    h->stopRoutine("again");
+    frame(2);
+    EXPECT_EQ(e.sceneName(), "next");
+    EXPECT_EQ(log, (std::vector<std::string>{"asked", "built", "asked"}));
 }
 
 } // namespace

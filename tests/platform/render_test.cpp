@@ -5,24 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 namespace {
 
 using namespace engine;
 
-struct Offscreen {
-    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, 320, 180, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_Renderer* r = SDL_CreateSoftwareRenderer(surf);
-    ~Offscreen() {
-        SDL_DestroyRenderer(r);
-        SDL_FreeSurface(surf);
-    }
-    SDL_Color at(int x, int y) const {
-        const auto* p = static_cast<const Uint8*>(surf->pixels) + y * surf->pitch + x * 4;
-        return {p[0], p[1], p[2], p[3]};
-    }
-};
 
 Object* box(Object* parent, const char* name, Vec2 size, Vec2 pos, Color c) {
     Object* o = Object::create(name, parent);
@@ -55,27 +41,26 @@ TEST(Render, ImagesMasksFillAndText) {
     l->text = "<b>ĞİŞ</b>";
     l->fontSize = 120;
 
-    Offscreen out;
-    {
-        Renderer r(out.r);
-        ASSERT_TRUE(r.ready());
-        r.draw(e);
-    }
-    const SDL_Color red = out.at(60, 90);      // centre of "red": x = -500 units -> pixel 60
+    Pixels px;
+    ASSERT_EQ(drawOffscreen(e, px), "");
+    ASSERT_EQ(px.width, 320);
+    ASSERT_EQ(px.height, 180);
+    const auto at = [&](int x, int y) { return px.at(x, y); };
+    const Rgba8 red = at(60, 90);      // centre of "red": x = -500 units -> pixel 60
     EXPECT_EQ(red.r, 255);
     EXPECT_EQ(red.g, 0);
-    const SDL_Color inside = out.at(160, 90);  // the green child, inside the mask
+    const Rgba8 inside = at(160, 90);  // the green child, inside the mask
     EXPECT_EQ(inside.g, 255);
-    const SDL_Color clipped = out.at(200, 90);  // the green child beyond the mask: background
+    const Rgba8 clipped = at(200, 90);  // the green child beyond the mask: background
     EXPECT_EQ(clipped.g, 0);
-    EXPECT_EQ(out.at(230, 30).r, 255);          // left half of the bar is drawn
-    EXPECT_EQ(out.at(290, 30).r, 0);            // right half is not
-    EXPECT_EQ(out.at(260, 140).r, 255);         // the rotated bar stands upright
-    EXPECT_EQ(out.at(260, 122).g, 255);
-    EXPECT_EQ(out.at(275, 140).r, 0);
+    EXPECT_EQ(at(230, 30).r, 255);          // left half of the bar is drawn
+    EXPECT_EQ(at(290, 30).r, 0);            // right half is not
+    EXPECT_EQ(at(260, 140).r, 255);         // the rotated bar stands upright
+    EXPECT_EQ(at(260, 122).g, 255);
+    EXPECT_EQ(at(275, 140).r, 0);
     int lit = 0;
     for (int y = 70; y < 110; ++y)
-        for (int x = 200; x < 320; ++x) lit += out.at(x, y).r > 128;
+        for (int x = 200; x < 320; ++x) lit += at(x, y).r > 128;
     EXPECT_GT(lit, 100);                        // the text drew something
 }
 

@@ -1,30 +1,21 @@
 // Tweens driven through the real frame loop: eases, loops, sequences, control by target,
 // destroyed targets and shakes.
-#include "platform/engine.h"
-#include "platform/random.h"
-#include "platform/tween.h"
+#include "engine_fixture.h"
 
-#include <gtest/gtest.h>
+#include "platform/random.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace engine;
+using enginetest::kDt;
 
-constexpr float kDt = 1.f / 60.f;
-
-class TweenTest : public ::testing::Test {
+class TweenTest : public enginetest::EngineFixture {
 protected:
-    TweenTest() { e.setTweens(&tw); }
-    void step(float dt) { e.frame(dt, dt); }
-    // Frames of dt until at least seconds have passed.
-    void run(float seconds, float dt = kDt) {
-        for (float t = 0; t < seconds - 1e-6f; t += dt) step(dt);
-    }
-
     // Positions over 40 frames of a half-second shake from a fresh seed.
     std::vector<Vec3> shakePath(Object* o, std::uint64_t seed, bool snapping) {
         engine::random().reseed(seed);
@@ -37,8 +28,6 @@ protected:
         return path;
     }
 
-    Engine e;
-    TweenEngine tw;
     // A root is its own coordinate space, so the tweened objects sit below one.
     Object* root = Object::create("root");
     Object* a = Object::create("a", root);
@@ -509,6 +498,27 @@ TEST_F(TweenTest, KillByTargetLeavesOthersRunning) {
     EXPECT_EQ(b->localPosition().x, 10);
 }
 
+// An object freed at the end of a frame leaves its tweens in the tween engine until the
+// next update. A new object that gets the freed address is another target all the same.
+TEST_F(TweenTest, NewObjectAtAFreedAddressIsAnotherTarget) {
+    struct DestroyLate : Behaviour<DestroyLate> {
+        void lateUpdate() override { object().destroy(); }
+    };
+    Object* old = Object::create("old", root);
+    moveLocalX(old, 10, 1);
+    old->addComponent<DestroyLate>();
+    const auto freed = reinterpret_cast<std::uintptr_t>(old);
+    step(kDt);
+    ASSERT_EQ(tw.count(), 1);
+    Object* reused = nullptr;
+    for (int i = 0; i < 64 && !reused; ++i)
+        if (Object* o = Object::create("new", root); reinterpret_cast<std::uintptr_t>(o) == freed) reused = o;
+    if (!reused) GTEST_SKIP() << "the allocator did not hand out the freed address again";
+    EXPECT_EQ(tw.count(reused), 0);
+    killTweens(reused, true);
+    EXPECT_EQ(reused->localPosition().x, 0);
+}
+
 TEST_F(TweenTest, KillWithCompleteJumpsToTheEnd) {
     int done = 0;
     moveLocalX(a, 10, 1).setDelay(1).onComplete([&] { ++done; });
@@ -573,11 +583,13 @@ TEST_F(TweenTest, DestroyedTargetKillsItsTweensSilently) {
     auto s = sequence();
     s.append(scaleTo(a, 2, 0.5f).onComplete([&] { ++done; })).appendCallback([&] { ++after; });
     step(0.1f);
+    // The object is freed at the end of the frame; its identity is kept to ask about it.
+    const TweenTarget gone = a;
     a->destroy();
     run(1);
     EXPECT_EQ(done, 0);
     EXPECT_FALSE(h.active());
-    EXPECT_EQ(tw.count(a), 0);
+    EXPECT_EQ(tw.count(gone), 0);
     // The sequence has no target of its own and carries on.
     EXPECT_EQ(after, 1);
     EXPECT_FALSE(s.active());

@@ -1,28 +1,39 @@
-// UI pieces through the real pointer path: scroll view, text field, toggle, rich text.
-#include "platform/engine.h"
-#include "platform/ui.h"
+// UI pieces through the real pointer path: buttons, scroll view, text field, toggle, rich
+// text.
+#include "engine_fixture.h"
 
-#include <gtest/gtest.h>
+#include "platform/ui.h"
 
 namespace {
 
 using namespace engine;
 
-struct UiTest : ::testing::Test {
-    Engine e;
+struct UiTest : enginetest::EngineFixture {
     Object* root;
     UiTest() {
         root = Object::create("Canvas");
         root->addComponent<Space>();
         root->setRect({1600, 900});
     }
-    void frame() { e.frame(1.f / 60, 1.f / 60); }
     void tap(Vec2 p) {
         e.pointerDown(p);
         e.pointerUp(p);
         frame();
     }
 };
+
+TEST_F(UiTest, ButtonClicksOnlyWhenInteractable) {
+    Object* b = Object::create("b", root);
+    b->setRect({300, 100});
+    b->addComponent<Image>();
+    int clicks = 0;
+    auto* btn = b->addComponent<Button>();
+    btn->addListener([&] { ++clicks; });
+    tap({640, 360});
+    btn->interactable = false;
+    tap({640, 360});
+    EXPECT_EQ(clicks, 1);
+}
 
 TEST_F(UiTest, ScrollViewDragsItsContentAndAButtonInsideDoesNotClick) {
     Object* frameObj = Object::create("Scroll", root);

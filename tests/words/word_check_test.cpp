@@ -12,7 +12,6 @@
 #include "platform/engine.h"
 #include "platform/platform.h"
 #include "platform/prefs.h"
-#include "platform/render.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "scenes/build.h"
@@ -83,7 +82,7 @@ protected:
     }
     Object* path(const std::string& p) const { return e_.findPath("Canvas/" + p); }
     static Vec2 centre(const Object& o) {
-        const SDL_FRect r = engine::screenRect(o);
+        const engine::Rect r = engine::screenRect(o);
         return {r.x + r.w / 2, r.y + r.h / 2};
     }
 
@@ -93,7 +92,7 @@ protected:
         for (const auto& c : path("Game2/World/Queue")->children()) {
             auto* d = c->getComponent<Draggable2d>();
             if (c->isDestroyed() || !d || d->tileLetter != letter) continue;
-            const SDL_FRect r = engine::screenRect(*c);
+            const engine::Rect r = engine::screenRect(*c);
             if (r.x < 0 || r.x + r.w > static_cast<float>(e_.screenWidth())) continue;
             if (!best || c->position().x < best->position().x) best = c.get();
         }
@@ -107,8 +106,8 @@ protected:
             ASSERT_NE(tile, nullptr) << "no " << letter << " on screen";
             picked_.push_back(tile->getComponent<Placeholder>()->queueTileIndex);
             const Vec2 from = centre(*tile);
-            const SDL_FRect t = engine::screenRect(*path("Game2/World/TableZone"));
-            const SDL_FRect b = engine::screenRect(*path("Game2/World/BinZone"));
+            const engine::Rect t = engine::screenRect(*path("Game2/World/TableZone"));
+            const engine::Rect b = engine::screenRect(*path("Game2/World/BinZone"));
             const Vec2 to{std::min(t.x + t.w, b.x) - t.w * 0.08f, t.y + t.h / 2};
             e_.pointerDown(from);
             frames(1);
@@ -198,7 +197,7 @@ TEST_F(WordCheckOnScreen, TheLetterStreakCountsQueueLettersTakenInARow) {
     // The three leftmost tiles on screen: consecutive slots, three different letters.
     std::vector<Object*> tiles;
     for (const auto& c : path("Game2/World/Queue")->children()) {
-        const SDL_FRect r = engine::screenRect(*c);
+        const engine::Rect r = engine::screenRect(*c);
         if (c->getComponent<Draggable2d>() && r.x >= 0) tiles.push_back(c.get());
     }
     std::sort(tiles.begin(), tiles.end(), [](Object* a, Object* b) { return a->position().x < b->position().x; });
