@@ -3,9 +3,7 @@
 // under the bot.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/front_end.h"
-#include "platform/tween.h"
+#include "support/engine_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +11,9 @@ namespace enginetest {
 
 constexpr float kDt = 1.f / 60.f;
 
-class EngineFixture : public ::testing::Test {
+class EngineFixture : public ::testing::Test, protected test_support::EngineRig {
 protected:
-    EngineFixture() { e.setTweens(&tw); }
+    EngineFixture() : EngineRig(kDt) {}
 
     // Frames of the fixed step.
     void frame(int n = 1) { loop.advance(n); }
@@ -25,11 +23,6 @@ protected:
     void run(float seconds, float dt = kDt) {
         for (float t = 0; t < seconds - 1e-6f; t += dt) step(dt);
     }
-
-    engine::Engine e;
-    engine::TweenEngine tw;
-    engine::HeadlessFrontEnd headless;
-    engine::FrameLoop loop{e, headless, kDt};
 };
 
 } // namespace enginetest

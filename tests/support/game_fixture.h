@@ -1,30 +1,22 @@
-// What every test of the game's components opens with: a current engine with its tween
-// engine, and the class-wide state of the game and the account back at its start values
-// (test order must not leak state from one test into the next).
+// What every test of the game's components opens with: the engine rig, and the
+// class-wide state of the game and the account back at its start values (test order must
+// not leak state from one test into the next).
 #pragma once
 
 #include "accounts/login_manager.h"
 #include "game_flow/game_manager.h"
-#include "platform/engine.h"
-#include "platform/tween.h"
+#include "support/engine_rig.h"
 
 namespace test_support {
 
-struct GameFixture {
-    engine::Engine e;
-    engine::TweenEngine tw;
-    // Seconds per frame of frames().
-    float dt;
-
-    explicit GameFixture(float frameTime) : dt(frameTime) {
-        e.setTweens(&tw);
+struct GameFixture : EngineRig {
+    explicit GameFixture(double frameTime) : EngineRig(frameTime) {
         GameManager::resetStatics();
         LoginManager::resetStatics();
     }
 
-    void frames(int n = 1) {
-        for (int i = 0; i < n; ++i) e.frame(dt, dt);
-    }
+    // Frames of the fixed step.
+    void frames(int n = 1) { loop.advance(n); }
 };
 
 } // namespace test_support
