@@ -48,17 +48,17 @@ constexpr std::array<std::string_view, 23> kEnglishVowellessWords{
 // Roman numerals that are words as well.
 constexpr std::array<std::string_view, 1> kEnglishRomanWords{"mix"};
 // Abbreviations in the English lists that have a vowel, so no other rule catches them.
-constexpr std::array<std::string_view, 296> kEnglishAbbreviations{
+constexpr std::array<std::string_view, 304> kEnglishAbbreviations{
     "abbr", "abl", "abr", "accel", "acct", "acpt", "actg", "adj", "adjt", "adv", "advt", "aeq",
-    "aet", "agcy", "agr", "agric", "agron", "alg", "alk", "amt", "amu", "anat", "anim", "antiq",
-    "approx", "archt", "arr", "assn", "assoc", "asst", "astr", "att", "attn", "atty", "aud", "auth",
+    "aet", "agcy", "agr", "agric", "agron", "aka", "alg", "alk", "amt", "amu", "anat", "anim", "antiq",
+    "approx", "archt", "arr", "asap", "assn", "assoc", "asst", "astr", "atm", "att", "attn", "atty", "aud", "aug", "auth",
     "avdp", "avg", "avn", "bact", "bal", "batt", "bibl", "biog", "biol", "bkcy", "bor", "bros",
     "btry", "bul", "cal", "canc", "capt", "caus", "cen", "chapt", "chem", "chge", "chron", "cir",
     "cit", "civ", "coll", "com", "comdg", "comm", "conc", "conf", "cong", "conj", "constr", "cont",
     "contd", "contemp", "contr", "cor", "corp", "corr", "cosh", "coth", "crim", "crit", "cryst", "cyl",
-    "decd", "decl", "decresc", "deg", "del", "denom", "dep", "dept", "der", "deriv", "desc", "diag",
+    "dec", "decd", "decl", "decresc", "deg", "del", "denom", "dep", "dept", "der", "deriv", "desc", "diag",
     "dict", "dipl", "dir", "dist", "distr", "div", "dlvy", "doz", "dpi", "dup", "eccl", "ecol",
-    "econ", "educ", "elem", "elev", "enc", "encl", "ency", "eng", "engr", "equiv", "esp", "etc",
+    "econ", "educ", "elem", "elev", "enc", "encl", "ency", "eng", "engr", "equiv", "esp", "est", "etc",
     "exc", "exch", "excl", "exp", "exr", "ext", "fac", "fam", "fec", "fem", "fol", "freq",
     "fut", "fwy", "gaz", "genit", "geod", "geog", "geol", "geom", "ger", "gov", "govt", "gre",
     "gro", "hgwy", "hist", "hon", "hor", "horol", "hos", "hosp", "hwy", "hyp", "ibid", "ign",
@@ -66,11 +66,11 @@ constexpr std::array<std::string_view, 296> kEnglishAbbreviations{
     "init", "inorg", "insp", "instr", "int", "interj", "intr", "inv", "invt", "irreg", "isl", "ital",
     "jun", "jurisp", "jus", "lib", "liq", "loq", "manuf", "masc", "mdse", "meas", "mech", "milit",
     "misc", "mtge", "mycol", "natl", "naut", "nav", "navig", "neg", "neut", "nom", "numis", "obdt",
-    "obj", "obs", "occas", "opp", "orch", "ord", "ordn", "org", "orig", "payt", "phys", "pkwy",
+    "obj", "obs", "occas", "oct", "opp", "orch", "ord", "ordn", "org", "orig", "payt", "phys", "pkwy",
     "plur", "pref", "pret", "prev", "priv", "prob", "proc", "prog", "pron", "propr", "prov", "psia",
     "psid", "publ", "qto", "qty", "ques", "rec", "recd", "rect", "refl", "reg", "rel", "rept",
     "req", "resp", "retd", "rhet", "rit", "riv", "rte", "sci", "sech", "secy", "sem", "seq",
-    "seqq", "sig", "sim", "sinh", "soc", "stacc", "stge", "subj", "supp", "suppl", "supt", "surg",
+    "sept", "seqq", "sig", "sim", "sinh", "soc", "stacc", "stge", "subj", "supp", "suppl", "supt", "surg",
     "surv", "sym", "syn", "synop", "syst", "tanh", "tel", "teleg", "ter", "theol", "topog", "tox",
     "transf", "transl", "transp", "treas", "typ", "typw", "univ", "usu", "val", "vel", "vil", "viz",
     "voc", "vol", "vulg", "whsle", "wkly", "xref", "yrs", "zool",
@@ -82,22 +82,27 @@ bool listed(const std::array<std::string_view, N>& list, std::string_view word) 
 }
 
 // Auxiliaries that follow a verb stem and need a tense of their own: -(y)Abil (can),
-// -(y)Adur, -(y)Agel, -(y)Akal, -(y)Ayaz, and -(y)AmA (cannot).
-constexpr std::array<std::string_view, 12> kVerbAuxiliaries{
-    "abil", "ebil", "adur", "edur", "agel", "egel", "akal", "ekal", "ayaz", "eyaz", "ama", "eme",
+// -(y)Adur, -(y)Agel, -(y)Akal and -(y)Ayaz. The few headwords that end so (beyaz,
+// aksakal) are in the lexicon, so any other hunspell stem that does is a fragment.
+constexpr std::array<std::string_view, 10> kVerbAuxiliaries{
+    "abil", "ebil", "adur", "edur", "agel", "egel", "akal", "ekal", "ayaz", "eyaz",
 };
+// -(y)AmA (cannot) ends many nouns too (atama, kapama): a fragment only after a verb stem.
+constexpr std::array<std::string_view, 2> kNegativeAbility{"ama", "eme"};
 
 bool isVerbFragment(const std::string& stem, const std::set<std::string>& verbStems) {
     for (std::string_view aux : kVerbAuxiliaries) {
+        if (stem.ends_with(aux) && stem.size() > aux.size()) {
+            return true;
+        }
+    }
+    for (std::string_view aux : kNegativeAbility) {
         if (!stem.ends_with(aux)) {
             continue;
         }
-        std::string verb = stem.substr(0, stem.size() - aux.size());
-        if (verbStems.contains(verb)) {
-            return true;
-        }
-        // After a vowel the auxiliary takes a y: oku-yabil
-        if (verb.ends_with('y') && verbStems.contains(verb.substr(0, verb.size() - 1))) {
+        const std::string verb = stem.substr(0, stem.size() - aux.size());
+        // After a vowel the auxiliary takes a y: oku-yama
+        if (verbStems.contains(verb) || (verb.ends_with('y') && verbStems.contains(verb.substr(0, verb.size() - 1)))) {
             return true;
         }
     }
