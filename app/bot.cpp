@@ -198,9 +198,10 @@ private:
                r.y + r.h <= static_cast<float>(e_.screenHeight());
     }
 
-    // The queue tiles the player can see and take.
-    [[nodiscard]] std::vector<Draggable2d*> visibleTiles() const {
-        std::vector<Draggable2d*> out;
+    // The queue tiles the player can see and take. Held as references: a tile that
+    // scrolls out or flies away during the frames of a drag is destroyed under the bot.
+    [[nodiscard]] std::vector<engine::Ref<Draggable2d>> visibleTiles() const {
+        std::vector<engine::Ref<Draggable2d>> out;
         Object* queue = canvas("Game2/World/Queue");
         if (!queue) return out;
         for (const auto& c : queue->children()) {
@@ -208,14 +209,14 @@ private:
             auto* d = c->getComponent<Draggable2d>();
             if (d && !d->isDestroying && d->tileMode == Draggable2d::TileModes::IN_QUEUE && onScreen(*c)) out.push_back(d);
         }
-        std::sort(out.begin(), out.end(), [](Draggable2d* a, Draggable2d* b) {
+        std::sort(out.begin(), out.end(), [](const engine::Ref<Draggable2d>& a, const engine::Ref<Draggable2d>& b) {
             return a->object().position().x < b->object().position().x;
         });
         return out;
     }
     [[nodiscard]] std::vector<std::string> visibleLetters() const {
         std::vector<std::string> out;
-        for (auto* d : visibleTiles()) out.push_back(d->tileLetter);
+        for (const auto& d : visibleTiles()) out.push_back(d->tileLetter);
         return out;
     }
 
@@ -236,9 +237,8 @@ private:
     }
 
     // Drags one tile onto the table; false when it did not come to rest there.
-    bool dragToTable(Draggable2d* tile) {
-        // The tile may leave the queue and be destroyed while it is dragged.
-        const engine::Ref<Draggable2d> ref(tile);
+    bool dragToTable(const engine::Ref<Draggable2d>& tile) {
+        if (!tile) return false;
         const Vec2 from = centre(tile->object());
         const Vec2 to = dropPoint();
         e_.pointerDown(from);
@@ -250,8 +250,8 @@ private:
         }
         e_.pointerUp(to);
         frames(1);
-        return waitFor([&] { return !ref || ref->tileMode != Draggable2d::TileModes::RETURN_TO_TABLE; }, 60) && ref &&
-               ref->tileMode == Draggable2d::TileModes::IN_TABLE;
+        return waitFor([&] { return !tile || tile->tileMode != Draggable2d::TileModes::RETURN_TO_TABLE; }, 60) && tile &&
+               tile->tileMode == Draggable2d::TileModes::IN_TABLE;
     }
 
     bool stillPlaying() const { return GameManager::gameState == GameManager::GAME_SINGLE; }
@@ -265,8 +265,8 @@ private:
     void layWord(const std::string& word) {
         for (auto letter : words::utf8Letters(word)) {
             if (!stillPlaying()) return;
-            Draggable2d* pick = nullptr;
-            for (auto* d : visibleTiles())
+            engine::Ref<Draggable2d> pick;
+            for (const auto& d : visibleTiles())
                 if (d->tileLetter == letter) {
                     pick = d;
                     break;
@@ -278,10 +278,11 @@ private:
             }
         }
         Object* accept = canvas("Game1/AcceptButton");
-        auto* zone = canvas("Game2/World/Table")->getComponent<DropZone2d>();
-        if (!stillPlaying() || !accept) return;
+        Object* table = canvas("Game2/World/Table");
+        const engine::Ref<DropZone2d> zone(table ? table->getComponent<DropZone2d>() : nullptr);
+        if (!stillPlaying() || !accept || !zone) return;
         tap(accept);
-        waitFor([&] { return !stillPlaying() || (tableEntries() == 0 && zone->acceptButton && zone->acceptButton->interactable); },
+        waitFor([&] { return !stillPlaying() || (tableEntries() == 0 && zone && zone->acceptButton && zone->acceptButton->interactable); },
                 120);
         // A rejected word stays on the table.
         if (stillPlaying() && tableEntries() > 0) clearTable();

@@ -7,18 +7,23 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace engine {
 
 bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return !in.bad();
+    // One read into a string of the file's size: a word file is megabytes, and a stream
+    // buffer copied into a string took as long as parsing it.
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    in.read(text.data(), size);
+    if (in.gcount() != size) return false;
+    out = std::move(text);
+    return true;
 }
 
 bool writeFileAtomically(const std::string& path, const std::string& text) {

@@ -38,6 +38,15 @@ std::shared_ptr<const words::DigestSet> parse(const std::string& text) {
     return set->empty() ? nullptr : set;
 }
 
+// The copy of a new version replaces those of the earlier ones, which nothing reads again.
+void removeOlderCopies(const std::string& dir, const std::string& suffix, int version) {
+    for (int v = 1; v < version; ++v) {
+        const std::string old = dir + "/words_v" + std::to_string(v) + "_" + suffix + ".txt";
+        std::error_code ec;
+        if (std::filesystem::remove(old, ec)) engine::logInfo("removed the old dictionary copy {}", old);
+    }
+}
+
 } // namespace
 
 std::shared_ptr<const words::DigestSet> WordList::words() const {
@@ -115,6 +124,8 @@ void SozlukManager::loadDictionary(const std::string& lang) {
     }
     if (!engine::writeFileAtomically(path, *text))
         engine::logWarn("could not store the dictionary copy {}; the next start reads the resource again", path);
+    else
+        removeOlderCopies(dir, lang == "tr" ? "tr" : "en", versionOf(lang));
     auto set = parse(*text);
     if (!set) {
         engine::logError("no dictionary: the resource {} holds no digest", name);

@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
 
 namespace words {
@@ -50,14 +52,48 @@ Digest md5Parts(const std::array<std::string_view, N>& parts) {
     return out;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
+// Value of a lower-case hexadecimal digit, or -1.
+constexpr std::array<std::int8_t, 256> kHexValues = [] {
+    std::array<std::int8_t, 256> t{};
+    t.fill(-1);
+    for (int c = '0'; c <= '9'; ++c) {
+        t[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - '0');
     }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
+    for (int c = 'a'; c <= 'f'; ++c) {
+        t[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'a' + 10);
     }
-    return -1;
+    return t;
+}();
+
+int hexValue(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
+
+// The first eight bytes of a digest as one big-endian number, so that keys sort as the
+// digests do and a sorted word file gives sorted keys.
+std::uint64_t keyOf(const Digest& d) {
+    std::uint64_t k = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        k = k << 8 | d[i];
+    }
+    return k;
+}
+
+// The key of one line: 32 lower-case hex digits exactly, or nothing.
+bool parseKey(std::string_view line, std::uint64_t& key) {
+    if (line.size() != 32) {
+        return false;
+    }
+    std::uint64_t k = 0;
+    int bad = 0;
+    for (std::size_t i = 0; i < 16; ++i) {
+        const int v = hexValue(line[i]);
+        bad |= v;
+        k = k << 4 | static_cast<std::uint64_t>(v & 0x0f);
+    }
+    for (std::size_t i = 16; i < 32; ++i) {
+        bad |= hexValue(line[i]);
+    }
+    key = k;
+    return bad >= 0;
 }
 
 }  // namespace
@@ -104,15 +140,30 @@ bool parseDigest(std::string_view hex, Digest& out) {
 
 DigestSet DigestSet::fromText(std::string_view text) {
     DigestSet set;
+    auto& v = set.keys_;
     // A well-formed file has 33 bytes a line; reserving for that avoids regrowth.
-    set.digests_.reserve(text.size() / 33 + 1);
-    forEachLine(text, [&set](std::string_view line) {
-        Digest d;
-        if (parseDigest(line, d)) {
-            set.digests_.push_back(d);
+    v.reserve(text.size() / 33 + 1);
+    // Lines as forEachLine splits them, with a fast path for the usual 32 digits and a
+    // line end, which skips the scan for the end of the line.
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t end = i + 32;
+        if (end > n || (end < n && text[end] != '\n' && text[end] != '\r')) {
+            end = i;
+            while (end < n && text[end] != '\n' && text[end] != '\r') {
+                ++end;
+            }
         }
-    });
-    auto& v = set.digests_;
+        std::uint64_t k = 0;
+        if (parseKey(text.substr(i, end - i), k)) {
+            v.push_back(k);
+        }
+        if (end < n && text[end] == '\r' && end + 1 < n && text[end + 1] == '\n') {
+            ++end;
+        }
+        i = end + 1;
+    }
     // Shipped files are already sorted, so the check usually saves the sort.
     if (!std::is_sorted(v.begin(), v.end())) {
         std::sort(v.begin(), v.end());
@@ -123,7 +174,7 @@ DigestSet DigestSet::fromText(std::string_view text) {
 }
 
 bool DigestSet::contains(const Digest& digest) const {
-    return std::binary_search(digests_.begin(), digests_.end(), digest);
+    return std::binary_search(keys_.begin(), keys_.end(), keyOf(digest));
 }
 
 bool DigestSet::contains(std::string_view hexDigest) const {

@@ -17,8 +17,8 @@ inline constexpr char kDigestPrefix = '^';
 inline constexpr char kDigestSuffix = '$';
 
 // Versions of the shipped word files ("words_v" + version + "_tr" / "_en").
-inline constexpr int kWordFileVersionTR = 1;
-inline constexpr int kWordFileVersionEN = 1;
+inline constexpr int kWordFileVersionTR = 2;
+inline constexpr int kWordFileVersionEN = 2;
 
 using Digest = std::array<std::uint8_t, 16>;
 
@@ -54,7 +54,9 @@ void forEachLine(std::string_view text, Fn&& fn) {
     }
 }
 
-// The set of digests of one word file, held as 16 raw bytes each in sorted order.
+// The set of digests of one word file. Only the first 64 bits of each digest are kept,
+// sorted: half the memory of whole digests, and the chance that a string outside the list
+// shares them with one of n words is n / 2^64 (below 1e-13 for a million words).
 class DigestSet {
 public:
     DigestSet() = default;
@@ -62,20 +64,20 @@ public:
     // One digest per line; a line that is not exactly 32 lower-case hex digits is skipped.
     [[nodiscard]] static DigestSet fromText(std::string_view text);
 
-    // Exact and case-sensitive: an upper-case or malformed digest never matches.
+    // Case-sensitive: an upper-case or malformed digest never matches.
     [[nodiscard]] bool contains(std::string_view hexDigest) const;
     [[nodiscard]] bool contains(const Digest& digest) const;
     // Hashes the word and looks it up without building any string.
     [[nodiscard]] bool containsWord(std::string_view word) const;
 
-    [[nodiscard]] std::size_t size() const { return digests_.size(); }
-    [[nodiscard]] bool empty() const { return digests_.empty(); }
+    [[nodiscard]] std::size_t size() const { return keys_.size(); }
+    [[nodiscard]] bool empty() const { return keys_.empty(); }
     [[nodiscard]] std::size_t memoryBytes() const {
-        return sizeof(*this) + digests_.capacity() * sizeof(Digest);
+        return sizeof(*this) + keys_.capacity() * sizeof(std::uint64_t);
     }
 
 private:
-    std::vector<Digest> digests_;
+    std::vector<std::uint64_t> keys_;
 };
 
 }  // namespace words

@@ -1,5 +1,6 @@
-// The dictionary component's figures: a load of the Turkish word file from the storage
-// copy into the published set, and word checks through the component.
+// The dictionary component's figures: a load of each language's word file from the
+// storage copy into the published set (time and the set's memory), and word checks
+// through the component.
 #include "words/sozluk_manager.h"
 
 #include "platform/engine.h"
@@ -28,6 +29,8 @@ struct Dictionary {
         if (auto err = engine::platform().init(s)) throw std::runtime_error(*err);
         dict = engine::Object::create("SozlukManager")->addComponent<SozlukManager>();
         // The first load copies the resource to storage; every later one reads the copy.
+        dict->loadDictionary("en");
+        if (!dict->isDictionaryLoaded()) throw std::runtime_error("no English word file");
         dict->loadDictionary("tr");
         if (!dict->isDictionaryLoaded()) throw std::runtime_error("no Turkish word file");
     }
@@ -39,18 +42,22 @@ Dictionary& dictionary() {
 }
 
 // From the call to the set in place: the thread reads the copy, builds and publishes.
-void LoadTurkishFromStorage(benchmark::State& state) {
+void LoadFromStorage(benchmark::State& state, const char* lang) {
     auto& d = dictionary();
     for (auto _ : state) {
-        d.dict->loadDictionary("tr");
+        d.dict->loadDictionary(lang);
         SozlukManager::waitForLoads();
         if (!d.dict->isDictionaryLoaded()) state.SkipWithError("the load did not finish");
     }
     const auto set = SozlukManager::wordList.words();
     state.counters["digests"] = static_cast<double>(set->size());
     state.counters["set_bytes"] = static_cast<double>(set->memoryBytes());
+    // The checks below use the Turkish set.
+    d.dict->loadDictionary("tr");
+    SozlukManager::waitForLoads();
 }
-BENCHMARK(LoadTurkishFromStorage)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadFromStorage, tr, "tr")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(LoadFromStorage, en, "en")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr std::array<std::string_view, 6> kWords{"KALEM", "JANDARMA", "ÖZ", "VİDA", "KALEMX", "ŞĞÜÇÖİ"};
 

@@ -4,21 +4,24 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 namespace {
 
-const std::string kTurkishFile = std::string(QOR_RESOURCES_DIR) + "/words_v1_tr";
+const std::string kTurkishFile =
+    std::string(QOR_RESOURCES_DIR) + "/words_v" + std::to_string(words::kWordFileVersionTR) + "_tr";
 
+// One read of the whole file, as the dictionary component reads its storage copy.
 std::string readText(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    std::string text(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    return text;
 }
 
 const words::DigestSet& turkishSet() {

@@ -149,10 +149,38 @@ TEST(ShippedSequences, AreLongEnoughAndPlayable) {
     }
 }
 
+TEST(ScreenCheck, FindsTheFirstScreenWithoutAWordOfFourLetters) {
+    const letterseq::ScreenCheck check("en", "GO\nTEA\nSEAT\nWATERS\nlowercase\n");
+    ASSERT_FALSE(check.empty());
+    EXPECT_EQ(check.firstBareWindow("XXXTAESXXXX"), std::nullopt) << "EATS spells SEAT";
+    EXPECT_EQ(check.firstBareWindow("XXXXXXXXXXXTAES"), std::optional<std::size_t>{0});
+    EXPECT_EQ(check.firstBareWindow("TAESXXXXXXXXXX"), std::optional<std::size_t>{1});
+    EXPECT_EQ(check.firstBareWindow("SRETAW", 6), std::nullopt) << "a longer word counts too";
+    EXPECT_EQ(check.firstBareWindow("TAE"), std::nullopt) << "shorter than one screen";
+    EXPECT_TRUE(letterseq::ScreenCheck("en", "GO\nTEA\n").empty());
+}
+
+// Each screen of every shipped sequence lets the player make a word of four letters or
+// more from the plain word list.
+TEST(ShippedSequences, EveryScreenOfLettersHoldsAWordOfFourOrMore) {
+    for (const auto& lang : kLanguages) {
+        const std::string plain = std::string(QOR_WORDLISTS_DIR) + "/words_" + lang.code + ".txt";
+        const letterseq::ScreenCheck check(lang.code, tooltest::readAll(plain));
+        ASSERT_FALSE(check.empty()) << plain;
+        const std::string name = std::string("oyunlar_") + lang.code;
+        const auto all = lines(tooltest::readAll(std::string(QOR_RESOURCES_DIR) + "/" + name));
+        for (std::size_t line = 0; line < all.size(); ++line) {
+            const auto bare = check.firstBareWindow(all[line]);
+            EXPECT_EQ(bare, std::nullopt) << name << " line " << line + 1 << ": no word in the screen from letter "
+                                          << (bare ? *bare + 1 : 0);
+        }
+    }
+}
+
 TEST(ShippedSequences, AreReproducedByTheGenerator) {
     tooltest::TempDir dir;
     ASSERT_FALSE(dir.path().empty());
-    ASSERT_EQ(tooltest::runTool(QOR_LETTERSEQ, {"--out", dir.path().string()}), 0);
+    ASSERT_EQ(tooltest::runTool(QOR_LETTERSEQ, {"--out", dir.path().string(), "--words", QOR_WORDLISTS_DIR}), 0);
     for (const char* name : {"oyunlar_tr", "oyunlar_en"}) {
         EXPECT_EQ(tooltest::readAll(dir.path() / name),
                   tooltest::readAll(std::string(QOR_RESOURCES_DIR) + "/" + name))
@@ -164,6 +192,10 @@ TEST(LetterSequenceTool, RejectsBadArguments) {
     EXPECT_EQ(tooltest::runTool(QOR_LETTERSEQ, {}), 2);
     EXPECT_EQ(tooltest::runTool(QOR_LETTERSEQ, {"--out"}), 2);
     EXPECT_EQ(tooltest::runTool(QOR_LETTERSEQ, {"--out", "/nonexistent/qor"}), 1);
+    tooltest::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    EXPECT_EQ(tooltest::runTool(QOR_LETTERSEQ, {"--out", dir.path().string(), "--bogus", "x"}), 2);
+    EXPECT_EQ(tooltest::runTool(QOR_LETTERSEQ, {"--out", dir.path().string(), "--words", "/nonexistent/qor"}), 1);
 }
 
 }  // namespace

@@ -49,6 +49,9 @@ protected:
     fs::path resources() const { return root_ / "res"; }
     fs::path data() const { return root_ / "data"; }
     fs::path copyOf(const std::string& name) const { return data() / (name + ".txt"); }
+    // The names of the current versions' files.
+    std::string trName() const { return dict_->fileName("tr"); }
+    std::string enName() const { return dict_->fileName("en"); }
 
     // Waits (a bounded while) for a background load to mark the dictionary loaded.
     bool waitLoaded() {
@@ -64,7 +67,7 @@ protected:
 
 TEST_F(Dictionary, FirstLoadReadsTheResourceAndStoresAnExactCopy) {
     const std::string text = digests({"KALEM", "VİDA"}, "\r\n");
-    writeText(resources() / "words_v1_tr", text);
+    writeText(resources() / trName(), text);
 
     dict_->loadDictionary("tr");
     EXPECT_TRUE(dict_->isDictionaryLoaded()) << "the resource loads on the calling thread";
@@ -72,15 +75,15 @@ TEST_F(Dictionary, FirstLoadReadsTheResourceAndStoresAnExactCopy) {
     EXPECT_TRUE(dict_->checkWord("VİDA"));
 
     std::string stored;
-    ASSERT_TRUE(engine::readFile(copyOf("words_v1_tr").string(), stored));
+    ASSERT_TRUE(engine::readFile(copyOf(trName()).string(), stored));
     EXPECT_EQ(stored, text);
-    EXPECT_FALSE(fs::exists(copyOf("words_v1_tr").string() + ".tmp"));
+    EXPECT_FALSE(fs::exists(copyOf(trName()).string() + ".tmp"));
 }
 
 TEST_F(Dictionary, LaterLoadsComeFromStorageOnTheBackgroundThread) {
-    writeText(resources() / "words_v1_en", digests({"WATER"}));
+    writeText(resources() / enName(), digests({"WATER"}));
     // A storage copy that differs from the resource shows where the set came from.
-    writeText(copyOf("words_v1_en"), digests({"ZIP"}));
+    writeText(copyOf(enName()), digests({"ZIP"}));
 
     dict_->loadDictionary("en");
     ASSERT_TRUE(waitLoaded());
@@ -92,7 +95,7 @@ TEST_F(Dictionary, AnyLineEndingLoadsTheSameSet) {
     const std::string a = words::computeHash("ÖZ"), b = words::computeHash("KALEM"), c = words::computeHash("JANDARMA");
     for (const std::string& text : std::vector<std::string>{a + "\r\n" + b + "\r\n" + c, a + "\r" + b + "\r" + c + "\r", a + "\n" + b + "\n" + c,
                                    a + "\r\n" + b + "\r" + c + "\n\n\r\n"}) {
-        writeText(copyOf("words_v1_tr"), text);
+        writeText(copyOf(trName()), text);
         dict_->loadDictionary("tr");
         ASSERT_TRUE(waitLoaded());
         for (const char* w : {"ÖZ", "KALEM", "JANDARMA"}) EXPECT_TRUE(dict_->checkWord(w)) << w;
@@ -105,7 +108,7 @@ TEST_F(Dictionary, ChecksAreCaseSensitiveAndTellTheTurkishIsApart) {
     std::string upper = words::computeHash("JANDARMA");
     for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     text += upper + "\n";
-    writeText(resources() / "words_v1_tr", text);
+    writeText(resources() / trName(), text);
     dict_->loadDictionary("tr");
 
     EXPECT_TRUE(dict_->checkWord("KALEM"));
@@ -117,14 +120,14 @@ TEST_F(Dictionary, ChecksAreCaseSensitiveAndTellTheTurkishIsApart) {
 }
 
 TEST_F(Dictionary, AFailedCopyStillLoadsTheSetFromTheResource) {
-    writeText(resources() / "words_v1_tr", digests({"KALEM"}));
+    writeText(resources() / trName(), digests({"KALEM"}));
     // A directory where the temporary copy would go makes the write fail, even for root.
-    fs::create_directories(copyOf("words_v1_tr").string() + ".tmp");
+    fs::create_directories(copyOf(trName()).string() + ".tmp");
 
     dict_->loadDictionary("tr");
     EXPECT_TRUE(dict_->isDictionaryLoaded());
     EXPECT_TRUE(dict_->checkWord("KALEM"));
-    EXPECT_FALSE(fs::exists(copyOf("words_v1_tr")));
+    EXPECT_FALSE(fs::exists(copyOf(trName())));
     EXPECT_NE(engine::lastLogProblem().find("could not store"), std::string::npos) << engine::lastLogProblem();
 }
 
@@ -140,8 +143,8 @@ TEST_F(Dictionary, OfTwoQuickLoadsTheLanguageChosenLastRemains) {
     std::vector<std::string> many;
     for (int i = 0; i < 200000; ++i) many.push_back("T" + std::to_string(i));
     many.push_back("KALEM");
-    writeText(copyOf("words_v1_tr"), digests(many));
-    writeText(resources() / "words_v1_en", digests({"WATER"}));
+    writeText(copyOf(trName()), digests(many));
+    writeText(resources() / enName(), digests({"WATER"}));
 
     dict_->loadDictionary("tr");
     dict_->loadDictionary("en");
@@ -159,8 +162,27 @@ TEST_F(Dictionary, OfTwoQuickLoadsTheLanguageChosenLastRemains) {
     EXPECT_FALSE(dict_->checkWord("WATER"));
 }
 
+TEST_F(Dictionary, ANewVersionReplacesTheStorageCopyOfTheOldOne) {
+    // The copy an earlier release stored, and this release's resource.
+    const std::string oldName = "words_v" + std::to_string(dict_->sozlukVersionTR - 1) + "_tr";
+    writeText(copyOf(oldName), digests({"ACIKABİL"}));
+    writeText(resources() / trName(), digests({"EVLER", "GELDİ"}));
+
+    dict_->loadDictionary("tr");
+    EXPECT_TRUE(dict_->isDictionaryLoaded()) << "the new version loads from its resource";
+    EXPECT_TRUE(dict_->checkWord("EVLER"));
+    EXPECT_FALSE(dict_->checkWord("ACIKABİL"));
+    EXPECT_TRUE(fs::exists(copyOf(trName())));
+    EXPECT_FALSE(fs::exists(copyOf(oldName)));
+
+    // The next load reads the new copy on the background thread.
+    dict_->loadDictionary("tr");
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_TRUE(dict_->checkWord("GELDİ"));
+}
+
 TEST_F(Dictionary, TheOldSetAnswersWhileTheNewOneLoads) {
-    writeText(resources() / "words_v1_tr", digests({"KALEM"}));
+    writeText(resources() / trName(), digests({"KALEM"}));
     dict_->loadDictionary("tr");
     ASSERT_TRUE(dict_->checkWord("KALEM"));
 

@@ -50,7 +50,8 @@ protected:
         // The dictionary of this test, as a storage copy of the Turkish word file.
         std::string text;
         for (const char* w : {"KALEM", "ELMA", "AL"}) text += words::computeHash(w) + "\n";
-        ASSERT_TRUE(engine::writeFileAtomically(s.dataDir + "/words_v1_tr.txt", text));
+        ASSERT_TRUE(engine::writeFileAtomically(
+            s.dataDir + "/words_v" + std::to_string(words::kWordFileVersionTR) + "_tr.txt", text));
 
         GameManager::resetStatics();
         GameManager::queueString = "KALEMBŞ";

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -154,24 +155,58 @@ std::string readResource(const std::string& name) {
     return buffer.str();
 }
 
-TEST(ShippedWordFiles, AcceptTheTutorialWords) {
+std::string shippedFile(const char* lang) {
+    const int version = std::string_view(lang) == "tr" ? words::kWordFileVersionTR : words::kWordFileVersionEN;
+    return "words_v" + std::to_string(version) + "_" + lang;
+}
+
+// What a player meets: the words the tiles spell that must count, and the strings that
+// must not.
+TEST(ShippedWordFiles, AcceptWordsAndRefuseWhatIsNoWord) {
     struct Case {
-        const char* file;
-        std::vector<const char*> found;
-        std::vector<const char*> notFound;
+        const char* lang;
+        std::size_t minWords;
+        std::vector<const char*> accepted;
+        std::vector<const char*> refused;
     };
     const std::vector<Case> cases = {
-        {"words_v1_tr", {"ÖZ", "KALEM", "JANDARMA", "VİDA"}, {"kalem", "VIDA", "WATER", "V*DA"}},
-        {"words_v1_en", {"ZIP", "WATER", "MAXIMIZE", "BYTE"}, {"water", "KALEM", "BY*E"}},
+        {"tr", 250000,
+         {// The tutorial's words
+          "ÖZ", "KALEM", "JANDARMA", "VİDA",
+          // Inflected forms: plural, cases, possessives, tenses and persons
+          "EVLER", "GELDİ", "KİTABI", "ONLAR", "ATLAR", "ADLAR", "ALDI", "EVLERDE", "OKULDA", "ÇOCUĞU",
+          "ARABASI", "EVDEKİ", "GİDİYOR", "GELECEK", "YAPARIM", "SEVDİM", "KOŞUYOR", "SÖYLÜYOR", "DİYOR",
+          "GELEMEZ", "GÜZELDİ",
+          // Sound changes of the root: vowel drop, doubling, front vowels, -nk, su
+          "AĞZI", "HAKKI", "SAATİ", "RENGİ", "SUYU", "ATASÖZÜ",
+          // Pronouns
+          "BANA", "ONU", "BİZİM", "BENCE", "BENİMLE",
+          // Headwords of every class, derived words among them
+          "VE", "EVET", "ÇÜNKÜ", "LÜTFEN", "ÖĞRETMEN", "GÖZLÜK", "KİTAPLIK", "KİTAPÇI"},
+         {// Verb stems with an auxiliary that needs an ending
+          "ACIKABİL", "BÖLEBİL", "ALADUR",
+          // Broken harmony or a missing sound change
+          "EVLERLAR", "KİTAPI", "SAATI", "GELDİLAR", "YAPIR", "AĞIZI",
+          // Letter strings, case and the dotted İ, another language, the joker
+          "KTBLR", "ABCDEF", "kalem", "VIDA", "WATER", "V*DA"}},
+        {"en", 50000,
+         {"ZIP", "WATER", "MAXIMIZE", "BYTE", "RHYTHM", "GYM", "MIX", "OX", "GO", "QI",
+          // Real words without a vowel
+          "HMM", "SHH", "NTH", "BRR", "CWM"},
+         {// Abbreviations and Roman numerals
+          "RS", "LN", "CS", "LTD", "STD", "STR", "BLVD", "HDQRS", "XXVIII", "XV", "CD", "DEPT", "GOVT",
+          "ETC", "ABBR",
+          "water", "KALEM", "BY*E"}},
     };
     for (const auto& c : cases) {
-        const DigestSet set = DigestSet::fromText(readResource(c.file));
-        EXPECT_GT(set.size(), 40000u) << c.file;
-        for (const char* w : c.found) {
-            EXPECT_TRUE(set.containsWord(w)) << c.file << " " << w;
+        const std::string file = shippedFile(c.lang);
+        const DigestSet set = DigestSet::fromText(readResource(file));
+        EXPECT_GT(set.size(), c.minWords) << file;
+        for (const char* w : c.accepted) {
+            EXPECT_TRUE(set.containsWord(w)) << file << " refuses " << w;
         }
-        for (const char* w : c.notFound) {
-            EXPECT_FALSE(set.containsWord(w)) << c.file << " " << w;
+        for (const char* w : c.refused) {
+            EXPECT_FALSE(set.containsWord(w)) << file << " accepts " << w;
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/xoshiro.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -99,6 +100,13 @@ std::string build(std::span<const Letter> letters, std::uint64_t seed, std::size
     return out;
 }
 
+std::span<const Letter> lettersOf(std::string_view lang) {
+    if (lang == "tr") {
+        return kTurkish;
+    }
+    return kEnglish;
+}
+
 }  // namespace
 
 std::string generate(std::string_view lang, std::uint64_t seed, std::size_t length) {
@@ -109,6 +117,76 @@ std::string generate(std::string_view lang, std::uint64_t seed, std::size_t leng
         return build(kEnglish, seed, length);
     }
     return {};
+}
+
+ScreenCheck::ScreenCheck(std::string_view lang, std::string_view plainList) : lang_(lang) {
+    std::size_t start = 0;
+    while (start < plainList.size()) {
+        std::size_t end = plainList.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = plainList.size();
+        }
+        std::string_view word = plainList.substr(start, end - start);
+        if (!word.empty() && word.back() == '\r') {
+            word.remove_suffix(1);
+        }
+        start = end + 1;
+        if (auto l = letters(word); l && l->size() >= kMinScreenWord && l->size() <= 8) {
+            std::sort(l->begin(), l->end());
+            words_.emplace(l->begin(), l->end());
+        }
+    }
+}
+
+std::optional<std::vector<char>> ScreenCheck::letters(std::string_view text) const {
+    const auto set = lettersOf(lang_);
+    std::vector<char> out;
+    while (!text.empty()) {
+        const auto it = std::find_if(set.begin(), set.end(), [text](const Letter& l) { return text.starts_with(l.text); });
+        if (it == set.end()) {
+            return std::nullopt;
+        }
+        out.push_back(static_cast<char>(it - set.begin()));
+        text.remove_prefix(it->text.size());
+    }
+    return out;
+}
+
+bool ScreenCheck::holdsWord(const std::vector<char>& window) const {
+    // Every choice of 4 to 8 of the window's letters, shortest first: a screen usually
+    // holds a four-letter word, so the search seldom goes further.
+    for (std::size_t size = kMinScreenWord; size <= std::min<std::size_t>(8, window.size()); ++size) {
+        std::vector<bool> pick(window.size(), false);
+        std::fill(pick.end() - static_cast<std::ptrdiff_t>(size), pick.end(), true);
+        do {
+            std::string key;
+            for (std::size_t i = 0; i < window.size(); ++i) {
+                if (pick[i]) {
+                    key += window[i];
+                }
+            }
+            std::sort(key.begin(), key.end());
+            if (words_.contains(key)) {
+                return true;
+            }
+        } while (std::next_permutation(pick.begin(), pick.end()));
+    }
+    return false;
+}
+
+std::optional<std::size_t> ScreenCheck::firstBareWindow(std::string_view sequence, std::size_t window) const {
+    const auto all = letters(sequence);
+    if (!all) {
+        return 0;
+    }
+    for (std::size_t at = 0; at + window <= all->size(); ++at) {
+        const std::vector<char> part(all->begin() + static_cast<std::ptrdiff_t>(at),
+                                     all->begin() + static_cast<std::ptrdiff_t>(at + window));
+        if (!holdsWord(part)) {
+            return at;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace letterseq

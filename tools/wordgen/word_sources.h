@@ -17,6 +17,7 @@ inline constexpr std::size_t kMinLetters = 2;
 inline constexpr std::size_t kMaxLetters = 8;
 
 struct Sources {
+    std::filesystem::path turkishRoots;  // libzemberek-tr-java (a jar)
     std::filesystem::path hunspellDic;   // hunspell-tr
     std::filesystem::path americanList;  // wamerican-large
     std::filesystem::path britishList;   // wbritish-large
@@ -26,10 +27,19 @@ struct Sources {
 // Where Debian installs the packages.
 [[nodiscard]] Sources defaultSources();
 
-// Upper-case words sorted by their bytes, no duplicates; or an error for the user.
+// One line of the generator's report: how many words a source or a rule gave.
+struct WordCount {
+    std::string label;
+    std::size_t count = 0;
+};
+
+// Upper-case words sorted by their bytes, no duplicates, with the report's counts; or an
+// error for the user.
 struct WordListResult {
     std::vector<std::string> words;
     std::string error;
+    std::vector<WordCount> bySource;  // Each word counted under the first source that has it
+    std::vector<WordCount> byRule;    // Each word counted under the first rule that makes it
     [[nodiscard]] bool ok() const { return error.empty(); }
 };
 
@@ -42,14 +52,32 @@ struct WordListResult {
 // Turns an ISO-8859-9 text into UTF-8.
 [[nodiscard]] std::string latin5ToUtf8(std::string_view text);
 
-// Stems of a hunspell dictionary: the entries that carry affix flags. `dicText` must be
-// UTF-8; `turkishDictionary` reads the file and converts it if its .aff says ISO8859-9.
-[[nodiscard]] std::vector<std::string> turkishStems(std::string_view dicText);
-[[nodiscard]] WordListResult turkishDictionary(const std::filesystem::path& dic);
+// The words a hunspell dictionary spells out: its entries without flags and each flagged
+// entry with each of its suffixes. A flagged entry on its own is only the common start
+// of its forms (bölebil, aladur) and is kept apart. Suffix rules that strip letters or
+// carry a condition are not supported; `error` says so.
+struct HunspellForms {
+    std::vector<std::string> forms;      // Lower case, as written, duplicates possible
+    std::vector<std::string> bareStems;  // Flagged entries on their own
+    std::string error;
+};
+[[nodiscard]] HunspellForms hunspellForms(std::string_view dicText, std::string_view affText);
 
-// The union of plain word lists (one word a line).
-[[nodiscard]] std::vector<std::string> englishWords(std::span<const std::string_view> listTexts);
+// The Turkish list: the lexicon's headwords of every word class but proper nouns,
+// abbreviations and echo halves, the forms the inflection rules make from them, and the
+// forms hunspell-tr spells out; 2 to 8 letters of the Turkish set.
+[[nodiscard]] WordListResult turkishDictionary(const std::filesystem::path& rootsJar,
+                                               const std::filesystem::path& hunspellDic);
+
+// The English list from plain word lists (one word a line): lower-case a to z only,
+// without Roman numerals and abbreviations; two-letter words and words without a vowel
+// only from the short lists written here, which are always included.
+[[nodiscard]] WordListResult englishWords(std::span<const std::string_view> listTexts,
+                                          std::span<const std::string> listNames = {});
 [[nodiscard]] WordListResult englishDictionary(std::span<const std::filesystem::path> lists);
+
+// Whether a lower-case string is a Roman numeral in its usual form (xxviii, mcmxc).
+[[nodiscard]] bool isRomanNumeral(std::string_view lower);
 
 // The words each language must hold because the tutorial plays them.
 [[nodiscard]] std::span<const std::string_view> requiredWords(std::string_view lang);

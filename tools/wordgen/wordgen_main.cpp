@@ -2,8 +2,9 @@
 //   --digests DIR   words_v<N>_tr and words_v<N>_en (the shipped word files)
 //   --plain DIR     words_tr.txt and words_en.txt (plain upper-case lists for the bot)
 //   --wordinfo DIR  wordinfo_en.json (common English words with a definition)
-// The sources can be replaced with --hunspell FILE, --american FILE, --british FILE
-// and --wordnet DIR.
+// The sources can be replaced with --roots JAR, --hunspell FILE, --american FILE,
+// --british FILE and --wordnet DIR. The report on standard output gives, per language,
+// how many words each source and each rule contributed.
 #include "tools/wordgen/word_sources.h"
 #include "tools/wordgen/wordnet.h"
 #include "words/word_digest.h"
@@ -26,8 +27,8 @@ struct Options {
 void usage() {
     std::fprintf(stderr,
                  "usage: qor-wordgen [--digests DIR] [--plain DIR] [--wordinfo DIR]\n"
-                 "                   [--hunspell FILE] [--american FILE] [--british FILE]"
-                 " [--wordnet DIR]\n");
+                 "                   [--roots JAR] [--hunspell FILE] [--american FILE]"
+                 " [--british FILE] [--wordnet DIR]\n");
 }
 
 bool parseOptions(int argc, char** argv, Options& o) {
@@ -43,6 +44,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
             o.plain = value;
         } else if (flag == "--wordinfo") {
             o.wordinfo = value;
+        } else if (flag == "--roots") {
+            o.sources.turkishRoots = value;
         } else if (flag == "--hunspell") {
             o.sources.hunspellDic = value;
         } else if (flag == "--american") {
@@ -92,6 +95,12 @@ bool emit(const Options& o, std::string_view lang, int version, const wordgen::W
         return false;
     }
     std::printf("%s: %zu words\n", suffix.c_str(), list.words.size());
+    for (const auto& [label, count] : list.bySource) {
+        std::printf("  source %-52s %9zu\n", label.c_str(), count);
+    }
+    for (const auto& [label, count] : list.byRule) {
+        std::printf("  rule   %-52s %9zu\n", label.c_str(), count);
+    }
     return true;
 }
 
@@ -100,7 +109,7 @@ bool run(const Options& o) {
         return false;
     }
     if ((!o.digests.empty() || !o.plain.empty()) &&
-        !emit(o, "tr", words::kWordFileVersionTR, wordgen::turkishDictionary(o.sources.hunspellDic))) {
+        !emit(o, "tr", words::kWordFileVersionTR, wordgen::turkishDictionary(o.sources.turkishRoots, o.sources.hunspellDic))) {
         return false;
     }
     const std::array<fs::path, 2> lists{o.sources.americanList, o.sources.britishList};
