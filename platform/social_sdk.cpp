@@ -10,7 +10,9 @@ namespace engine {
 
 using nlohmann::json;
 
-SocialSdk::SocialSdk(SocialSdkOptions options) : options_(std::move(options)) {}
+SocialSdk::SocialSdk(SocialSdkOptions options) : options_(std::move(options)) {
+    while (!options_.providerUrl.empty() && options_.providerUrl.back() == '/') options_.providerUrl.pop_back();
+}
 
 void SocialSdk::initialise(std::function<void()> onInitComplete) {
     getJsonCall(options_.providerUrl, options_.timeoutSeconds, life_,
@@ -78,8 +80,12 @@ void SocialSdk::logInWithReadPermissions(std::vector<std::string> permissions,
 
 SocialSdk& socialSdk() {
     static std::unique_ptr<SocialSdk> instance;
+    static std::string madeFor;
     const std::string url = platform().setting("client.socialProvider");
-    if (!instance || instance->options().providerUrl != url) instance = std::make_unique<SocialSdk>(SocialSdkOptions{url});
+    if (!instance || madeFor != url) {
+        instance = std::make_unique<SocialSdk>(SocialSdkOptions{url});
+        madeFor = url;
+    }
     return *instance;
 }
 

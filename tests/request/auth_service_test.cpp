@@ -316,6 +316,24 @@ TEST_F(AuthLayer, TheSocialLogInAsksTheDialogAndItsTokenSignsIn) {
     EXPECT_EQ(taken.error.kind, AuthErrorKind::ProviderAlreadyLinked);
 }
 
+TEST_F(AuthLayer, TheShippedAddressesAreTheServersOwnRoutes) {
+    const nlohmann::json shipped =
+        nlohmann::json::parse(fileText(engine::platform().resourcesDir() + "/deployment.json"), nullptr, false);
+    ASSERT_TRUE(shipped.is_object());
+    // The same paths on the test server's origin.
+    const auto onTestServer = [](const std::string& address) {
+        const auto path = address.find('/', address.find("//") + 2);
+        return server->base() + address.substr(path + 1);
+    };
+    AuthService a({onTestServer(shipped["client"].value("authService", "")), ""});
+    ASSERT_TRUE(user([&](auto done) { a.signInAnonymously(done); }).ok());
+    engine::SocialSdk sdk({onTestServer(shipped["client"].value("socialProvider", ""))});
+    bool initDone = false;
+    sdk.initialise([&] { initDone = true; });
+    ASSERT_TRUE(runUntil(e, [&] { return initDone; }));
+    EXPECT_TRUE(sdk.isInitialised());
+}
+
 TEST_F(AuthLayer, ASwitchedOffProviderLeavesTheSdkUninitialised) {
     ServerOptions o;
     o.server = {{"auth", {{"developmentProvider", false}}}};
