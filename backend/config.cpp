@@ -67,6 +67,23 @@ std::string applyFile(const std::string& path, Config& c) {
             take(*j, "joker2x", c.startingJokers.joker2x, error);
             take(*j, "jokerLetter", c.startingJokers.jokerLetter, error);
         }
+        const auto a = s->find("auth");
+        if (a != s->end() && a->is_object()) {
+            auth::Settings& t = c.auth;
+            take(*a, "keyFile", t.keyFile, error);
+            take(*a, "idTokenSeconds", t.idTokenSeconds, error);
+            take(*a, "signInFailureLimit", t.signInFailureLimit, error);
+            take(*a, "signInFailureWindowSeconds", t.signInFailureWindowSeconds, error);
+            take(*a, "signInBlockSeconds", t.signInBlockSeconds, error);
+            take(*a, "resetCodeSeconds", t.resetCodeSeconds, error);
+            take(*a, "outbox", t.outbox, error);
+            take(*a, "mailFrom", t.mailFrom, error);
+            take(*a, "publicAddress", t.publicAddress, error);
+            take(*a, "developmentProvider", t.developmentProvider, error);
+            take(*a, "providerTokenSeconds", t.providerTokenSeconds, error);
+            take(*a, "passwordHashOps", t.passwordHashOps, error);
+            take(*a, "passwordHashMemoryKiB", t.passwordHashMemoryKiB, error);
+        }
     }
     return error;
 }
@@ -78,7 +95,7 @@ std::string validate(const Config& c) {
         return "finishWindowSeconds must lie in 1..29 (inside the pause) and finishEarlySeconds be >= 0";
     }
     if (c.threads < 0 || c.threads > 256) return "threads must lie in 0..256";
-    return {};
+    return auth::validate(c.auth);
 }
 
 }  // namespace
@@ -92,7 +109,7 @@ Config defaultConfig() {
 std::string usage() {
     return "Usage: qor-server [options]\n"
            "The reference game server: one entry /<lang>/index.php?r=<route> per language\n"
-           "(tr, en) and the word log at /log/words.\n\n"
+           "(tr, en), the word log at /log/words and the authentication service at /auth/v1/.\n\n"
            "Options:\n"
            "  --config FILE     deployment settings file (default: the shipped deployment.json)\n"
            "  --port P          TCP port; 0 picks a free one (printed at start)\n"

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "auth/settings.h"
+
 namespace backend {
 
 struct JokerCounts {
@@ -37,6 +39,7 @@ struct Config {
     int onlineWindowSeconds = 300;
     int threads = 0;  // 0: one per core, at most 8
     std::string resourcesDir;
+    auth::Settings auth;
 };
 
 [[nodiscard]] Config defaultConfig();

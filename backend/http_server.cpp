@@ -27,7 +27,19 @@ asio::awaitable<void> writeReply(beast::tcp_stream& stream, unsigned version, bo
     const std::string& text = reply.text();
     http::response<http::span_body<const char>> res{reply.status, version};
     res.set(http::field::server, "qor-server");
-    res.set(http::field::content_type, "application/json; charset=utf-8");
+    if (reply.contentType.empty()) {
+        res.set(http::field::content_type, "application/json; charset=utf-8");
+    } else {
+        // A page for people, which may carry a one-time code in its address and form.
+        res.set(http::field::content_type, reply.contentType);
+        res.set(http::field::cache_control, "no-store");
+        res.set("Referrer-Policy", "no-referrer");
+        res.set(http::field::x_frame_options, "DENY");
+        res.set("X-Content-Type-Options", "nosniff");
+        res.set("Content-Security-Policy",
+                "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; base-uri 'none'; "
+                "frame-ancestors 'none'");
+    }
     res.keep_alive(keepAlive);
     res.body() = boost::span<const char>(text.data(), text.size());
     res.prepare_payload();
@@ -43,6 +55,8 @@ std::string printable(std::string_view text) {
 }
 
 void logRefusal(unsigned status, const char* code, std::string_view target, const std::string& remote) {
+    // The authentication service's queries may carry a reset code: its path only.
+    if (target.starts_with(auth::kRoutePrefix)) target = target.substr(0, target.find('?'));
     std::cerr << "qor-server: " << status << ' ' << code << ' ' << printable(target) << " from " << remote << '\n';
 }
 
@@ -71,7 +85,7 @@ asio::awaitable<void> session(tcp::socket socket, App& app) {
         if (length && *length > limit) {
             logRefusal(413, "EB12", parser.get().target(), remote);
             co_await writeReply(stream, parser.get().version(), false,
-                                errorReply(http::status::payload_too_large, "EB12", "body too large"));
+                                App::tooLarge(parser.get().target()));
             break;
         }
         parser.body_limit(limit);
@@ -80,7 +94,7 @@ asio::awaitable<void> session(tcp::socket socket, App& app) {
         if (ec == http::error::body_limit) {
             logRefusal(413, "EB12", parser.get().target(), remote);
             co_await writeReply(stream, parser.get().version(), false,
-                                errorReply(http::status::payload_too_large, "EB12", "body too large"));
+                                App::tooLarge(parser.get().target()));
             break;
         }
         if (ec) break;

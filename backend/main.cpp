@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
         boost::asio::io_context io(threads);
         App app(config, std::move(contents));
         auto acceptor = openAcceptor(io, config.bindAddress, config.port);
+        app.setListeningPort(acceptor.local_endpoint().port());
         app.start(io);
         boost::asio::co_spawn(io, acceptLoop(acceptor, app), boost::asio::detached);
 

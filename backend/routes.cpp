@@ -1,4 +1,4 @@
-// Sections: envelope and dispatch; game routes (schedule, scores, leaderboards);
+// Sections: envelope and dispatch (with the authentication service's prefix); game routes (schedule, scores, leaderboards);
 // profile routes (registration, statistics, names, jokers); word log; background
 // loops (closing games, online count).
 #include "routes.h"
@@ -196,10 +196,16 @@ App::App(Config config, std::array<GameContent, 2> contents)
     languages_[0] = std::make_unique<Language>("tr", schedule, std::move(contents[0]));
     languages_[1] = std::make_unique<Language>("en", schedule, std::move(contents[1]));
     writer_ = std::make_unique<Writer>(config_.database);
+    auth_ = std::make_unique<auth::Service>(config_, *writer_, [this]() -> Db& { return reader(); });
 }
 
 std::size_t App::bodyLimit(std::string_view target) {
     return target.substr(0, target.find('?')) == kWordLogPath ? kMaxWordLogBody : kMaxBody;
+}
+
+Reply App::tooLarge(std::string_view target) {
+    if (target.starts_with(auth::kRoutePrefix)) return auth::failure(status::payload_too_large, engine::AuthErrorKind::General, "body too large");
+    return errorReply(status::payload_too_large, "EB12", "body too large");
 }
 
 Language* App::language(std::string_view code) {
@@ -234,8 +240,10 @@ asio::awaitable<Reply> App::handle(verb method, std::string_view target, std::st
         if (const json j = json::parse(r.text(), nullptr, false); j.is_object()) {
             code = j.value("errorCode", j.value("errCode", ""));
         }
+        // The authentication service's queries may carry a reset code: its path only.
+        const std::string_view shown = target.starts_with(auth::kRoutePrefix) ? target.substr(0, target.find('?')) : target;
         std::cerr << "qor-server: " << static_cast<unsigned>(r.status) << ' ' << logLine(code) << ' '
-                  << boost::beast::http::to_string(method) << ' ' << logLine(target) << " from " << logLine(remote)
+                  << boost::beast::http::to_string(method) << ' ' << logLine(shown) << " from " << logLine(remote)
                   << '\n';
     }
     co_return r;
@@ -245,6 +253,10 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
     const auto q = target.find('?');
     const std::string_view path = target.substr(0, q);
     const std::string_view query = q == std::string_view::npos ? std::string_view{} : target.substr(q + 1);
+
+    if (path.starts_with(auth::kRoutePrefix)) {
+        co_return co_await auth_->handle(method, path.substr(auth::kRoutePrefix.size()), query, std::move(body));
+    }
 
     if (path == kWordLogPath) {
         if (method != verb::post) co_return errorReply(status::method_not_allowed, "EB11", "use POST");
@@ -499,6 +511,11 @@ asio::awaitable<Reply> App::registerUser(Language& lang, const Form& form) {
     const std::string prefix = lang.code == "tr" ? "Oyuncu" : "Player";
     const std::string online = dec(lang.online.value());
     Writer::Work work = [&c, user = userId.value, prefix, online](Db& db) -> Outcome {
+            // Only the authentication service makes user ids; a made-up one (or the
+            // settings' default id) creates no player.
+            if (!auth::issuedUserId(db, user)) {
+                return {errorReply(status::forbidden, "EP28", "the user id was not issued by the authentication service"), {}};
+            }
             const std::int64_t now = nowMs() / 1000;
             const std::int64_t today = periodKey(Period::Day, now * 1000);
             auto player = loadPlayer(db, user);
@@ -702,7 +719,10 @@ void App::start(asio::io_context& io) {
     asio::co_spawn(io, countOnline(), asio::detached);
 }
 
-void App::stop() { writer_->stop(); }
+void App::stop() {
+    auth_->stop();
+    writer_->stop();
+}
 
 asio::awaitable<void> App::closeGames(Language& lang) {
     asio::steady_timer timer(co_await asio::this_coro::executor);

@@ -1,6 +1,6 @@
 // The game server's routes: the envelope (entry script per language, route in "r",
 // the encrypted form), and each route's work against the schedule, the rank indexes
-// and the storage writer.
+// and the storage writer. The authentication service's routes go to its module.
 #pragma once
 
 #include <array>
@@ -17,6 +17,7 @@
 #include <boost/beast/http/verb.hpp>
 #include <nlohmann/json.hpp>
 
+#include "auth/service.h"
 #include "config.h"
 #include "content.h"
 #include "ranking.h"
@@ -65,11 +66,17 @@ public:
     // the online count.
     void start(boost::asio::io_context& io);
     void stop();
+    // The port the server listens on (it may have been asked for any free one).
+    void setListeningPort(std::uint16_t port) { auth_->setListeningPort(port); }
+    // For routes that act for a player: who an ID token stands for.
+    [[nodiscard]] const auth::Service& auth() const { return *auth_; }
 
     [[nodiscard]] boost::asio::awaitable<Reply> handle(boost::beast::http::verb method, std::string_view target,
                                                        std::string body, std::string remote);
 
     [[nodiscard]] static std::size_t bodyLimit(std::string_view target);
+    // The refusal of a body over that limit, in the form of the route's own errors.
+    [[nodiscard]] static Reply tooLarge(std::string_view target);
 
 private:
     using Form = nlohmann::json;
@@ -98,6 +105,8 @@ private:
     Config config_;
     FormKey key_;
     std::array<std::unique_ptr<Language>, 2> languages_;
+    // Declared before the writer, so that it outlives the writer's last jobs.
+    std::unique_ptr<auth::Service> auth_;
     std::unique_ptr<Writer> writer_;
 };
 

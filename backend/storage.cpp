@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include "auth/schema.h"
+
 namespace backend {
 
 namespace {
@@ -65,6 +67,7 @@ CREATE TABLE word_logs (
     body TEXT NOT NULL
 );
 )sql",
+    auth::kSchema,
 };
 
 void check(sqlite3* db, int rc, const char* what) {
@@ -252,11 +255,11 @@ void Writer::run() {
     }
 }
 
-Reply jsonReply(boost::beast::http::status status, std::string body) { return {status, std::move(body), nullptr}; }
+Reply jsonReply(boost::beast::http::status status, std::string body) { return {status, std::move(body), nullptr, {}}; }
 
 Reply errorReply(boost::beast::http::status status, std::string_view code, std::string_view message) {
     nlohmann::json j = {{"errorCode", code}, {"errorMessage", message}};
-    return {status, j.dump(), nullptr};
+    return {status, j.dump(), nullptr, {}};
 }
 
 }  // namespace backend

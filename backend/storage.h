@@ -86,13 +86,16 @@ private:
     std::unordered_map<const char*, sqlite3_stmt*> statements_;
 };
 
-// The answer to an HTTP request: status and JSON body.
+// The answer to an HTTP request: status and body, JSON unless told otherwise.
 struct Reply {
     boost::beast::http::status status = boost::beast::http::status::ok;
     std::string body;
     // A body shared by many replies (a game's ranking), sent without a copy; used
     // instead of `body` when set.
     std::shared_ptr<const std::string> shared;
+    // Empty: JSON. Pages for people ("text/html; ...") get headers that keep them out of
+    // caches, frames and other sites.
+    std::string contentType;
     [[nodiscard]] const std::string& text() const { return shared ? *shared : body; }
 };
 

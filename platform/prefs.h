@@ -29,8 +29,9 @@ private:
 
 Prefs& prefs();
 
-// Writes text to path through a temporary file and a rename; false on failure.
-[[nodiscard]] bool writeFileAtomically(const std::string& path, const std::string& text);
+// Writes text to path through a temporary file and a rename; false on failure. The file
+// gets `mode` (0600 for a secret) before any of the text is in it.
+[[nodiscard]] bool writeFileAtomically(const std::string& path, const std::string& text, unsigned mode = 0644);
 [[nodiscard]] bool readFile(const std::string& path, std::string& out);
 
 } // namespace engine

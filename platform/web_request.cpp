@@ -104,8 +104,8 @@ struct WebRequest::Transfer {
     }
 };
 
-WebRequest::WebRequest(Key, Method m, std::string url, std::string body, int timeout)
-    : method_(m), url_(std::move(url)), body_(std::move(body)), timeout_(timeout) {}
+WebRequest::WebRequest(Key, Method m, std::string url, std::string body, int timeout, std::string contentType)
+    : method_(m), url_(std::move(url)), body_(std::move(body)), contentType_(std::move(contentType)), timeout_(timeout) {}
 
 WebRequest::~WebRequest() = default;
 
@@ -115,6 +115,11 @@ std::shared_ptr<WebRequest> WebRequest::get(std::string url, int timeoutSeconds)
 
 std::shared_ptr<WebRequest> WebRequest::postForm(std::string url, std::string formBody, int timeoutSeconds) {
     return std::make_shared<WebRequest>(Key{}, Method::Post, std::move(url), std::move(formBody), timeoutSeconds);
+}
+
+std::shared_ptr<WebRequest> WebRequest::postJson(std::string url, std::string jsonBody, int timeoutSeconds) {
+    return std::make_shared<WebRequest>(Key{}, Method::Post, std::move(url), std::move(jsonBody), timeoutSeconds,
+                                        "application/json");
 }
 
 void WebRequest::send() {
@@ -151,9 +156,9 @@ void WebRequest::send() {
     if (loopbackHost(urlPart(t->url.get(), CURLUPART_HOST))) curl_easy_setopt(e, CURLOPT_PROXY, "");
     if (timeout_ > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_) * 1000L);
     if (method_ == Method::Post) {
-        // The form goes in one piece, without waiting for a "100 Continue".
+        // The body goes in one piece, without waiting for a "100 Continue".
         t->headers = curl_slist_append(t->headers, "Expect:");
-        t->headers = curl_slist_append(t->headers, "Content-Type: application/x-www-form-urlencoded");
+        t->headers = curl_slist_append(t->headers, ("Content-Type: " + contentType_).c_str());
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
         curl_easy_setopt(e, CURLOPT_POST, 1L);
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, body_.c_str());

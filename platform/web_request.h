@@ -1,4 +1,4 @@
-// Web requests: a GET, or a POST of a URL-encoded form, with a time limit. All requests
+// Web requests: a GET, or a POST of a URL-encoded form or of JSON, with a time limit. All requests
 // share one libcurl multi handle that the engine advances once per frame, so a request
 // never blocks the frame loop; a routine waits for one with `co_await request->finished()`
 // or `co_await engine::until([&] { return request->done(); })`.
@@ -33,13 +33,15 @@ public:
     // timeoutSeconds <= 0: no time limit of its own.
     [[nodiscard]] static std::shared_ptr<WebRequest> get(std::string url, int timeoutSeconds);
     [[nodiscard]] static std::shared_ptr<WebRequest> postForm(std::string url, std::string formBody, int timeoutSeconds);
+    [[nodiscard]] static std::shared_ptr<WebRequest> postJson(std::string url, std::string jsonBody, int timeoutSeconds);
 
     struct Key {
     private:
         Key() = default;
         friend class WebRequest;
     };
-    WebRequest(Key, Method m, std::string url, std::string body, int timeout);
+    WebRequest(Key, Method m, std::string url, std::string body, int timeout,
+               std::string contentType = "application/x-www-form-urlencoded");
     WebRequest(const WebRequest&) = delete;
     WebRequest& operator=(const WebRequest&) = delete;
     // A request still in flight is cancelled.
@@ -75,6 +77,7 @@ private:
     Method method_;
     std::string url_;
     std::string body_;
+    std::string contentType_;
     int timeout_;
     bool sent_ = false;
     WebResult result_;

@@ -1,6 +1,7 @@
 // Every route of the reference server, its error codes and bad input, against a real
 // qor-server process on a loopback port with a temporary database.
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -26,23 +27,36 @@ struct Running {
     TempDir dir;
     ServerProcess server;
 
-    json registerUser(const std::string& id, const std::string& lang = "en") const {
-        const HttpResult r = server.post(lang, "profile/register", {{"userId", id}, {"buildVersion", "7"}});
+    // The user id the authentication service issued for a name the test gives a player.
+    std::string user(const std::string& name) const {
+        auto [it, added] = users.try_emplace(name);
+        if (added) it->second = server.newUserId();
+        return it->second;
+    }
+    json registerUser(const std::string& name, const std::string& lang = "en") const {
+        const HttpResult r = server.post(lang, "profile/register", {{"userId", user(name)}, {"buildVersion", "7"}});
         EXPECT_EQ(r.status, 200) << r.body;
         return r.json;
     }
-    HttpResult finish(const std::string& id, const std::string& score, const std::string& game = "0") const {
-        return server.post("en", "game/finish", {{"userId", id}, {"score", score}, {"gameId", game}});
+    HttpResult finish(const std::string& name, const std::string& score, const std::string& game = "0") const {
+        return server.post("en", "game/finish", {{"userId", user(name)}, {"score", score}, {"gameId", game}});
     }
+    void execSql(const std::string& sql) const;
+
+private:
+    mutable std::map<std::string, std::string> users;
 };
 
-void execSql(const std::filesystem::path& db, const char* sql) {
+void execSql(const std::filesystem::path& db, const std::string& sql) {
     sqlite3* h = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
     sqlite3_busy_timeout(h, 5000);
-    EXPECT_EQ(sqlite3_exec(h, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+    EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
     sqlite3_close(h);
 }
+
+// Issued user ids are letters and digits only, so they stand in SQL text as they are.
+void Running::execSql(const std::string& sql) const { ::execSql(server.database(), sql); }
 
 TEST(BackendEnvelope, BadInputGetsAJsonErrorAndTheServerGoesOn) {
     const Running s;
@@ -89,13 +103,14 @@ TEST(BackendEnvelope, BadInputGetsAJsonErrorAndTheServerGoesOn) {
     EXPECT_EQ(s.server.get("en", "game/getActiveGame").status, 200);
 
     // The log names route and code, never the passphrase or the decrypted content.
-    s.registerUser("secretUser123");
-    EXPECT_EQ(s.server.post("en", "profile/updateUser", {{"userId", "secretUser123"}, {"userName", "x"}}).status, 400);
+    const std::string secretUser = s.user("secretUser");
+    s.registerUser("secretUser");
+    EXPECT_EQ(s.server.post("en", "profile/updateUser", {{"userId", secretUser}, {"userName", "x"}}).status, 400);
     std::ifstream in(s.dir.path() / "server.log");
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(log.find("EB4"), std::string::npos);
     EXPECT_EQ(log.find(kPassphrase), std::string::npos);
-    EXPECT_EQ(log.find("secretUser123"), std::string::npos);
+    EXPECT_EQ(log.find(secretUser), std::string::npos);
 }
 
 TEST(BackendWordLog, StoresTheLogOfAGame) {
@@ -157,21 +172,21 @@ TEST(BackendProfile, RegistrationReturnsTheAccount) {
     EXPECT_EQ(s.registerUser("playerTr", "tr")["userInfo"]["userName"].get<std::string>().rfind("Oyuncu", 0), 0u);
 
     // The daily gift comes once a day: pretend the last one was yesterday.
-    execSql(s.server.database(), "UPDATE players SET last_gift_day = last_gift_day - 1 WHERE user_id = 'playerOne'");
+    s.execSql("UPDATE players SET last_gift_day = last_gift_day - 1 WHERE user_id = '" + s.user("playerOne") + "'");
     const json gifted = s.registerUser("playerOne");
     EXPECT_EQ(num(gifted["userInfo"]["gift"]), 1);
     EXPECT_EQ(num(gifted["userInfo"]["jokerLock"]), 4);
     EXPECT_EQ(num(s.registerUser("playerOne")["userInfo"]["gift"]), -1);
 
     // Old builds are refused; the candidate sign-in sends no build version.
-    HttpResult r = s.server.post("en", "profile/register", {{"userId", "playerOne"}, {"buildVersion", "4"}});
+    HttpResult r = s.server.post("en", "profile/register", {{"userId", s.user("playerOne")}, {"buildVersion", "4"}});
     EXPECT_GE(r.status, 400);
     EXPECT_EQ(r.json["errorCode"], "EP25");
-    r = s.server.post("en", "profile/register", {{"userId", "candidate"}});
+    r = s.server.post("en", "profile/register", {{"userId", s.user("candidate")}});
     EXPECT_EQ(r.status, 200);
 
-    execSql(s.server.database(), "UPDATE players SET suspended = 1 WHERE user_id = 'playerOne'");
-    r = s.server.post("en", "profile/register", {{"userId", "playerOne"}, {"buildVersion", "9"}});
+    s.execSql("UPDATE players SET suspended = 1 WHERE user_id = '" + s.user("playerOne") + "'");
+    r = s.server.post("en", "profile/register", {{"userId", s.user("playerOne")}, {"buildVersion", "9"}});
     EXPECT_GE(r.status, 400);
     EXPECT_EQ(r.json["errorCode"], "EP27");
     EXPECT_EQ(r.json["errorMessage"], "Account suspended");
@@ -181,9 +196,25 @@ TEST(BackendProfile, RegistrationReturnsTheAccount) {
     EXPECT_GE(num(info2.json[0]["onlineUsers"]), 2);
 }
 
+TEST(BackendProfile, OnlyUserIdsOfTheAuthenticationServiceRegister) {
+    const Running s;
+    std::ifstream in(std::string(QOR_RESOURCES_DIR) + "/deployment.json");
+    const json shipped = json::parse(in, nullptr, false);
+    const std::string defaultId = shipped["client"].value("defaultUserId", "");
+    ASSERT_EQ(defaultId.size(), 28u);
+    for (const std::string& id : {defaultId, std::string("madeUpPlayer01")}) {
+        const HttpResult r = s.server.post("en", "profile/register", {{"userId", id}, {"buildVersion", "9"}});
+        EXPECT_EQ(r.status, 403) << id;
+        EXPECT_EQ(r.json.value("errorCode", ""), "EP28") << id;
+        EXPECT_EQ(s.server.post("en", "profile/getUser", {{"userId", id}}).json.value("errorCode", ""), "EP3")
+            << "no player was made for " << id;
+    }
+    EXPECT_EQ(s.server.post("en", "profile/register", {{"userId", s.user("issued")}, {"buildVersion", "9"}}).status, 200);
+}
+
 TEST(BackendProfile, MaintenanceAnswersEP26WithItsText) {
     const Running s(json{{"maintenance", true}});
-    const HttpResult r = s.server.post("tr", "profile/register", {{"userId", "u1"}, {"buildVersion", "9"}});
+    const HttpResult r = s.server.post("tr", "profile/register", {{"userId", s.user("u1")}, {"buildVersion", "9"}});
     EXPECT_GE(r.status, 400);
     EXPECT_EQ(r.json["errorCode"], "EP26");
     EXPECT_EQ(r.json["errorMessage"], "Down for maintenance");
@@ -193,7 +224,7 @@ TEST(BackendProfile, NameRules) {
     const Running s;
     s.registerUser("alice");
     s.registerUser("bob");
-    ASSERT_EQ(s.server.post("en", "profile/updateUser", {{"userId", "bob"}, {"userName", "Bobby"}}).status, 200);
+    ASSERT_EQ(s.server.post("en", "profile/updateUser", {{"userId", s.user("bob")}, {"userName", "Bobby"}}).status, 200);
     const struct {
         const char* name;
         std::string user, newName;
@@ -211,7 +242,7 @@ TEST(BackendProfile, NameRules) {
         {"unknown player", "nobody", "Someone", "EP3"},
     };
     for (const auto& c : cases) {
-        const HttpResult r = s.server.post("en", "profile/updateUser", {{"userId", c.user}, {"userName", c.newName}});
+        const HttpResult r = s.server.post("en", "profile/updateUser", {{"userId", s.user(c.user)}, {"userName", c.newName}});
         if (c.code.empty()) {
             EXPECT_EQ(r.status, 200) << c.name << ": " << r.body;
             EXPECT_FALSE(r.json.contains("errorCode")) << c.name;
@@ -220,14 +251,14 @@ TEST(BackendProfile, NameRules) {
             EXPECT_EQ(r.json.value("errorCode", ""), c.code) << c.name;
         }
     }
-    EXPECT_EQ(s.server.post("en", "profile/getUser", {{"userId", "alice"}}).json["userName"], "Ay\xC5\x9F" "e Nur");
+    EXPECT_EQ(s.server.post("en", "profile/getUser", {{"userId", s.user("alice")}}).json["userName"], "Ay\xC5\x9F" "e Nur");
 }
 
 TEST(BackendJokers, UsesAreCountedAndRefusedWithoutStock) {
     const Running s;
     s.registerUser("j1");
     const auto use = [&](const std::string& type) {
-        return s.server.post("en", "profile/useJoker", {{"userId", "j1"}, {"type", type}});
+        return s.server.post("en", "profile/useJoker", {{"userId", s.user("j1")}, {"type", type}});
     };
     for (int i = 0; i < 2; ++i) EXPECT_EQ(use("joker2x").status, 200);
     HttpResult r = use("joker2x");
@@ -239,7 +270,7 @@ TEST(BackendJokers, UsesAreCountedAndRefusedWithoutStock) {
     EXPECT_EQ(s.server.post("en", "profile/useJoker", {{"userId", "ghost"}, {"type", "joker2x"}}).json.value("errCode", ""), "EJ1");
 
     // Unlimited time lets every use through without spending stock.
-    execSql(s.server.database(), "UPDATE players SET inf_joker_until = strftime('%s','now') + 600 WHERE user_id = 'j1'");
+    s.execSql("UPDATE players SET inf_joker_until = strftime('%s','now') + 600 WHERE user_id = '" + s.user("j1") + "'");
     r = use("joker2x");
     EXPECT_EQ(r.status, 200) << r.body;
     EXPECT_EQ(num(r.json["userInfo"]["joker2x"]), 0);
@@ -251,7 +282,7 @@ TEST(BackendJokers, PacksAreGrantedOncePerTransaction) {
     s.registerUser("viewer");
     s.registerUser("referrer");
     const auto pack = [&](const std::string& user, const std::string& kind, const std::string& trans) {
-        return s.server.post("en", "profile/getJokerPack", {{"userId", user}, {"enum", kind}, {"transId", trans}});
+        return s.server.post("en", "profile/getJokerPack", {{"userId", s.user(user)}, {"enum", kind}, {"transId", trans}});
     };
     HttpResult r = pack("viewer", "1", "viewer1700000000");
     ASSERT_EQ(r.status, 200) << r.body;
@@ -298,7 +329,7 @@ TEST(BackendScores, FinishScoresAndLeaderboards) {
     ASSERT_EQ(list.size(), 3u) << "capped at the ranking length";
     const char* const order[][3] = {{"1", "b", "500"}, {"2", "d", "500"}, {"3", "a", "300"}};
     const auto nameOf = [&](const char* id) {
-        return s.server.post("en", "profile/getUser", {{"userId", id}}).json["userName"].get<std::string>();
+        return s.server.post("en", "profile/getUser", {{"userId", s.user(id)}}).json["userName"].get<std::string>();
     };
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(list[i]["pos"], order[i][0]);
@@ -309,24 +340,24 @@ TEST(BackendScores, FinishScoresAndLeaderboards) {
     EXPECT_EQ(s.finish("e", "50").json.value("errorCode", ""), "EG1") << "the window has closed";
     EXPECT_EQ(s.server.post("tr", "game/scores", {{"gameId", "0"}}).json["scores"].size(), 0u);
 
-    const json stats = s.server.post("en", "profile/getUser", {{"userId", "a"}}).json;
+    const json stats = s.server.post("en", "profile/getUser", {{"userId", s.user("a")}}).json;
     EXPECT_EQ(stats["totalPlayed"], "1");
     EXPECT_EQ(stats["totalScore"], "300");
     EXPECT_EQ(stats["topScore"], "300");
     EXPECT_EQ(s.server.post("en", "profile/getUser", {{"userId", "ghost"}}).json["errorCode"], "EP3");
 
     for (const char* type : {"1", "2", "3", "4"}) {
-        const json top = s.server.post("en", "game/topScores", {{"userId", "a"}, {"scoreType", type}}).json;
+        const json top = s.server.post("en", "game/topScores", {{"userId", s.user("a")}, {"scoreType", type}}).json;
         ASSERT_EQ(top["scores"].size(), 4u) << type;
         EXPECT_EQ(top["scores"][0]["userName"], nameOf("b")) << type;
         EXPECT_EQ(top["rank"], "3") << type;
         EXPECT_EQ(top["rankScore"], "300") << type;
-        const json none = s.server.post("en", "game/topScores", {{"userId", "e"}, {"scoreType", type}}).json;
+        const json none = s.server.post("en", "game/topScores", {{"userId", s.user("e")}, {"scoreType", type}}).json;
         EXPECT_EQ(none["rank"], "-1");
         EXPECT_EQ(none["rankScore"], "-1");
     }
-    EXPECT_EQ(s.server.post("en", "game/topScores", {{"userId", "a"}, {"scoreType", "5"}}).status, 400);
-    EXPECT_EQ(s.server.post("tr", "game/topScores", {{"userId", "a"}, {"scoreType", "4"}}).json["rank"], "-1");
+    EXPECT_EQ(s.server.post("en", "game/topScores", {{"userId", s.user("a")}, {"scoreType", "5"}}).status, 400);
+    EXPECT_EQ(s.server.post("tr", "game/topScores", {{"userId", s.user("a")}, {"scoreType", "4"}}).json["rank"], "-1");
 }
 
 // Whatever the server acknowledged is in the database when it is killed right after.
@@ -337,7 +368,7 @@ TEST(BackendDurability, AcknowledgedChangesSurviveKill9) {
     const auto post = [&](const std::string& route, const FormFields& f) { return server.post("en", route, f); };
     std::vector<std::string> ids;
     for (int i = 0; i < 20; ++i) {
-        ids.push_back("durable" + std::to_string(i));
+        ids.push_back(server.newUserId());
         ASSERT_EQ(post("profile/register", {{"userId", ids.back()}, {"buildVersion", "9"}}).status, 200);
     }
     for (int i = 0; i < 20; ++i) {

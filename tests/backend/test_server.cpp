@@ -14,17 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <boost/asio/connect.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-
-
 namespace testing_backend {
-
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
 
 std::int64_t nowSeconds() {
     using namespace std::chrono;
@@ -60,8 +50,10 @@ ServerProcess::ServerProcess(std::filesystem::path dir, nlohmann::json server, s
           {"finishWindowSeconds", 2},
           {"errorMessageEP26", "Down for maintenance"},
           {"errorMessageEP27", "Account suspended"},
-          {"shareMessage", "I made {{score}} points"}}}};
-    settings["server"].update(server);
+          {"shareMessage", "I made {{score}} points"},
+          // The cheapest Argon2id cost: the tests hash many passwords.
+          {"auth", {{"developmentProvider", true}, {"passwordHashOps", 1}, {"passwordHashMemoryKiB", 8}}}}}};
+    settings["server"].update(server, true);
     std::ofstream(dir_ / "config.json") << settings.dump(2);
 }
 
@@ -103,25 +95,7 @@ void ServerProcess::kill9() {
 
 HttpResult ServerProcess::raw(const std::string& method, const std::string& target, const std::string& body,
                               const std::string& contentType) const {
-    asio::io_context io;
-    beast::tcp_stream stream(io);
-    stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_));
-    http::request<http::string_body> req{http::string_to_verb(method), target, 11};
-    req.set(http::field::host, "127.0.0.1");
-    if (!body.empty()) req.set(http::field::content_type, contentType);
-    req.body() = body;
-    req.prepare_payload();
-    stream.expires_after(std::chrono::seconds(30));
-    http::write(stream, req);
-    beast::flat_buffer buffer;
-    http::response_parser<http::string_body> parser;
-    parser.body_limit(16 * 1024 * 1024);
-    http::read(stream, buffer, parser);
-    HttpResult r;
-    r.status = static_cast<int>(parser.get().result_int());
-    r.body = parser.get().body();
-    r.json = nlohmann::json::parse(r.body, nullptr, false);
-    return r;
+    return test_support::loopbackRequest(port_, method, target, body, contentType);
 }
 
 HttpResult ServerProcess::get(const std::string& lang, const std::string& route) const {
@@ -131,5 +105,11 @@ HttpResult ServerProcess::get(const std::string& lang, const std::string& route)
 HttpResult ServerProcess::post(const std::string& lang, const std::string& route, const FormFields& form) const {
     return raw("POST", "/" + lang + "/index.php?r=" + route, encodeForm(form, formKey(kPassphrase)));
 }
+
+HttpResult ServerProcess::auth(const std::string& operation, const nlohmann::json& body) const {
+    return raw("POST", "/auth/v1/" + operation, body.dump(), "application/json");
+}
+
+std::string ServerProcess::newUserId() const { return test_support::signUpAnonymously(port_).uid; }
 
 }  // namespace testing_backend

@@ -10,17 +10,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "loopback_http.h"
 #include "sec.h"
 
 namespace testing_backend {
 
 inline constexpr const char* kPassphrase = "testPass#11";
 
-struct HttpResult {
-    int status = 0;
-    std::string body;
-    nlohmann::json json;  // Discarded value when the body is not JSON
-};
+using test_support::HttpResult;
 
 class ServerProcess {
 public:
@@ -36,11 +33,17 @@ public:
 
     [[nodiscard]] std::uint16_t port() const { return port_; }
     [[nodiscard]] std::filesystem::path database() const { return dir_ / "qor.sqlite"; }
+    // The authentication service's outbox, beside the database.
+    [[nodiscard]] std::filesystem::path outbox() const { return dir_ / "outbox"; }
 
     [[nodiscard]] HttpResult raw(const std::string& method, const std::string& target, const std::string& body,
                                  const std::string& contentType = "application/x-www-form-urlencoded") const;
     [[nodiscard]] HttpResult get(const std::string& lang, const std::string& route) const;
     [[nodiscard]] HttpResult post(const std::string& lang, const std::string& route, const FormFields& form) const;
+    // An operation of the authentication service with a JSON body.
+    [[nodiscard]] HttpResult auth(const std::string& operation, const nlohmann::json& body) const;
+    // A user id the game server registers.
+    [[nodiscard]] std::string newUserId() const;
 
 private:
     std::filesystem::path dir_;

@@ -3,6 +3,7 @@
 // through a per-request object.
 #include "game_flow/game_manager.h"
 
+#include "loopback_http.h"
 #include "server/http_req.h"
 #include "server_process.h"
 #include "support.h"
@@ -36,7 +37,7 @@ TEST(EndToEnd, ActiveGameAndRegistrationThroughTheRealServer) {
     EXPECT_GT(std::stoi(gm.reqJsn["gameInfo"]["timeLeft"].get<std::string>()), 0);
     EXPECT_FALSE(gm.reqJsn["gameInfo"]["data"].get<std::string>().empty());
 
-    HttpReq::req->addPostField("userId", "requestE2eUser01", true);
+    HttpReq::req->addPostField("userId", test_support::signUpAnonymously(server.port()).uid, true);
     ASSERT_TRUE(run("profile/register", GameManager::POST));
     ASSERT_TRUE(isGoodReply(gm.reqJsn, gm.stCode)) << gm.reqJsn.dump() << " " << gm.stCode;
     EXPECT_EQ(gm.reqJsn["userInfo"]["userName"].get<std::string>().rfind("Oyuncu", 0), 0u) << gm.reqJsn.dump();

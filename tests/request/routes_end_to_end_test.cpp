@@ -212,7 +212,8 @@ TEST_F(RoutesEndToEnd, ActiveGameCarriesTheGameInBothLanguages) {
 }
 
 TEST_F(RoutesEndToEnd, RegistrationCarriesTheAccount) {
-    const Exchange x = registerUser("routesNewPlayer01");
+    const std::string id = server->newUserId();
+    const Exchange x = registerUser(id);
     ASSERT_TRUE(x.success) << x.reply.dump() << " " << x.code;
     EXPECT_EQ(x.tries, 1);
     EXPECT_TRUE(isGoodReply(x.reply, x.code));
@@ -232,12 +233,12 @@ TEST_F(RoutesEndToEnd, RegistrationCarriesTheAccount) {
     EXPECT_NE(user.at("shareMsg").get<std::string>().find("{{score}}"), std::string::npos);
 
     // The same id again is the same account.
-    EXPECT_EQ(registeredName("routesNewPlayer01"), name);
-    EXPECT_NE(registeredName("routesNewPlayer02"), name);
+    EXPECT_EQ(registeredName(id), name);
+    EXPECT_NE(registeredName(server->newUserId()), name);
 }
 
 TEST_F(RoutesEndToEnd, AnOldBuildIsToldToUpdate) {
-    const Exchange x = registerUser("routesOldBuild01", kMinBuild - 1);
+    const Exchange x = registerUser(server->newUserId(), kMinBuild - 1);
     EXPECT_FALSE(x.success);
     // An error reply does not end the registration's tries.
     EXPECT_EQ(x.tries, HttpReq::req->maxTry);
@@ -246,7 +247,7 @@ TEST_F(RoutesEndToEnd, AnOldBuildIsToldToUpdate) {
 }
 
 TEST_F(RoutesEndToEnd, StatisticsOfAPlayer) {
-    LoginManager::userId = "routesStats01";
+    LoginManager::userId = server->newUserId();
     registeredName(LoginManager::userId);
     // The profile screen's routine keeps the whole reply.
     run(gm.showProfile());
@@ -265,22 +266,24 @@ TEST_F(RoutesEndToEnd, StatisticsOfAPlayer) {
 }
 
 TEST_F(RoutesEndToEnd, NameChangeAnswersWithTheCodesTheScreenTellsApart) {
-    registeredName("routesNamer01");
-    const std::string other = registeredName("routesNamer02");
+    const std::string namer1 = server->newUserId();
+    const std::string namer2 = server->newUserId();
+    registeredName(namer1);
+    const std::string other = registeredName(namer2);
     struct Case {
         const char* name;
-        const char* userId;
+        const std::string& userId;
         std::string userName;
         const char* errorCode;  // Empty: a success
     };
     const Case cases[] = {
-        {"a name with Turkish letters", "routesNamer01", "Ayşe Nur", ""},
-        {"the same name for another player", "routesNamer02", "Ayşe Nur", "EP4"},
-        {"a default name already given", "routesNamer01", other, "EP4"},
-        {"too short", "routesNamer02", "ab", "EP20"},
-        {"too long", "routesNamer02", std::string(17, 'k'), "EP20"},
-        {"a character not allowed", "routesNamer02", "bad!name", "EP21"},
-        {"a leading space", "routesNamer02", " Ayla", "EP21"},
+        {"a name with Turkish letters", namer1, "Ayşe Nur", ""},
+        {"the same name for another player", namer2, "Ayşe Nur", "EP4"},
+        {"a default name already given", namer1, other, "EP4"},
+        {"too short", namer2, "ab", "EP20"},
+        {"too long", namer2, std::string(17, 'k'), "EP20"},
+        {"a character not allowed", namer2, "bad!name", "EP21"},
+        {"a leading space", namer2, " Ayla", "EP21"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,11 +296,11 @@ TEST_F(RoutesEndToEnd, NameChangeAnswersWithTheCodesTheScreenTellsApart) {
         EXPECT_EQ(x.reply.value("errorCode", ""), c.errorCode) << x.reply.dump();
     }
     // The next registration brings the new name.
-    EXPECT_EQ(registeredName("routesNamer01"), "Ayşe Nur");
+    EXPECT_EQ(registeredName(namer1), "Ayşe Nur");
 }
 
 TEST_F(RoutesEndToEnd, JokerUsesAreCountedAndRefusedWithoutStock) {
-    const std::string id = "routesJoker01";
+    const std::string id = server->newUserId();
     registeredName(id);
     struct Case {
         const char* type;
@@ -324,7 +327,7 @@ TEST_F(RoutesEndToEnd, JokerUsesAreCountedAndRefusedWithoutStock) {
 }
 
 TEST_F(RoutesEndToEnd, JokerPacksAreGrantedOncePerTransaction) {
-    const std::string id = "routesPack01";
+    const std::string id = server->newUserId();
     registeredName(id);
     const std::string transId = id + std::to_string(unixMs() / 1000);
     const Counts granted{kStartLock + kVideoReward, kStart2x + kVideoReward, kStartLetter + kVideoReward};
@@ -341,7 +344,7 @@ TEST_F(RoutesEndToEnd, JokerPacksAreGrantedOncePerTransaction) {
 }
 
 TEST_F(RoutesEndToEnd, AReferralRewardsTheReferrerAtTheNextRegistration) {
-    const std::string referrer = "routesReferrer01";
+    const std::string referrer = server->newUserId();
     registeredName(referrer);
     for (const char* round : {"a friend's device", "the same device again"}) {
         SCOPED_TRACE(round);
@@ -366,11 +369,11 @@ TEST_F(RoutesEndToEnd, AReferralRewardsTheReferrerAtTheNextRegistration) {
 }
 
 TEST_F(RoutesEndToEnd, ServerInfoCountsThePlayersOnline) {
-    registeredName("routesOnline01");
+    registeredName(server->newUserId());
     // The language popup points the shared carrier at the other server first; the request
     // object copies that address.
     HttpReq::req->apiLink = apiLink("en");
-    registeredName("routesOnline02");
+    registeredName(server->newUserId());
     HttpReqMulti* multi = HttpMultiManager::instance->createReqObject();
     ASSERT_TRUE(multi);
     EXPECT_EQ(multi->apiLink, apiLink("en"));
@@ -460,7 +463,8 @@ TEST_F(GameEndEndToEnd, ScoresOfTheGameAndTheLeaderboards) {
         int score;  // 0: plays no game
         std::string name;
     };
-    std::vector<Player> players = {{"routesFirst01", 250, ""}, {"routesSecond01", 120, ""}, {"routesIdle01", 0, ""}};
+    std::vector<Player> players = {{server->newUserId(), 250, ""}, {server->newUserId(), 120, ""},
+                                   {server->newUserId(), 0, ""}};
     for (Player& p : players) p.name = registeredName(p.id);
 
     ASSERT_TRUE(generic("game/getActiveGame", GameManager::GET)) << gm.reqJsn.dump();

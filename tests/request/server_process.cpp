@@ -1,7 +1,8 @@
 #include "server_process.h"
 
-#include "support.h"
+#include "loopback_http.h"
 #include "server_child.h"
+#include "support.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -42,6 +43,10 @@ bool serverBuilt() { return false; }
 ServerProcess::ServerProcess(const ServerOptions&) {}
 
 #endif
+
+std::string ServerProcess::newUserId() const {
+    return test_support::signUpAnonymously(static_cast<std::uint16_t>(port_)).uid;
+}
 
 ServerProcess::~ServerProcess() {
     if (pid_ > 0) {

@@ -33,6 +33,10 @@ public:
     [[nodiscard]] int port() const { return port_; }
     // "http://127.0.0.1:<port>/"
     [[nodiscard]] std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    // Its data directory: the database, and the authentication service's outbox.
+    [[nodiscard]] const std::filesystem::path& dir() const { return dir_; }
+    // A user id the game server registers, new from the authentication service.
+    [[nodiscard]] std::string newUserId() const;
 
 private:
     std::filesystem::path dir_;

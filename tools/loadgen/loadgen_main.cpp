@@ -287,7 +287,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string base = "/" + opt.lang + "/index.php?r=";
-    const std::string run = std::to_string(std::random_device{}());
 
     asio::io_context io(opt.threads);
     auto work = asio::make_work_guard(io);
@@ -296,10 +295,10 @@ int main(int argc, char** argv) {
 
     std::vector<Player> players(static_cast<std::size_t>(opt.players));
     std::mt19937_64 rng(std::random_device{}());
-    for (std::size_t i = 0; i < players.size(); ++i) players[i].userId = "load" + run + "x" + std::to_string(i);
 
-    // Setup: register every player and let each fetch the active game, a few hundred
-    // at a time. Not measured against the targets.
+    // Setup: every player signs up at the authentication service (the game server
+    // registers only the ids it issued), registers and fetches the active game, a few
+    // hundred at a time. Not measured against the targets.
     Stats setup;
     std::atomic<std::size_t> next{0};
     std::atomic<int> running{opt.setupConcurrency};
@@ -313,11 +312,19 @@ int main(int argc, char** argv) {
                     Player& p = players[i];
                     const auto t0 = Clock::now();
                     // Arguments are locals: g++ 12 mishandles some temporaries in a co_await.
-                    const std::string target = base + "profile/register";
-                    const std::string body = encodeForm({{"userId", p.userId}, {"buildVersion", "1000000"}}, key);
-                    Result r = co_await exchange(c, server, "POST", target, body);
+                    const std::string signUp = "/auth/v1/signUp";
+                    const std::string empty = "{}";
+                    Result r = co_await exchange(c, server, "POST", signUp, empty);
                     std::string why;
                     bool ok = good(r, why);
+                    if (ok) {
+                        const auto session = nlohmann::json::parse(r.body, nullptr, false);
+                        p.userId = session.is_object() ? session["user"].value("uid", "") : "";
+                        const std::string target = base + "profile/register";
+                        const std::string body = encodeForm({{"userId", p.userId}, {"buildVersion", "1000000"}}, key);
+                        r = co_await exchange(c, server, "POST", target, body);
+                        ok = good(r, why);
+                    }
                     if (ok) {
                         const auto fetched = Clock::now();
                         const std::string active = base + "game/getActiveGame";

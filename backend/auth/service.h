@@ -1,0 +1,111 @@
+// The authentication service: a module of the reference server under /auth/v1/, with its
+// own tables in the server's database, written through the server's group-commit writer
+// (every change is answered only after its commit). Password hashing runs on a small pool
+// of its own so that it never holds up the network threads or the writer.
+//
+// Operations (POST, JSON body, JSON reply; errors are {"errorKind":<n>,"errorCode":<name>,
+// "errorMessage":<text>} with a 4xx status):
+//   signUp                   {}                                  -> session
+//   signInWithPassword       {"email","password"}                -> session
+//   signInWithFacebook       {"accessToken","createUser"?}       -> session
+//   linkWithPassword         {"idToken","email","password"}      -> user
+//   linkWithFacebook         {"idToken","accessToken"}           -> user
+//   token                    {"refreshToken"}                    -> user
+//   sendPasswordResetEmail   {"email","lang"?}                   -> {"email"}
+//   devProvider (GET)                                            -> {"provider","enabled"}
+//   devProvider/token        {"account","permissions"?}          -> {"accessToken","accountId",...}
+// where session = {"user":{"uid","email","providers","isAnonymous"},"idToken","refreshToken",
+// "expiresIn"} and user = the same without "refreshToken". The reset page is
+// resetPassword (GET: the form, POST: the new password), in HTML.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/http/verb.hpp>
+#include <nlohmann/json.hpp>
+
+#include "auth/crypto.h"
+#include "auth/limiter.h"
+#include "auth/settings.h"
+#include "auth/tokens.h"
+#include "platform/auth_error_kind.h"
+#include "storage.h"
+
+namespace backend {
+struct Config;
+}
+
+namespace backend::auth {
+
+inline constexpr std::string_view kRoutePrefix = "/auth/v1/";
+
+class Service {
+public:
+    // Reads the signing key (making the key file when it is missing); throws
+    // std::runtime_error when it cannot.
+    Service(const Config& config, Writer& writer, std::function<Db&()> reader);
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+    ~Service();
+
+    // The port the server listens on, for the links in mails when no public address is set.
+    void setListeningPort(std::uint16_t port);
+    // Finishes the hashing in progress.
+    void stop();
+
+    // `operation` is the target's path after the prefix.
+    [[nodiscard]] boost::asio::awaitable<Reply> handle(boost::beast::http::verb method, std::string_view operation,
+                                                       std::string_view query, std::string body);
+
+    // The user an ID token stands for, if this service signed it and it is still valid;
+    // for the routes that act for a player (with bearerToken() of its header).
+    [[nodiscard]] std::optional<IdClaims> verifyIdToken(std::string_view token) const;
+
+private:
+    using Json = nlohmann::json;
+    boost::asio::awaitable<Reply> signUp(const Json& body);
+    boost::asio::awaitable<Reply> signInWithPassword(const Json& body);
+    boost::asio::awaitable<Reply> signInWithFacebook(const Json& body);
+    boost::asio::awaitable<Reply> linkWithPassword(const Json& body);
+    // The second half of linkWithPassword, after its checks (one coroutine for both
+    // trips a false -Wmismatched-new-delete of g++ 12).
+    boost::asio::awaitable<Reply> linkPassword(std::string uid, std::string email, std::string password);
+    boost::asio::awaitable<Reply> linkWithFacebook(const Json& body);
+    boost::asio::awaitable<Reply> token(const Json& body);
+    boost::asio::awaitable<Reply> sendPasswordResetEmail(const Json& body);
+    boost::asio::awaitable<Reply> providerStatus(const Json& body);
+    boost::asio::awaitable<Reply> providerToken(const Json& body);
+    boost::asio::awaitable<Reply> resetPage(std::string_view query);
+    boost::asio::awaitable<Reply> resetPassword(std::string body);
+
+    // Runs f on the hashing pool and resumes on the caller's executor with its result.
+    template <typename F>
+    [[nodiscard]] auto offload(F f);
+
+    [[nodiscard]] std::string linkBase() const;
+
+    Settings settings_;
+    std::string bindAddress_;
+    std::uint16_t port_ = 0;
+    HashCost cost_;
+    std::shared_ptr<const Tokens> tokens_;
+    SignInLimiter limiter_;
+    Writer& writer_;
+    std::function<Db&()> reader_;
+    boost::asio::thread_pool hashPool_;
+};
+
+// An error reply of the service: {"errorKind","errorCode","errorMessage"}.
+[[nodiscard]] Reply failure(boost::beast::http::status status, engine::AuthErrorKind kind, std::string_view message);
+
+// True when the user id was issued by the authentication service.
+[[nodiscard]] bool issuedUserId(Db& db, const std::string& uid);
+
+}  // namespace backend::auth

@@ -1,0 +1,34 @@
+// One HTTP/1.1 exchange with a server on the loopback address, for tests that talk to the
+// real qor-server the way any client does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace test_support {
+
+struct HttpResult {
+    int status = 0;
+    std::string body;
+    nlohmann::json json;  // Discarded value when the body is not JSON
+};
+
+// Throws boost::system::system_error when the server cannot be reached.
+[[nodiscard]] HttpResult loopbackRequest(std::uint16_t port, const std::string& method, const std::string& target,
+                                         const std::string& body,
+                                         const std::string& contentType = "application/x-www-form-urlencoded");
+
+struct AnonymousUser {
+    std::string uid;
+    std::string idToken;
+    std::string refreshToken;
+};
+
+// A new anonymous user of the authentication service of the qor-server on this port: the
+// only way a test gets a user id that the game server registers. Throws std::runtime_error
+// when the service does not answer with one.
+[[nodiscard]] AnonymousUser signUpAnonymously(std::uint16_t port);
+
+}  // namespace test_support
