@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json_parse.h"
+
 #ifndef QOR_RESOURCES_DIR
 #define QOR_RESOURCES_DIR "resources"
 #endif
@@ -37,8 +39,9 @@ std::string applyFile(const std::string& path, Config& c) {
     if (!in) return "cannot read settings file " + path;
     std::stringstream text;
     text << in.rdbuf();
-    const nlohmann::json root = nlohmann::json::parse(text.str(), nullptr, false);
-    if (!root.is_object()) return "settings file " + path + " is not a JSON object";
+    const engine::JsonParse parsed = engine::parseJson(text.str(), engine::JsonShape::Object);
+    if (!parsed) return "settings file " + path + " is unusable: " + parsed.problem;
+    const nlohmann::json& root = parsed.value;
     std::string error;
     take(root, "requestPassphrase", c.passphrase, error);
     const auto s = root.find("server");

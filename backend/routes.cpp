@@ -3,6 +3,8 @@
 // loops (closing games, online count).
 #include "routes.h"
 
+#include "platform/json_parse.h"
+
 #include <charconv>
 #include <iostream>
 #include <random>
@@ -676,8 +678,9 @@ asio::awaitable<Reply> App::getJokerPack(Language&, const Form& form) {
 asio::awaitable<Reply> App::wordLog(const Form& form) {
     Field data = field(form, "data", kMaxWordLogField);
     if (data.error) co_return *data.error;
-    const json log = json::parse(data.value, nullptr, false);
-    if (!log.is_object()) co_return malformed("data");
+    const engine::JsonParse parsed = engine::parseJson(data.value, engine::JsonShape::Object);
+    if (!parsed) co_return malformed("data");
+    const json& log = parsed.value;
     const auto member = [&](const char* name) {
         const auto it = log.find(name);
         return it != log.end() && it->is_string() ? logLine(it->get<std::string>()) : std::string();

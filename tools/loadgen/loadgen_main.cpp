@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -31,6 +32,7 @@
 #include <boost/asio/write.hpp>
 #include <nlohmann/json.hpp>
 
+#include "platform/json_parse.h"
 #include "sec.h"
 
 #ifndef QOR_RESOURCES_DIR
@@ -209,6 +211,14 @@ struct Player {
     std::shared_ptr<Connection> conn;
 };
 
+// A decimal number as the server sends it; none for anything else.
+std::optional<std::int64_t> number(const std::string& text) {
+    std::int64_t v = 0;
+    const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || p != text.data() + text.size() || text.empty()) return std::nullopt;
+    return v;
+}
+
 std::optional<std::int64_t> peakRssKiB(int pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -263,12 +273,12 @@ std::optional<Options> parse(int argc, char** argv) {
         std::ifstream in(o.config);
         std::stringstream text;
         text << in.rdbuf();
-        const auto j = nlohmann::json::parse(text.str(), nullptr, false);
-        if (!j.is_object() || !j.contains("requestPassphrase") || !j["requestPassphrase"].is_string()) {
-            std::cerr << "no request passphrase in " << o.config << '\n';
+        const auto j = engine::parseJson(text.str(), engine::JsonShape::Object);
+        o.passphrase = engine::jsonText(j.value, "requestPassphrase");
+        if (o.passphrase.empty()) {
+            std::cerr << "no request passphrase in " << o.config << (j ? "" : ": " + j.problem) << '\n';
             return std::nullopt;
         }
-        o.passphrase = j["requestPassphrase"].get<std::string>();
     }
     return o;
 }
@@ -318,8 +328,8 @@ int main(int argc, char** argv) {
                     std::string why;
                     bool ok = good(r, why);
                     if (ok) {
-                        const auto session = nlohmann::json::parse(r.body, nullptr, false);
-                        p.userId = session.is_object() ? session["user"].value("uid", "") : "";
+                        const auto session = engine::parseJson(r.body, engine::JsonShape::Object).value;
+                        p.userId = session.contains("user") ? engine::jsonText(session["user"], "uid") : "";
                         const std::string target = base + "profile/register";
                         const std::string body = encodeForm({{"userId", p.userId}, {"buildVersion", "1000000"}}, key);
                         r = co_await exchange(c, server, "POST", target, body);
@@ -331,11 +341,18 @@ int main(int argc, char** argv) {
                         const std::string none;
                         r = co_await exchange(c, server, "GET", active, none);
                         ok = good(r, why);
-                        const auto j = nlohmann::json::parse(r.body, nullptr, false);
+                        const auto j = engine::parseJson(r.body, engine::JsonShape::Object).value;
                         if (ok && j.contains("gameInfo")) {
                             const auto& g = j["gameInfo"];
-                            p.gameId = std::stoll(g.value("gameId", std::string("-1")));
-                            p.end = fetched + std::chrono::seconds(std::stoll(g.value("timeLeft", std::string("0"))));
+                            const auto gameId = number(engine::jsonText(g, "gameId"));
+                            const auto timeLeft = number(engine::jsonText(g, "timeLeft"));
+                            if (gameId && timeLeft) {
+                                p.gameId = *gameId;
+                                p.end = fetched + std::chrono::seconds(*timeLeft);
+                            } else {
+                                ok = false;
+                                why = "active game without a game id and time left: " + r.body.substr(0, 120);
+                            }
                         }
                     }
                     setup.add(t0, Clock::now(), ok, why);
