@@ -64,6 +64,9 @@ std::string applyFile(const std::string& path, Config& c) {
         take(*s, "finishWindowSeconds", c.finishWindowSeconds, error);
         take(*s, "onlineWindowSeconds", c.onlineWindowSeconds, error);
         take(*s, "threads", c.threads, error);
+        take(*s, "maxConnections", c.maxConnections, error);
+        take(*s, "maxConnectionsPerAddress", c.maxConnectionsPerAddress, error);
+        take(*s, "keepAliveSeconds", c.keepAliveSeconds, error);
         const auto j = s->find("startingJokers");
         if (j != s->end() && j->is_object()) {
             take(*j, "jokerLock", c.startingJokers.jokerLock, error);
@@ -98,6 +101,10 @@ std::string validate(const Config& c) {
         return "finishWindowSeconds must lie in 1..29 (inside the pause) and finishEarlySeconds be >= 0";
     }
     if (c.threads < 0 || c.threads > 256) return "threads must lie in 0..256";
+    if (c.maxConnections < 0 || c.maxConnectionsPerAddress < 1) {
+        return "maxConnections must be >= 0 (0: what the file limit allows) and maxConnectionsPerAddress >= 1";
+    }
+    if (c.keepAliveSeconds < 1 || c.keepAliveSeconds > 300) return "keepAliveSeconds must lie in 1..300";
     return auth::validate(c.auth);
 }
 

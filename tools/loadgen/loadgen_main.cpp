@@ -4,6 +4,13 @@
 // seconds left), sends "game/finish" at a random moment in the 5 s after its end and
 // asks for "game/scores" 10 s after it. The load is open-loop: every request leaves
 // when it is due whatever the replies so far, and its latency counts from that moment.
+//
+// Connections: in the keep-alive mode each player keeps one connection for its game's
+// end; in the per-request mode every request opens a connection and closes it, as a
+// phone does, so a crowd far above the file limit fits. Against a loopback server the
+// players come from many loopback addresses, as phones come from many: from one address
+// the kernel's search for a free port of each new connection grows with the ports in
+// use, which stalled the generator itself at 19,000 players.
 #include <algorithm>
 #include <cctype>
 #include <atomic>
@@ -18,6 +25,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -59,6 +70,8 @@ struct Options {
     double finishSpread = 5.0;
     double scoresAt = 10.0;
     int maxWait = 200;  // Longest wait for the game's end, in seconds
+    bool perRequest = false;
+    int sources = 100;  // Loopback source addresses (loopback servers only)
 };
 
 const char* const kUsage =
@@ -74,26 +87,46 @@ const char* const kUsage =
     "  --threads N        load generator threads (default 4)\n"
     "  --setup N          registrations in flight during setup (default 200)\n"
     "  --max-wait S       longest wait for the game's end (default 200)\n"
+    "  --connections keep-alive|per-request\n"
+    "                     one connection per player, or one per request (default keep-alive)\n"
+    "  --sources N        loopback addresses the players come from (default 100)\n"
     "  --help             show this text\n";
 
 struct Result {
     int status = 0;  // 0: no reply
     std::string body;
     std::string error;
+    bool nothingBack = false;  // Failed before a byte of the reply came
 };
 
 struct Connection {
-    explicit Connection(const asio::any_io_executor& ex) : socket(ex) {}
+    Connection(const asio::any_io_executor& ex, asio::ip::address from, bool keep)
+        : socket(ex), source(std::move(from)), keepAlive(keep) {}
     tcp::socket socket;
-    std::string buffer;  // Bytes read past the last reply
+    asio::ip::address source;  // Unspecified: the kernel's choice
+    bool keepAlive = true;     // Otherwise closed after each reply
+    std::string buffer;        // Bytes read past the last reply
     bool open = false;
     bool busy = false;
 };
 
+// Binds the socket to its source address, leaving the port to the connect, so that the
+// four-tuple decides and each address has all the ports.
+boost::system::error_code bindSource(Connection& c) {
+    boost::system::error_code ec;
+    if (c.source.is_unspecified()) return ec;
+    c.socket.open(c.source.is_v4() ? tcp::v4() : tcp::v6(), ec);
+    if (ec) return ec;
+    const int one = 1;
+    ::setsockopt(c.socket.native_handle(), IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
+    c.socket.bind(tcp::endpoint(c.source, 0), ec);
+    return ec;
+}
+
 // One request and its reply on plain sockets: the reply is read as its header and then
 // exactly Content-Length bytes.
-asio::awaitable<Result> exchange(Connection& c, const tcp::endpoint& server, const std::string& method,
-                                 const std::string& target, const std::string& body) {
+asio::awaitable<Result> exchangeOnce(Connection& c, const tcp::endpoint& server, const std::string& method,
+                                     const std::string& target, const std::string& body) {
     c.busy = true;
     Result r;
     const auto fail = [&](const char* what, const boost::system::error_code& ec) {
@@ -106,19 +139,26 @@ asio::awaitable<Result> exchange(Connection& c, const tcp::endpoint& server, con
         return r;
     };
     if (!c.open) {
+        if (auto ec = bindSource(c)) co_return fail("bind", ec);
         auto [ec] = co_await c.socket.async_connect(server, tuple);
         if (ec) co_return fail("connect", ec);
         c.socket.set_option(tcp::no_delay(true), ec);
         c.open = true;
     }
     std::string req = method + " " + target + " HTTP/1.1\r\nHost: " + server.address().to_string() +
-                      "\r\nConnection: keep-alive\r\n";
+                      (c.keepAlive ? "\r\nConnection: keep-alive\r\n" : "\r\nConnection: close\r\n");
     if (!body.empty()) req += "Content-Type: application/x-www-form-urlencoded\r\n";
     req += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    if (auto [ec, n] = co_await asio::async_write(c.socket, asio::buffer(req), tuple); ec) co_return fail("write", ec);
+    if (auto [ec, n] = co_await asio::async_write(c.socket, asio::buffer(req), tuple); ec) {
+        r.nothingBack = true;
+        co_return fail("write", ec);
+    }
 
     auto [ec, headerEnd] = co_await asio::async_read_until(c.socket, asio::dynamic_buffer(c.buffer), "\r\n\r\n", tuple);
-    if (ec) co_return fail("read", ec);
+    if (ec) {
+        r.nothingBack = c.buffer.empty();
+        co_return fail("read", ec);
+    }
     const std::string header = c.buffer.substr(0, headerEnd);
     std::size_t length = 0;
     bool close = false;
@@ -141,12 +181,23 @@ asio::awaitable<Result> exchange(Connection& c, const tcp::endpoint& server, con
     }
     r.body = c.buffer.substr(headerEnd, length);
     c.buffer.erase(0, headerEnd + length);
-    if (close) {
+    if (close || !c.keepAlive) {
         boost::system::error_code ignored;
         c.socket.close(ignored);
         c.open = false;
     }
     c.busy = false;
+    co_return r;
+}
+
+// One request and its reply. A kept-alive connection that the server closed while it was
+// idle fails before any reply comes: the request goes once more on a new connection, as
+// HTTP clients do.
+asio::awaitable<Result> exchange(Connection& c, const tcp::endpoint& server, const std::string& method,
+                                 const std::string& target, const std::string& body) {
+    const bool reused = c.open;
+    Result r = co_await exchangeOnce(c, server, method, target, body);
+    if (reused && r.nothingBack) r = co_await exchangeOnce(c, server, method, target, body);
     co_return r;
 }
 
@@ -161,7 +212,10 @@ bool good(const Result& r, std::string& why) {
         why = "status " + std::to_string(r.status) + " " + r.body.substr(0, 120);
         return false;
     }
-    if (r.body.empty() || r.body.front() != '{' || r.body.find("\"errorCode\"") != std::string::npos) {
+    // A failure reply is small and names its code at the top: a search of a whole 56 KB
+    // ranking for it cost the generator more than the server spent on the reply.
+    const std::string_view head = std::string_view(r.body).substr(0, 4096);
+    if (r.body.empty() || r.body.front() != '{' || head.find("\"errorCode\"") != std::string_view::npos) {
         why = "reply " + r.body.substr(0, 120);
         return false;
     }
@@ -219,6 +273,15 @@ std::optional<std::int64_t> number(const std::string& text) {
     return v;
 }
 
+// The loopback address the i-th player comes from: 127.1.x.y, spread over `sources`;
+// unspecified (the kernel's choice) for a server elsewhere or no sources.
+asio::ip::address sourceFor(std::size_t i, const Options& o, const tcp::endpoint& server) {
+    if (o.sources == 0 || !server.address().is_loopback() || !server.address().is_v4()) return {};
+    const auto k = static_cast<unsigned>(i % static_cast<std::size_t>(o.sources));
+    return asio::ip::make_address_v4(asio::ip::address_v4::bytes_type{127, 1, static_cast<unsigned char>(k / 250),
+                                                                      static_cast<unsigned char>(k % 250 + 1)});
+}
+
 std::optional<std::int64_t> peakRssKiB(int pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -252,6 +315,8 @@ std::optional<Options> parse(int argc, char** argv) {
             else if (a == "--threads") o.threads = std::stoi(v);
             else if (a == "--setup") o.setupConcurrency = std::stoi(v);
             else if (a == "--max-wait") o.maxWait = std::stoi(v);
+            else if (a == "--sources") o.sources = std::stoi(v);
+            else if (a == "--connections" && (v == "keep-alive" || v == "per-request")) o.perRequest = v == "per-request";
             else {
                 std::cerr << "unknown option " << a << "\n" << kUsage;
                 return std::nullopt;
@@ -265,8 +330,8 @@ std::optional<Options> parse(int argc, char** argv) {
         std::cerr << "--lang is tr or en\n";
         return std::nullopt;
     }
-    if (o.players < 1 || o.threads < 1 || o.setupConcurrency < 1) {
-        std::cerr << "--players, --threads and --setup must be positive\n";
+    if (o.players < 1 || o.threads < 1 || o.setupConcurrency < 1 || o.sources < 0 || o.sources > 250 * 250) {
+        std::cerr << "--players, --threads and --setup must be positive, --sources within 0..62500\n";
         return std::nullopt;
     }
     if (o.passphrase.empty()) {
@@ -290,6 +355,11 @@ int main(int argc, char** argv) {
     if (!parsed) return 2;
     const Options opt = *parsed;
     const FormKey key = formKey(opt.passphrase);
+    // A player's connection is a descriptor: take all the file limit allows.
+    if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     boost::system::error_code ec;
     const tcp::endpoint server(asio::ip::make_address(opt.host, ec), opt.port);
     if (ec) {
@@ -316,8 +386,9 @@ int main(int argc, char** argv) {
     for (int w = 0; w < opt.setupConcurrency; ++w) {
         asio::co_spawn(
             asio::make_strand(io),
-            [&]() -> asio::awaitable<void> {
-                Connection c(co_await asio::this_coro::executor);
+            [&, w]() -> asio::awaitable<void> {
+                Connection c(co_await asio::this_coro::executor, sourceFor(static_cast<std::size_t>(w), opt, server),
+                             !opt.perRequest);
                 for (std::size_t i; (i = next++) < players.size();) {
                     Player& p = players[i];
                     const auto t0 = Clock::now();
@@ -397,23 +468,26 @@ int main(int argc, char** argv) {
     Stats finish, scores;
     std::atomic<int> pending{opt.players * 2};
     const auto giveUpAt = latestEnd + std::chrono::seconds(static_cast<int>(opt.finishSpread + opt.scoresAt) + 60);
-    for (Player& p : players) {
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        Player& p = players[i];
         p.finishBody = encodeForm(
             {{"userId", p.userId}, {"score", std::to_string(score(rng))}, {"gameId", std::to_string(gameId)}}, key);
         p.scoresBody = encodeForm({{"gameId", std::to_string(gameId)}}, key);
         const auto finishDue = p.end + std::chrono::microseconds(static_cast<std::int64_t>(spread(rng) * 1e6));
         const auto scoresDue = p.end + std::chrono::microseconds(static_cast<std::int64_t>(opt.scoresAt * 1e6));
         auto strand = asio::make_strand(io);
-        p.conn = std::make_shared<Connection>(strand);
+        p.conn = std::make_shared<Connection>(strand, sourceFor(i, opt, server), !opt.perRequest);
         for (const bool isFinish : {true, false}) {
             asio::co_spawn(
                 strand,
                 [&, isFinish, due = isFinish ? finishDue : scoresDue]() -> asio::awaitable<void> {
                     asio::steady_timer timer(co_await asio::this_coro::executor, due);
                     co_await timer.async_wait(tuple);
-                    // A connection still busy with the first request is not waited for.
+                    // A connection still busy with the first request is not waited for; per
+                    // request, each has a connection of its own anyway.
                     std::shared_ptr<Connection> c = p.conn;
-                    if (c->busy) c = std::make_shared<Connection>(co_await asio::this_coro::executor);
+                    if (c->busy || opt.perRequest)
+                        c = std::make_shared<Connection>(co_await asio::this_coro::executor, c->source, c->keepAlive);
                     const std::string target = base + (isFinish ? "game/finish" : "game/scores");
                     const std::string& body = isFinish ? p.finishBody : p.scoresBody;
                     const Result r = co_await exchange(*c, server, "POST", target, body);
