@@ -67,6 +67,8 @@ std::string applyFile(const std::string& path, Config& c) {
         take(*s, "maxConnections", c.maxConnections, error);
         take(*s, "maxConnectionsPerAddress", c.maxConnectionsPerAddress, error);
         take(*s, "keepAliveSeconds", c.keepAliveSeconds, error);
+        take(*s, "wordLogDays", c.wordLogDays, error);
+        take(*s, "onlineMaxPlayers", c.onlineMaxPlayers, error);
         const auto j = s->find("startingJokers");
         if (j != s->end() && j->is_object()) {
             take(*j, "jokerLock", c.startingJokers.jokerLock, error);
@@ -105,6 +107,8 @@ std::string validate(const Config& c) {
         return "maxConnections must be >= 0 (0: what the file limit allows) and maxConnectionsPerAddress >= 1";
     }
     if (c.keepAliveSeconds < 1 || c.keepAliveSeconds > 300) return "keepAliveSeconds must lie in 1..300";
+    if (c.wordLogDays < 1) return "wordLogDays must be at least 1";
+    if (c.onlineMaxPlayers < 1) return "onlineMaxPlayers must be at least 1";
     return auth::validate(c.auth);
 }
 

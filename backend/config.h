@@ -43,6 +43,9 @@ struct Config {
     int maxConnections = 0;
     int maxConnectionsPerAddress = 512;
     int keepAliveSeconds = 5;  // Idle time of a kept-alive connection between requests
+    int wordLogDays = 30;      // Word logs older than this are deleted
+    // Players counted online at most (the count's memory is bounded by it).
+    int onlineMaxPlayers = 1'000'000;
     std::string resourcesDir;
     auth::Settings auth;
 };

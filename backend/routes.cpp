@@ -28,6 +28,8 @@ namespace {
 constexpr std::size_t kMaxField = 256;
 constexpr std::size_t kMaxWordLogField = 200 * 1024;
 constexpr std::int64_t kMaxScore = 100'000'000;
+// Old word logs deleted per writer job.
+constexpr int kForgetSlice = 5000;
 
 std::string dec(std::int64_t v) { return std::to_string(v); }
 
@@ -178,9 +180,19 @@ std::string logLine(std::string_view text) {
 
 void OnlineCounter::touch(const std::string& userId, std::int64_t now) {
     std::lock_guard lock(mutex_);
-    const auto [it, added] = seen_.insert_or_assign(userId, now);
-    (void)it;
-    if (added) ++count_;
+    if (const auto it = seen_.find(userId); it != seen_.end()) {
+        it->second = now;
+        return;
+    }
+    if (seen_.size() >= limit_) return;
+    seen_.emplace(userId, now);
+    ++count_;
+}
+
+std::int64_t OnlineCounter::valueWith(const std::string& userId) {
+    std::lock_guard lock(mutex_);
+    const bool counted = seen_.contains(userId) || seen_.size() >= limit_;
+    return count_.load() + (counted ? 0 : 1);
 }
 
 void OnlineCounter::recount(std::int64_t now, std::int64_t windowMs) {
@@ -197,6 +209,7 @@ App::App(Config config, std::array<GameContent, 2> contents)
     const Schedule schedule(config_.scheduleEpoch);
     languages_[0] = std::make_unique<Language>("tr", schedule, std::move(contents[0]));
     languages_[1] = std::make_unique<Language>("en", schedule, std::move(contents[1]));
+    for (auto& l : languages_) l->online.setLimit(static_cast<std::size_t>(config_.onlineMaxPlayers));
     writer_ = std::make_unique<Writer>(config_.database);
     auth_ = std::make_unique<auth::Service>(config_, *writer_, [this]() -> Db& { return reader(); });
 }
@@ -285,18 +298,20 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
         std::string_view name;
         verb method;
         Handler handler;
+        // Its success means the form's "userId" is a registered player, who is online.
+        bool actsForPlayer = false;
     };
     static const RouteEntry kRoutes[] = {
         {"game/getActiveGame", verb::get, &App::getActiveGame},
         {"game/getGameServerInfo", verb::get, &App::getGameServerInfo},
-        {"game/finish", verb::post, &App::finish},
+        {"game/finish", verb::post, &App::finish, true},
         {"game/scores", verb::post, &App::scores},
         {"game/topScores", verb::post, &App::topScores},
-        {"profile/register", verb::post, &App::registerUser},
-        {"profile/getUser", verb::post, &App::getUser},
-        {"profile/updateUser", verb::post, &App::updateUser},
-        {"profile/useJoker", verb::post, &App::useJoker},
-        {"profile/getJokerPack", verb::post, &App::getJokerPack},
+        {"profile/register", verb::post, &App::registerUser, true},
+        {"profile/getUser", verb::post, &App::getUser, true},
+        {"profile/updateUser", verb::post, &App::updateUser, true},
+        {"profile/useJoker", verb::post, &App::useJoker, true},
+        {"profile/getJokerPack", verb::post, &App::getJokerPack, true},
     };
     const RouteEntry* entry = nullptr;
     for (const auto& e : kRoutes) {
@@ -318,11 +333,18 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
                                                                     : "EB5";
         co_return errorReply(status::bad_request, code, formErrorText(form.error));
     }
-    if (const auto it = form.fields.find("userId"); it != form.fields.end() && it->is_string() &&
-                                                    it->get_ref<const std::string&>().size() <= kMaxField) {
-        lang->online.touch(it->get<std::string>(), nowMs());
+    Reply reply = co_await (this->*entry->handler)(*lang, form.fields);
+    if (entry->actsForPlayer) countOnline(*lang, form.fields, reply);
+    co_return reply;
+}
+
+void App::countOnline(Language& lang, const Form& form, const Reply& reply) {
+    // Any id in a form is not a player: only a success of the player's own route counts.
+    const std::string_view text = reply.text();
+    if (reply.status != status::ok || text.starts_with(R"({"errorCode")") || text.starts_with(R"({"errCode")")) return;
+    if (const auto it = form.find("userId"); it != form.end() && it->is_string()) {
+        lang.online.touch(it->get<std::string>(), nowMs());
     }
-    co_return co_await (this->*entry->handler)(*lang, form.fields);
 }
 
 // ---------------------------------------------------------------------------------
@@ -365,7 +387,7 @@ asio::awaitable<Reply> App::finish(Language& lang, const Form& form) {
         co_return errorReply(status::conflict, "EG1", "the game's scores are closed");
     }
     Language* l = &lang;
-    const std::string online = dec(lang.online.value());
+    const std::string online = dec(lang.online.valueWith(userId.value));
     // The work is a named local, not a temporary inside the co_await expression: g++ 12
     // destroys such temporaries twice.
     Writer::Work work = [l, user = userId.value, s = *score, g = *gameId, end, arrival, online](Db& db) -> Outcome {
@@ -511,7 +533,7 @@ asio::awaitable<Reply> App::registerUser(Language& lang, const Form& form) {
 
     const Config& c = config_;
     const std::string prefix = lang.code == "tr" ? "Oyuncu" : "Player";
-    const std::string online = dec(lang.online.value());
+    const std::string online = dec(lang.online.valueWith(userId.value));
     Writer::Work work = [&c, user = userId.value, prefix, online](Db& db) -> Outcome {
             // Only the authentication service makes user ids; a made-up one (or the
             // settings' default id) creates no player.
@@ -689,8 +711,9 @@ asio::awaitable<Reply> App::wordLog(const Form& form) {
     const std::string game = member("game_id");
     const std::string lang = member("lang");
     Writer::Work work = [user, game, lang, body = std::move(data.value)](Db& db) -> Outcome {
-            db.exec("INSERT INTO word_logs (at, user_id, game_id, lang, body) VALUES (?, ?, ?, ?, ?)", nowMs() / 1000,
-                    user, game, lang, body);
+            // One log per player and game: the first stays, a repeat is answered like it.
+            db.exec("INSERT OR IGNORE INTO word_logs (at, user_id, game_id, lang, body) VALUES (?, ?, ?, ?, ?)",
+                    nowMs() / 1000, user, game, lang, body);
             return {ok({{"okMessage", "logged"}}), {}};
     };
     Reply reply = co_await writer_->submit(std::move(work), asio::use_awaitable);
@@ -720,6 +743,7 @@ void App::start(asio::io_context& io) {
         asio::co_spawn(io, closeGames(*l), asio::detached);
     }
     asio::co_spawn(io, countOnline(), asio::detached);
+    asio::co_spawn(io, forgetWordLogs(), asio::detached);
 }
 
 void App::stop() {
@@ -758,6 +782,27 @@ asio::awaitable<void> App::closeGames(Language& lang) {
             co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
             if (ec) co_return;
         }
+    }
+}
+
+asio::awaitable<void> App::forgetWordLogs() {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    for (;;) {
+        // In slices, so that the writer's other work never waits long behind it.
+        const std::int64_t before = nowMs() / 1000 - std::int64_t{config_.wordLogDays} * 86'400;
+        for (int removed = kForgetSlice; removed == kForgetSlice;) {
+            Writer::Work work = [before, &removed](Db& db) -> Outcome {
+                removed = db.exec("DELETE FROM word_logs WHERE id IN (SELECT id FROM word_logs WHERE at < ? LIMIT ?)",
+                                  before, std::int64_t{kForgetSlice});
+                return {ok(json::object()), {}};
+            };
+            const Reply r = co_await writer_->submit(std::move(work), asio::use_awaitable);
+            if (r.status != status::ok) break;
+        }
+        timer.expires_after(std::chrono::hours(1));
+        boost::system::error_code ec;
+        co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+        if (ec) co_return;
     }
 }
 

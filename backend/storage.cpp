@@ -69,6 +69,12 @@ CREATE TABLE word_logs (
 );
 )sql",
     auth::kSchema,
+    // One word log per player and game (the first kept), found by age for the clean-up.
+    R"sql(
+DELETE FROM word_logs WHERE id NOT IN (SELECT min(id) FROM word_logs GROUP BY user_id, game_id, lang);
+CREATE UNIQUE INDEX word_logs_once ON word_logs (user_id, game_id, lang);
+CREATE INDEX word_logs_by_age ON word_logs (at);
+)sql",
 };
 
 void check(sqlite3* db, int rc, const char* what) {
