@@ -27,6 +27,7 @@
 #include <vector>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -65,7 +66,7 @@ struct Options {
     std::string passphrase;
     std::string config = std::string(QOR_RESOURCES_DIR) + "/deployment.json";
     int serverPid = 0;
-    int threads = 4;
+    int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 4u, 8u));
     int setupConcurrency = 200;
     double finishSpread = 5.0;
     double scoresAt = 10.0;
@@ -84,7 +85,7 @@ const char* const kUsage =
     "  --config FILE      settings file holding the request passphrase\n"
     "  --passphrase TEXT  the request passphrase (instead of --config)\n"
     "  --server-pid PID   report the server's peak memory from /proc\n"
-    "  --threads N        load generator threads (default 4)\n"
+    "  --threads N        load generator threads (default: one per core, 4 to 8)\n"
     "  --setup N          registrations in flight during setup (default 200)\n"
     "  --max-wait S       longest wait for the game's end (default 200)\n"
     "  --connections keep-alive|per-request\n"
@@ -138,6 +139,17 @@ asio::awaitable<Result> exchangeOnce(Connection& c, const tcp::endpoint& server,
         c.busy = false;
         return r;
     };
+    if (c.open) {
+        // As HTTP clients do: a kept connection that the server has closed (readable with
+        // nothing to read) is dropped before the request, not found dead after it.
+        pollfd p{c.socket.native_handle(), POLLIN | POLLRDHUP, 0};
+        if (::poll(&p, 1, 0) > 0) {
+            boost::system::error_code ignored;
+            c.socket.close(ignored);
+            c.open = false;
+            c.buffer.clear();
+        }
+    }
     if (!c.open) {
         if (auto ec = bindSource(c)) co_return fail("bind", ec);
         auto [ec] = co_await c.socket.async_connect(server, tuple);
