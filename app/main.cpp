@@ -4,6 +4,7 @@
 #include "app/bot.h"
 #include "app/options.h"
 #include "scenes/scenes.h"
+#include "words/sozluk_manager.h"
 
 #include "platform/desktop.h"
 #include "platform/engine.h"
@@ -79,7 +80,10 @@ void answer(const nlohmann::json& j) {
 // The one place that tells the front ends apart.
 std::unique_ptr<engine::FrontEnd> openFrontEnd(const app::Options& opt, std::string& problem) {
     if (opt.headless)
-        return std::make_unique<engine::HeadlessFrontEnd>([] { return engine::webRequestsInFlight() > 0; });
+        // Work outside the game (a request, the dictionary's background load) takes wall-clock
+        // time: the game may not run ahead of it.
+        return std::make_unique<engine::HeadlessFrontEnd>(
+            [] { return engine::webRequestsInFlight() > 0 || SozlukManager::loadsInFlight(); });
     auto desktop = std::make_unique<engine::DesktopFrontEnd>();
     problem = desktop->open(opt.width, opt.height);
     if (!problem.empty()) return nullptr;

@@ -74,7 +74,6 @@ std::optional<int> intFromText(const std::string& s) {
 void GameManager::resetStatics() {
     resetRecord();
     Instance = nullptr;
-    ads = nullptr;
 }
 
 void GameManager::awake() {

@@ -20,12 +20,9 @@
 #include <string>
 #include <vector>
 
-class AdScript;
-
 class GameManager : public engine::Behaviour<GameManager>, public GameRecord {
 public:
     static inline engine::Ref<GameManager> Instance;
-    static inline engine::Ref<AdScript> ads;
 
     // --- Per-instance fields ---------------------------------------------------------
     std::string language = "tr";

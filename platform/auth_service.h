@@ -47,6 +47,7 @@ public:
     std::vector<std::string> providers;  // "password", "facebook"
     [[nodiscard]] bool isAnonymous() const { return providers.empty(); }
     [[nodiscard]] bool hasProvider(std::string_view provider) const;
+    bool operator==(const AuthUser&) const = default;
 
 private:
     friend class AuthService;

@@ -206,3 +206,16 @@ void InputField::submit() {
 }
 
 } // namespace engine
+
+void engine::AlphaGroup::lateUpdate() {
+    if (!taken_) {
+        std::vector<Graphic*> all;
+        object().getComponentsInChildren<Graphic>(all, /*includeInactive=*/true);
+        for (Graphic* g : all) own_.emplace_back(g, g->color.a);
+        taken_ = true;
+    }
+    if (color.a == applied_) return;
+    applied_ = color.a;
+    for (auto& [g, a] : own_)
+        if (Graphic* live = g.get()) live->color.a = a * color.a;
+}

@@ -57,6 +57,21 @@ public:
     std::unique_ptr<Component> cloneComponent() const override { return std::make_unique<Image>(*this); }
 };
 
+// Fades a whole subtree as one: every graphic on and below this object shows its own
+// alpha times the group's color.a, so fadeTo works on a group as on a single image. The
+// graphics' own alphas are taken when the group first applies itself.
+class AlphaGroup : public Behaviour<AlphaGroup> {
+public:
+    Color color{1, 1, 1, 1};   // only the alpha counts
+    void lateUpdate() override;
+    bool operator==(const AlphaGroup&) const = default;
+
+private:
+    std::vector<std::pair<Ref<Graphic>, float>> own_;
+    bool taken_ = false;
+    float applied_ = -1;
+};
+
 enum class Align { Left, Center, Right };
 enum class VAlign { Top, Middle, Bottom };
 

@@ -131,6 +131,27 @@ Object* localLabel(Object* parent, const std::string& name, const std::string& k
     return o;
 }
 
+engine::InputField* textField(Object* parent, const std::string& name, const std::string& placeholderKey, Vec2 size,
+                              Vec2 pos, bool password) {
+    Object* o = rect(parent, name, size, pos);
+    image(o, theme::kCardLine, theme::kRoundSmall, true);
+    TextStyle typed;
+    typed.size = theme::kBody;
+    typed.color = theme::kInk;
+    typed.align = engine::Align::Left;
+    Object* t = label(o, "Text", "", {size.x - 40, size.y - 12}, {0, 0}, typed);
+    t->getComponent<engine::Label>()->richText = false;
+    TextStyle hint = typed;
+    hint.color = theme::kInkMuted;
+    Object* h = localLabel(o, "Placeholder", placeholderKey, {size.x - 40, size.y - 12}, {0, 0}, hint);
+    auto* f = o->addComponent<engine::InputField>();
+    f->textLabel = t;
+    f->placeholderLabel = h;
+    f->password = password;
+    f->characterLimit = 64;
+    return f;
+}
+
 Object* icon(Object* parent, const std::string& name, const std::string& sprite, Vec2 size, Vec2 pos, Color c) {
     Object* o = rect(parent, name, size, pos);
     image(o, c, sprite);

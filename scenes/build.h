@@ -74,6 +74,11 @@ engine::Label* localize(Object* o, const std::string& key);
 Object* localLabel(Object* parent, const std::string& name, const std::string& key, Vec2 size, Vec2 pos,
                    const TextStyle& style = {});
 
+// A one-line text field on a light well: the typed text in "Text", the localized hint of
+// placeholderKey in "Placeholder" while it is empty.
+engine::InputField* textField(Object* parent, const std::string& name, const std::string& placeholderKey, Vec2 size,
+                              Vec2 pos, bool password = false);
+
 // An icon drawn by a sprite of the theme, tinted c.
 Object* icon(Object* parent, const std::string& name, const std::string& sprite, Vec2 size, Vec2 pos,
              Color c = theme::kTextLight);

@@ -93,11 +93,12 @@ void buildMenu() {
     buildPracticeResult(single);
     screenFrame(all, "leaderboard_title", backAtOnce);
     screenFrame(ach, "achievements_title", backAtOnce);
-    screenFrame(prof, "profile_title", backAtOnce);
+    buildProfileScreen(prof);
     screenFrame(tut1, "tutorial_title", backAsKey);
     tutorialOverlay(tutCanvas);
 
     buildPopups(c);
+    buildAccountPopups(c, prof);
     buildToastCanvas(c);
     overlay->loadingPanel = buildLoadingOverlay(c);
 

@@ -283,11 +283,6 @@ const std::vector<std::string>& popupNames() {
 void buildPopups(Object* canvas) {
     confirmDialog(canvas);
     ratingPopup(canvas);
-    // The e-mail form comes with the account screens; until then the popup only closes.
-    simple(canvas, "MailLoginPopupBase", "\u2709", theme::kCool, "popup_mail_login_title", "", "popup_mail_login_close",
-           {700, 330});
-    simple(canvas, "SelectUserPopupBase", theme::kIconPerson, theme::kCool, "popup_select_user_title",
-           "popup_select_user_text", "popup_select_user_keep");
     simple(canvas, "VideoJokerPopupBase", theme::kIconGift, theme::kGood, "popup_video_joker_title",
            "popup_video_joker_text", "popup_video_joker_ok");
     simple(canvas, "NoVideoJokerPopupBase", theme::kIconVideo, theme::kTextMuted, "popup_no_video_title",

@@ -36,6 +36,11 @@ engine::Object* screenHeader(engine::Object* panel, const std::string& titleKey,
 engine::Object* screenFrame(engine::Object* panel, const std::string& titleKey, void (*onBack)());
 // The popups, each under its root name, as the last children of canvas.
 void buildPopups(engine::Object* canvas);
+// The profile screen's content with its Login and ProfileInfo on panel.
+void buildProfileScreen(engine::Object* panel);
+// The popups of the profile screen (the e-mail sign-in, the choice of account, the
+// development sign-in), wired to the Login on profilePanel.
+void buildAccountPopups(engine::Object* canvas, engine::Object* profilePanel);
 // The toast canvas with its template, and the loading overlay; returns the overlay panel.
 void buildToastCanvas(engine::Object* canvas);
 engine::Object* buildLoadingOverlay(engine::Object* canvas);

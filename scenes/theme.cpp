@@ -122,6 +122,15 @@ void registerSprites() {
     registerSprite(kRoundFace, {{ellipse(0, 0, 1, 1, {0.7f, 0.7f, 0.7f, 1}), ellipse(0, 0.06f, 1, 0.94f, {1, 1, 1, 1})}});
     registerSprite(kButtonFaceOffline, {{round(1000, {0.42f, 0.42f, 0.46f, 0.55f}), round(1000, {0.6f, 0.6f, 0.64f, 0.55f}, 0, 0.09f, 1, 0.91f)}});
     registerSprite(kRoundFaceOffline, {{ellipse(0, 0, 1, 1, {0.42f, 0.42f, 0.46f, 0.55f}), ellipse(0, 0.06f, 1, 0.94f, {0.6f, 0.6f, 0.64f, 0.55f})}});
+    {
+        const Color lip = Color::hex(0x1c2945), face = kPanelLight;
+        registerSprite(kMethodFace, {{round(1000, lip), round(1000, face, 0, 0.09f, 1, 0.91f)}});
+        const Color goodLip = Color::hex(0x14504c), goodFace = Color::hex(0x1f7a73), white{1, 1, 1, 1};
+        registerSprite(kLinkedFace, {{round(1000, goodLip), round(1000, goodFace, 0, 0.09f, 1, 0.91f),
+                                      // The check mark, as two strokes.
+                                      polygon({{0.850f, 0.56f}, {0.865f, 0.64f}, {0.896f, 0.45f}, {0.883f, 0.30f}}, white),
+                                      polygon({{0.883f, 0.30f}, {0.896f, 0.45f}, {0.946f, 0.80f}, {0.931f, 0.87f}}, white)}});
+    }
     registerSprite(kSoftShadow, {{round(44, {0, 0, 0, 0.08f}), round(40, {0, 0, 0, 0.1f}, 0.01f, 0.015f, 0.98f, 0.97f),
                                   round(36, {0, 0, 0, 0.14f}, 0.02f, 0.03f, 0.96f, 0.94f)}});
     registerSprite(kPillShadow, {{round(1000, {0, 0, 0, 0.05f}), round(1000, {0, 0, 0, 0.07f}, 0.01f, 0.06f, 0.98f, 0.88f),

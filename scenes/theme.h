@@ -71,6 +71,10 @@ inline const std::string kRoundFace = "roundFace";    // a disc with a darker lo
 // The same faces greyed out: the offline menu's controls that need the network.
 inline const std::string kButtonFaceOffline = "buttonFaceOffline";
 inline const std::string kRoundFaceOffline = "roundFaceOffline";
+// Sign-in method buttons in their own colours (drawn untinted): a plain one, and one whose
+// method is linked, in the "good" colour with a check mark at its right end.
+inline const std::string kMethodFace = "methodFace";
+inline const std::string kLinkedFace = "linkedFace";
 inline const std::string kSoftShadow = "softShadow";  // a blurred rounded shadow
 inline const std::string kPillShadow = "pillShadow";  // the same under a pill
 inline const std::string kRing = "ring";

@@ -166,6 +166,37 @@ engine::Task<Reply> sendRequest(std::string action, FormFields form, bool post, 
     });
 }
 
+namespace {
+
+engine::Routine runTries(RequestChannel* own, std::string action, bool anyReplyEnds, Tries* out) {
+    auto onSuccess = [out](const nlohmann::json& reply, int code) {
+        out->success = reply;
+        out->code = code;
+    };
+    auto onError = [out](const nlohmann::json& reply, int code) {
+        out->error = reply;
+        out->code = code;
+    };
+    for (int i = 0;; ++i) {
+        RequestChannel* carrier = own ? own : HttpReq::req.get();
+        if (!carrier) {
+            engine::logError("request \"{}\": there is no request channel", action);
+            co_return;
+        }
+        if (i >= carrier->maxTry || !out->success.is_null() || (anyReplyEnds && !out->error.is_null())) co_return;
+        carrier->postRequest(action);
+        co_await carrier->waitResponse();
+        carrier = own ? own : HttpReq::req.get();
+        if (carrier) carrier->response(onSuccess, onError);
+    }
+}
+
+} // namespace
+
+engine::Task<Tries> postTries(RequestChannel* own, std::string action, bool anyReplyEnds) {
+    return engine::Task<Tries>::make([&](Tries* out) { return runTries(own, std::move(action), anyReplyEnds, out); });
+}
+
 // --- Addresses and replies -------------------------------------------------------------
 
 std::string serverBaseAddress(std::string_view lang) {

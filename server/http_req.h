@@ -120,6 +120,18 @@ engine::Routine exchangeRequest(RequestChannel* own, std::string action, bool po
 // Build the form in a local and move it in.
 [[nodiscard]] engine::Task<Reply> sendRequest(std::string action, FormFields form, bool post = true, int maxTry = 1);
 
+// The own loops of tries that some routes run instead of the generic request: at most the
+// carrier's maxTry tries, each waited for and classified. A success reply is kept and ends
+// the tries; an error reply is kept (replacing an earlier one) and ends them only when
+// anyReplyEnds; a try without a reply clears the kept error reply.
+struct Tries {
+    nlohmann::json success;   // null: none
+    nlohmann::json error;     // null: none
+    int code = kCodeNoResponse;
+};
+// own: a carrier of the caller's; null: the shared carrier. The form is the carrier's.
+[[nodiscard]] engine::Task<Tries> postTries(RequestChannel* own, std::string action, bool anyReplyEnds);
+
 // The objects of the request channel under parent: "HttpReq", and "HttpMultiManager"
 // with its inactive template "ReqObject".
 void buildRequestChannel(engine::Object* parent);

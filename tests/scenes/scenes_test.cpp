@@ -5,6 +5,7 @@
 #include "scenes/scenes.h"
 #include "screens/menu_transition_manager.h"
 #include "screens/popup_panel.h"
+#include "words/sozluk_manager.h"
 
 #include "platform/engine.h"
 #include "platform/platform.h"
@@ -49,6 +50,20 @@ protected:
     void run(float seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60); ++i) e.frame(1.f / 60, 1.f / 60);
     }
+    // Through the start scene without a network: the player goes on offline once the
+    // continue button shows.
+    void startOffline() {
+        e.loadScene(scenes::startScene());
+        engine::Object* cont = nullptr;
+        for (int i = 0; i < 600 && !(cont && cont->activeInHierarchy()); ++i) {
+            run(1.f / 60);
+            SozlukManager::waitForLoads();
+            cont = e.findPath("Canvas/ContinueButton");
+        }
+        ASSERT_TRUE(cont && cont->activeInHierarchy()) << "no continue button";
+        cont->getComponent<engine::Button>()->click();
+        run(1);
+    }
     [[nodiscard]] std::string text(const std::string& path) const {
         engine::Object* o = e.findPath(path);
         auto* l = o ? o->getComponent<engine::Label>() : nullptr;
@@ -64,7 +79,7 @@ TEST_F(Scenes, StartSceneLoadsTheMenuInTheSystemLanguage) {
     e.loadScene(scenes::startScene());
     ASSERT_EQ(e.sceneName(), "Loading");
     EXPECT_NE(e.findPath("Canvas/GameLogo"), nullptr);
-    run(3);
+    startOffline();
     ASSERT_EQ(e.sceneName(), "menu");
     EXPECT_EQ(text("Canvas/Menu/Practice/Text"), "Practice");
     EXPECT_EQ(engine::prefs().getString("lang", ""), "en");
@@ -76,13 +91,13 @@ TEST_F(Scenes, StartSceneLoadsTheMenuInTheSystemLanguage) {
 // The language state reloads the start scene and then the menu: the long-lived managers
 // bind the new scene's panels, so a game started afterwards slides in for real.
 TEST_F(Scenes, TransitionsMoveTheNewPanelsAfterTheScenesAreReloaded) {
-    e.loadScene(scenes::startScene());
-    run(3);
+    startOffline();
     ASSERT_EQ(e.sceneName(), "menu");
     engine::ObjRef firstMenu = e.findPath("Canvas/Menu");
 
     GameManager::gameState = GameManager::SELECT_LANGUAGE;
     GameManager::isInit = true;
+    // Offline, the player went on without a network once: the start scene does not ask again.
     run(5);
     ASSERT_EQ(e.sceneName(), "menu");
     EXPECT_FALSE(firstMenu) << "the scenes were not reloaded";
