@@ -11,6 +11,9 @@
 
 void SyncManager::awake() {
     if (!engine::claimInstance(this, instance, /*persist=*/false)) return;
+    auto& e = engine::app();
+    e.publish("SyncManager.isNoInternet", [] { return instance ? nlohmann::json(instance->isNoInternet) : nlohmann::json(); });
+    e.publish("SyncManager.isAnimFinished", [] { return instance ? nlohmann::json(instance->isAnimFinished) : nlohmann::json(); });
     // The dictionary waits for the logo animation (the gate below) instead of loading
     // on its own.
     SozlukManager::loadOnStart = false;
