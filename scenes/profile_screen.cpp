@@ -95,18 +95,15 @@ void buildProfileScreen(engine::Object* panel) {
     info->userName = labelOf(name);
     auto* nameTag = player->addComponent<UserName>();
     nameTag->userNameText = labelOf(name);
-    Object* nameChange = nameChangePanel(panel, login);
-    login->isimDegistirmePanel = nameChange;
-    info->userNameInput = nameChange->find("user")->getComponent<engine::InputField>();
-    engine::ObjRef nameRef = nameChange;
     ButtonStyle edit = quietStyle(theme::kSmall);
     edit.fill = theme::kCardLine;
     edit.textColor = theme::kInk;
     textButton(player, "ChangeName", "profile_change_name", {260, 60}, {-30, 172},
-               [nameRef] {
-                   if (!nameRef) return;
-                   if (auto* l = nameRef->find("msg")->getComponent<engine::Label>()) l->text.clear();
-                   nameRef->setActive(true);
+               [screen = engine::ObjRef(panel)] {
+                   engine::Object* p = screen ? screen->find("NameChange") : nullptr;
+                   if (!p) return;
+                   if (auto* l = p->find("msg")->getComponent<engine::Label>()) l->text.clear();
+                   p->setActive(true);
                },
                edit);
     image(rect(player, "Rule", {kCardW - 120, 4}, {0, 120}), theme::kCardLine, theme::kPill);
@@ -131,6 +128,11 @@ void buildProfileScreen(engine::Object* panel) {
     twitter->getComponent<engine::Button>()->addListener(on(soon, &TwitterLoginPopupMessage::message));
     login->mailEnabled = theme::kLinkedFace;
     login->FBEnabled = theme::kLinkedFace;
+
+    // Last, so that it covers the whole screen while it is up.
+    Object* nameChange = nameChangePanel(panel, login);
+    login->isimDegistirmePanel = nameChange;
+    info->userNameInput = nameChange->find("user")->getComponent<engine::InputField>();
 }
 
 void buildAccountPopups(engine::Object* canvas, engine::Object* profilePanel) {
@@ -268,14 +270,21 @@ void buildAccountPopups(engine::Object* canvas, engine::Object* profilePanel) {
                 engine::Color disc;
                 float x;
                 engine::Ref<engine::Label>* target;
-            } stock[] = {{"Lock", "\u23f8", theme::kCool, -130, c.lock},
+            } stock[] = {{"Lock", "", theme::kCool, -130, c.lock},
                          {"Double", "2x", theme::kAccent, 0, c.twice},
-                         {"Letter", "\u2726", theme::kGood, 130, c.letter}};
+                         {"Letter", theme::kGlyphSpark.c_str(), theme::kGood, 130, c.letter}};
             for (const auto& j : stock) {
                 Object* chip = rect(jokers, j.name, {120, 56}, {j.x, 0});
                 Object* d = rect(chip, "Disc", {48, 48}, {-30, 0});
                 image(d, j.disc, theme::kCircle);
-                label(d, "Mark", j.mark, {44, 40}, {0, 1}, style(20, theme::kInk, true));
+                // The marks of the menu's stock chip: a lock, "2x", a spark.
+                if (*j.mark == 0) {
+                    icon(d, "Mark", theme::kIconLock, {22, 26}, {0, 0});
+                } else if (std::string(j.mark) == "2x") {
+                    label(d, "Mark", j.mark, {44, 40}, {0, 1}, style(20, theme::kInk, true));
+                } else {
+                    glyph(d, "Mark", j.mark, 24, {0, 1}, theme::kInk);
+                }
                 *j.target = labelOf(label(chip, "Count", "", {56, 44}, {30, 0}, style(theme::kBody, theme::kInk, true)));
             }
         }
