@@ -6,11 +6,13 @@
 #include "platform/engine.h"
 
 #include <SDL.h>
+#include <array>
 #include <list>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 typedef struct _TTF_Font TTF_Font;
 
@@ -18,6 +20,7 @@ namespace engine {
 
 class Label;
 class Image;
+struct SpriteShape;
 
 // The axis-aligned screen rectangle (pixels) of an object's rect.
 [[nodiscard]] SDL_FRect screenRect(const Object& o);
@@ -51,6 +54,7 @@ private:
     TTF_Font* font(int family, int px, bool bold, bool italic);
     const TextTex& text(const std::string& s, int family, int px, bool bold, bool italic);
     SDL_Texture* sprite(const std::string& name, int w, int h, float unitsToPixels);
+    void spriteText(std::vector<std::array<float, 4>>& acc, int w, int h, const SpriteShape& s);
     void trimCaches();
 
     SDL_Renderer* r_;

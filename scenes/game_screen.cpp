@@ -2,6 +2,7 @@
 // control, the joker controls, the last-seconds glow) and the play area on game2 (a world
 // of 250 x 140 units with the letter queue, the table, the bin, the drop zones, the
 // templates and the sounds).
+#include "jokers/joker_check.h"
 #include "letter_play/bin.h"
 #include "letter_play/draggable2d.h"
 #include "letter_play/drop_zone2d.h"
@@ -15,6 +16,8 @@
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
 #include "words/word_check.h"
+
+#include <cmath>
 
 namespace scenes {
 
@@ -36,8 +39,12 @@ constexpr float kOffscreenY = -95;    // the joker tile's template, below the bo
 
 // --- Looks ----------------------------------------------------------------------------
 const Color kFelt = Color::hex(0x1d6b52);
-const Color kFeltRim = Color::hex(0x124536);
-const Color kFeltLine = Color::hex(0x3f8f73, 0.55f);
+// Rim and stitching shade whatever colour the felt has.
+const Color kFeltRim = Color::hex(0x000000, 0.38f);
+const Color kFeltLine = Color::hex(0xffffff, 0.16f);
+// While the doubling is in force the felt turns to a deep bronze, under which the
+// orange joker tile still stands out.
+const Color kFeltDouble = Color::hex(0x6e4712);
 const Color kBand = Color::hex(0x0b132b, 0.55f);
 const Color kBandRail = Color::hex(0x4ea8de, 0.35f);
 
@@ -47,6 +54,15 @@ const std::string kBinSprite = "binFace";
 const std::string kBinIcon = "iconBin";
 const std::string kEdgeGlow = "edgeGlow";
 const std::string kBandSprite = "queueBand";
+
+// The joker controls' faces: available, in force and used up, with their icon drawn in.
+struct JokerLook {
+    std::string ready, active, used;
+};
+const JokerLook kDoubleLook{"joker2xReady", "joker2xActive", "joker2xUsed"};
+const JokerLook kLockLook{"jokerLockReady", "jokerLockActive", "jokerLockUsed"};
+const JokerLook kTileLook{"jokerTileReady", "jokerTileActive", "jokerTileUsed"};
+const std::string kLockTrack = "jokerLockTrack";
 
 using Shape = engine::SpriteShape;
 
@@ -94,6 +110,97 @@ void registerPlaySprites() {
         edge.push_back(box(0, 1 - t * 1.78f, 1, t * 1.78f, 0, c));
     }
     engine::registerSprite(kEdgeGlow, {std::move(edge)});
+}
+
+Shape oval(float x, float y, float w, float h, Color c) {
+    Shape s;
+    s.kind = Shape::Kind::Ellipse;
+    s.x = x, s.y = y, s.w = w, s.h = h;
+    s.color = c;
+    return s;
+}
+
+Shape ringShape(float x, float y, float w, float h, float thickness, Color c) {
+    Shape s = oval(x, y, w, h, c);
+    s.kind = Shape::Kind::Ring;
+    s.radius = thickness;
+    return s;
+}
+
+Shape glyphShape(const std::string& text, const std::string& font, float x, float y, float w, float h, Color c) {
+    Shape s;
+    s.kind = Shape::Kind::Text;
+    s.text = text;
+    s.font = font;
+    s.x = x, s.y = y, s.w = w, s.h = h;
+    s.color = c;
+    return s;
+}
+
+// A round control on its darker lip; the ring tells the joker apart while it waits.
+std::vector<Shape> disc(Color face, Color lip, Color ring, float ringAlpha) {
+    std::vector<Shape> d{oval(0, 0, 1, 1, lip), oval(0, 0.06f, 1, 0.94f, face)};
+    if (ringAlpha > 0) d.push_back(ringShape(0.06f, 0.11f, 0.88f, 0.83f, 0.09f, Color(ring.r, ring.g, ring.b, ringAlpha)));
+    return d;
+}
+
+std::vector<Shape> lockIcon(Color c, Color cut) {
+    // The shackle as a thick arc, the body and its keyhole.
+    std::vector<engine::Vec2> arc;
+    constexpr int kSteps = 24;
+    const float cx = 0.5f, cy = 0.55f, outer = 0.15f, inner = 0.095f;
+    for (int i = 0; i <= kSteps; ++i) {
+        const float a = 3.14159265f * static_cast<float>(i) / kSteps;
+        arc.push_back({cx + std::cos(a) * outer, cy + std::sin(a) * outer});
+    }
+    for (int i = kSteps; i >= 0; --i) {
+        const float a = 3.14159265f * static_cast<float>(i) / kSteps;
+        arc.push_back({cx + std::cos(a) * inner, cy + std::sin(a) * inner});
+    }
+    return {poly(arc, c), box(0.35f, 0.47f, 0.055f, 0.09f, 0, c), box(0.595f, 0.47f, 0.055f, 0.09f, 0, c),
+            box(0.3f, 0.25f, 0.4f, 0.26f, 5, c), oval(0.46f, 0.34f, 0.08f, 0.08f, cut)};
+}
+
+std::vector<Shape> tileIcon(Color tile, Color edge, Color star) {
+    return {box(0.3f, 0.24f, 0.4f, 0.46f, 5, edge), box(0.3f, 0.28f, 0.4f, 0.42f, 5, tile),
+            glyphShape(theme::kGlyphStar, "symbol", 0.32f, 0.33f, 0.36f, 0.3f, star)};
+}
+
+std::vector<Shape> joined(std::vector<Shape> a, const std::vector<Shape>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Each joker has its hue: the doubling orange, the hold blue, the letter joker teal. A
+// control in force is filled with its hue; a used one is grey and flat.
+void registerJokerSprites() {
+    const Color face = theme::kIconButton, lip = Color::hex(0x1f2e52);
+    const Color usedFace = Color::hex(0x2a3550), usedLip = Color::hex(0x1c2438), usedMark = Color::hex(0x5b6680);
+    const Color glow = Color::hex(0xffffff, 0.9f);
+    const Color cut{0, 0, 0, 0.35f};
+
+    const Color orange = theme::kAccent, orangeLip = theme::kAccentDark;
+    engine::registerSprite(kDoubleLook.ready, {joined(disc(face, lip, orange, 0.9f),
+                                                      {glyphShape("2x", "heavy", 0.2f, 0.3f, 0.6f, 0.36f, orange)})});
+    engine::registerSprite(kDoubleLook.active,
+                           {joined(disc(orange, orangeLip, glow, 0.85f),
+                                   {glyphShape("2x", "heavy", 0.2f, 0.3f, 0.6f, 0.36f, theme::kInk)})});
+    engine::registerSprite(kDoubleLook.used, {joined(disc(usedFace, usedLip, usedMark, 0),
+                                                     {glyphShape("2x", "heavy", 0.2f, 0.3f, 0.6f, 0.36f, usedMark)})});
+
+    const Color blue = theme::kCool, blueLip = Color::hex(0x2f7fb3);
+    engine::registerSprite(kLockLook.ready, {joined(disc(face, lip, blue, 0.9f), lockIcon(blue, cut))});
+    engine::registerSprite(kLockLook.active, {joined(disc(blue, blueLip, glow, 0.85f), lockIcon(theme::kTextLight, cut))});
+    engine::registerSprite(kLockLook.used, {joined(disc(usedFace, usedLip, usedMark, 0), lockIcon(usedMark, cut))});
+    // Under the hold's radial timer: what the timer uncovers as it runs down.
+    engine::registerSprite(kLockTrack, {joined(disc(usedFace, usedLip, usedMark, 0), lockIcon(usedMark, cut))});
+
+    const Color teal = theme::kGood, tealLip = Color::hex(0x1f8f85);
+    engine::registerSprite(kTileLook.ready,
+                           {joined(disc(face, lip, teal, 0.9f), tileIcon(theme::kTile, theme::kTileEdge, theme::kAccentDark))});
+    engine::registerSprite(kTileLook.active,
+                           {joined(disc(teal, tealLip, glow, 0.85f), tileIcon(theme::kTile, theme::kTileEdge, theme::kAccentDark))});
+    engine::registerSprite(kTileLook.used, {joined(disc(usedFace, usedLip, usedMark, 0), tileIcon(usedMark, usedLip, usedFace))});
 }
 
 // Short blips: a soft tock, a light tick, a bright two-note chime and a low buzz.
@@ -213,14 +320,27 @@ struct Hud {
     engine::Image* comboFill = nullptr;
     ScoreAnimation* pop = nullptr;
     engine::Button* accept = nullptr;
+    Object* j2x = nullptr;
+    Object* jLock = nullptr;
+    Object* jTile = nullptr;
 };
 
-Object* jokerControl(Object* parent, const std::string& name, const std::string& captionKey, Vec2 pos) {
-    const float d = 96;
+constexpr float kJokerSize = 104;
+
+// A joker control: its face (one of three sprites), its name under it, and the count of
+// that joker, shown in online games.
+Object* jokerControl(Object* parent, const std::string& name, const std::string& captionKey, Vec2 pos,
+                     const JokerLook& look) {
+    const float d = kJokerSize;
     Object* b = build::rect(parent, name, {d, d}, pos);
-    build::image(b, theme::kIconButton, theme::kRoundFace, true);
-    b->addComponent<engine::Button>();
-    build::localLabel(b, "Caption", captionKey, {170, 30}, {0, -d * 0.5f - 22}, style(theme::kCaption - 2, theme::kTextMuted));
+    build::image(b, {1, 1, 1, 1}, look.ready, true);
+    // The sprites carry the control's state; the button must not fade them.
+    b->addComponent<engine::Button>()->disabledTint = {1, 1, 1, 1};
+    build::localLabel(b, "Caption", captionKey, {170, 30}, {0, -d * 0.5f - 20}, style(theme::kCaption - 2, theme::kTextMuted));
+    Object* count = build::rect(b, "Count", {44, 32}, {d * 0.36f, d * 0.38f});
+    build::image(count, theme::kCard, theme::kPill);
+    build::text(build::rect(count, "Text", {40, 30}, {0, 1}), "0", style(theme::kCaption, theme::kInk, true));
+    count->setActive(false);
     return b;
 }
 
@@ -239,9 +359,11 @@ Hud buildHud(Object* game1) {
     h.clock = text(rect(clock, "remainingTime", {230, 80}, {0, 0}), "02:30", style(56, theme::kTextLight, true));
 
     Object* combo = panel(game1, "ComboPanel", {400, 96}, {480, y}, theme::kChip, theme::kRound);
-    Object* level = rect(combo, "ComboLevel", {74, 74}, {-148, 0});
-    image(level, theme::kAccent, theme::kRoundFace);
-    h.comboLevel = text(rect(level, "comboText", {70, 50}, {0, 3}), "1X", style(30, theme::kInk, true));
+    // The level is a square plate, so that it never reads as the round orange 2x joker.
+    Object* level = rect(combo, "ComboLevel", {78, 64}, {-148, 0});
+    image(level, theme::kPanelLight, theme::kRoundSmall);
+    image(rect(level, "Rule", {60, 4}, {0, -24}), theme::kCool, theme::kPill);
+    h.comboLevel = text(rect(level, "comboText", {74, 46}, {0, 4}), "1X", style(30, theme::kTextLight, true));
     localLabel(combo, "Caption", "game_combo", {250, 30}, {44, 22}, style(theme::kCaption, theme::kTextMuted))
         ->getComponent<engine::Label>()
         ->align = engine::Align::Left;
@@ -263,20 +385,51 @@ Hud buildHud(Object* game1) {
                                 primaryStyle(theme::kHeading));
     h.accept = accept->getComponent<engine::Button>();
 
-    // Joker controls; what they do comes with the jokers.
-    Object* j2x = jokerControl(game1, "J2x", "game_joker_2x_name", {-650, -318});
-    text(rect(j2x, "Icon", {80, 56}, {0, 4}), "2x", style(38, theme::kAccent, true));
-    Object* jLock = jokerControl(game1, "JLock", "game_joker_lock_name", {-510, -318});
-    icon(jLock, "Icon", theme::kIconLock, {40, 46}, {0, 4}, theme::kCool);
-    Object* jTile = jokerControl(game1, "JTile", "game_joker_tile_name", {-370, -318});
-    Object* mini = rect(jTile, "Icon", {46, 50}, {0, 4});
-    image(mini, theme::kAccent, theme::kTileFace);
-    text(rect(mini, "Star", {46, 44}, {0, 3}), theme::kGlyphStar, [] {
-        build::TextStyle st = style(28, theme::kInk);
-        st.font = "symbol";
-        return st;
-    }());
+    h.j2x = jokerControl(game1, "J2x", "game_joker_2x_name", {-650, -314}, kDoubleLook);
+    // The hold's timer uncovers the used-up face beneath it as it runs down.
+    image(rect(game1, "JLockTrack", {kJokerSize, kJokerSize}, {-510, -314}), {1, 1, 1, 1}, kLockTrack);
+    h.jLock = jokerControl(game1, "JLock", "game_joker_lock_name", {-510, -314}, kLockLook);
+    h.jLock->getComponent<engine::Image>()->fill = engine::Image::Fill::Radial360;
+    Object* held = rect(h.jLock, "Active", {kJokerSize + 22, kJokerSize + 22}, {0, 0});
+    image(held, Color::hex(0x4ea8de, 0.85f), theme::kRing);
+    held->setActive(false);
+    h.jTile = jokerControl(game1, "JTile", "game_joker_tile_name", {-370, -314}, kTileLook);
     return h;
+}
+
+// The joker controls' behaviour: offered, pressed and given back by JokerCheck, their
+// looks by the three display components.
+void wireJokers(Object* game1, const Hud& h, DropZone2d* table, engine::Image* tableBg) {
+    auto* check = game1->addComponent<JokerCheck>();
+    check->j2x = h.j2x;
+    check->jLock = h.jLock;
+    check->jTile = h.jTile;
+    check->table = table;
+    h.j2x->getComponent<engine::Button>()->addListener(build::on(check, &JokerCheck::activate2xJoker));
+    h.jLock->getComponent<engine::Button>()->addListener(build::on(check, &JokerCheck::activateLockJoker));
+    h.jTile->getComponent<engine::Button>()->addListener(build::on(check, &JokerCheck::activateTileJoker));
+
+    auto* dbl = h.j2x->addComponent<J2XAnim>();
+    dbl->tableBgJoker = tableBg;
+    dbl->activeTableColor = kFeltDouble;
+    dbl->deactiveTableColor = kFelt;
+    dbl->preActiveSprite = kDoubleLook.ready;
+    dbl->activeSprite = kDoubleLook.active;
+    dbl->deactiveSprite = kDoubleLook.used;
+
+    auto* lock = h.jLock->addComponent<JLockAnim>();
+    lock->barImage = h.comboFill;
+    lock->jokerBar = theme::kCool;
+    lock->normalBar = theme::kBad;
+    lock->activeImage = h.jLock->find("Active");
+    lock->preActiveSprite = kLockLook.ready;
+    lock->activeSprite = kLockLook.active;
+    lock->deactiveSprite = kLockLook.used;
+
+    auto* tile = h.jTile->addComponent<JTileAnim>();
+    tile->preActiveSprite = kTileLook.ready;
+    tile->activeSprite = kTileLook.active;
+    tile->deactiveSprite = kTileLook.used;
 }
 
 void buildLastSeconds(Object* game1) {
@@ -300,6 +453,7 @@ void buildGameScreen(Object* game1, Object* game2) {
     using namespace build;
     theme::registerSprites();
     registerPlaySprites();
+    registerJokerSprites();
     registerPlaySounds();
 
     const Hud hud = buildHud(game1);
@@ -318,7 +472,8 @@ void buildGameScreen(Object* game1, Object* game2) {
 
     // The table: a felt strip with the row of tiles on it and the bin at its right.
     Object* tableBg = rect(world, "TableBg", {196, 32}, {-4, kTableY});
-    image(tableBg, kFelt, kTableSprite)->layer = 2;
+    auto* felt = image(tableBg, kFelt, kTableSprite);
+    felt->layer = 2;
     image(rect(tableBg, "Stitch", {186, 0.5f}, {0, -13}), kFeltLine)->layer = 3;
     image(rect(tableBg, "Rim", {196, 1.2f}, {0, 15.4f}), kFeltRim)->layer = 3;
 
@@ -382,6 +537,8 @@ void buildGameScreen(Object* game1, Object* game2) {
     hud.accept->addListener([checkRef] {
         if (auto* c = checkRef.get()) c->getWordFromTable();
     });
+
+    wireJokers(game1, hud, drop, felt);
 }
 
 } // namespace scenes
