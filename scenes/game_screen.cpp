@@ -17,8 +17,6 @@
 #include "scenes/theme.h"
 #include "words/word_check.h"
 
-#include <cmath>
-
 namespace scenes {
 
 namespace {
@@ -55,14 +53,15 @@ const std::string kBinIcon = "iconBin";
 const std::string kEdgeGlow = "edgeGlow";
 const std::string kBandSprite = "queueBand";
 
-// The joker controls' faces: available, in force and used up, with their icon drawn in.
+// The joker controls' faces: available, in force and used up.
 struct JokerLook {
-    std::string ready, active, used;
+    const std::string& ready;
+    const std::string& active;
+    const std::string& used;
 };
-const JokerLook kDoubleLook{"joker2xReady", "joker2xActive", "joker2xUsed"};
-const JokerLook kLockLook{"jokerLockReady", "jokerLockActive", "jokerLockUsed"};
-const JokerLook kTileLook{"jokerTileReady", "jokerTileActive", "jokerTileUsed"};
-const std::string kLockTrack = "jokerLockTrack";
+const JokerLook kDoubleLook{theme::kJoker2xReady, theme::kJoker2xActive, theme::kJoker2xUsed};
+const JokerLook kLockLook{theme::kJokerLockReady, theme::kJokerLockActive, theme::kJokerLockUsed};
+const JokerLook kTileLook{theme::kJokerTileReady, theme::kJokerTileActive, theme::kJokerTileUsed};
 
 using Shape = engine::SpriteShape;
 
@@ -110,97 +109,6 @@ void registerPlaySprites() {
         edge.push_back(box(0, 1 - t * 1.78f, 1, t * 1.78f, 0, c));
     }
     engine::registerSprite(kEdgeGlow, {std::move(edge)});
-}
-
-Shape oval(float x, float y, float w, float h, Color c) {
-    Shape s;
-    s.kind = Shape::Kind::Ellipse;
-    s.x = x, s.y = y, s.w = w, s.h = h;
-    s.color = c;
-    return s;
-}
-
-Shape ringShape(float x, float y, float w, float h, float thickness, Color c) {
-    Shape s = oval(x, y, w, h, c);
-    s.kind = Shape::Kind::Ring;
-    s.radius = thickness;
-    return s;
-}
-
-Shape glyphShape(const std::string& text, const std::string& font, float x, float y, float w, float h, Color c) {
-    Shape s;
-    s.kind = Shape::Kind::Text;
-    s.text = text;
-    s.font = font;
-    s.x = x, s.y = y, s.w = w, s.h = h;
-    s.color = c;
-    return s;
-}
-
-// A round control on its darker lip; the ring tells the joker apart while it waits.
-std::vector<Shape> disc(Color face, Color lip, Color ring, float ringAlpha) {
-    std::vector<Shape> d{oval(0, 0, 1, 1, lip), oval(0, 0.06f, 1, 0.94f, face)};
-    if (ringAlpha > 0) d.push_back(ringShape(0.06f, 0.11f, 0.88f, 0.83f, 0.09f, Color(ring.r, ring.g, ring.b, ringAlpha)));
-    return d;
-}
-
-std::vector<Shape> lockIcon(Color c, Color cut) {
-    // The shackle as a thick arc, the body and its keyhole.
-    std::vector<engine::Vec2> arc;
-    constexpr int kSteps = 24;
-    const float cx = 0.5f, cy = 0.55f, outer = 0.15f, inner = 0.095f;
-    for (int i = 0; i <= kSteps; ++i) {
-        const float a = 3.14159265f * static_cast<float>(i) / kSteps;
-        arc.push_back({cx + std::cos(a) * outer, cy + std::sin(a) * outer});
-    }
-    for (int i = kSteps; i >= 0; --i) {
-        const float a = 3.14159265f * static_cast<float>(i) / kSteps;
-        arc.push_back({cx + std::cos(a) * inner, cy + std::sin(a) * inner});
-    }
-    return {poly(arc, c), box(0.35f, 0.47f, 0.055f, 0.09f, 0, c), box(0.595f, 0.47f, 0.055f, 0.09f, 0, c),
-            box(0.3f, 0.25f, 0.4f, 0.26f, 5, c), oval(0.46f, 0.34f, 0.08f, 0.08f, cut)};
-}
-
-std::vector<Shape> tileIcon(Color tile, Color edge, Color star) {
-    return {box(0.3f, 0.24f, 0.4f, 0.46f, 5, edge), box(0.3f, 0.28f, 0.4f, 0.42f, 5, tile),
-            glyphShape(theme::kGlyphStar, "symbol", 0.32f, 0.33f, 0.36f, 0.3f, star)};
-}
-
-std::vector<Shape> joined(std::vector<Shape> a, const std::vector<Shape>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// Each joker has its hue: the doubling orange, the hold blue, the letter joker teal. A
-// control in force is filled with its hue; a used one is grey and flat.
-void registerJokerSprites() {
-    const Color face = theme::kIconButton, lip = Color::hex(0x1f2e52);
-    const Color usedFace = Color::hex(0x2a3550), usedLip = Color::hex(0x1c2438), usedMark = Color::hex(0x5b6680);
-    const Color glow = Color::hex(0xffffff, 0.9f);
-    const Color cut{0, 0, 0, 0.35f};
-
-    const Color orange = theme::kAccent, orangeLip = theme::kAccentDark;
-    engine::registerSprite(kDoubleLook.ready, {joined(disc(face, lip, orange, 0.9f),
-                                                      {glyphShape("2x", "heavy", 0.2f, 0.3f, 0.6f, 0.36f, orange)})});
-    engine::registerSprite(kDoubleLook.active,
-                           {joined(disc(orange, orangeLip, glow, 0.85f),
-                                   {glyphShape("2x", "heavy", 0.2f, 0.3f, 0.6f, 0.36f, theme::kInk)})});
-    engine::registerSprite(kDoubleLook.used, {joined(disc(usedFace, usedLip, usedMark, 0),
-                                                     {glyphShape("2x", "heavy", 0.2f, 0.3f, 0.6f, 0.36f, usedMark)})});
-
-    const Color blue = theme::kCool, blueLip = Color::hex(0x2f7fb3);
-    engine::registerSprite(kLockLook.ready, {joined(disc(face, lip, blue, 0.9f), lockIcon(blue, cut))});
-    engine::registerSprite(kLockLook.active, {joined(disc(blue, blueLip, glow, 0.85f), lockIcon(theme::kTextLight, cut))});
-    engine::registerSprite(kLockLook.used, {joined(disc(usedFace, usedLip, usedMark, 0), lockIcon(usedMark, cut))});
-    // Under the hold's radial timer: what the timer uncovers as it runs down.
-    engine::registerSprite(kLockTrack, {joined(disc(usedFace, usedLip, usedMark, 0), lockIcon(usedMark, cut))});
-
-    const Color teal = theme::kGood, tealLip = Color::hex(0x1f8f85);
-    engine::registerSprite(kTileLook.ready,
-                           {joined(disc(face, lip, teal, 0.9f), tileIcon(theme::kTile, theme::kTileEdge, theme::kAccentDark))});
-    engine::registerSprite(kTileLook.active,
-                           {joined(disc(teal, tealLip, glow, 0.85f), tileIcon(theme::kTile, theme::kTileEdge, theme::kAccentDark))});
-    engine::registerSprite(kTileLook.used, {joined(disc(usedFace, usedLip, usedMark, 0), tileIcon(usedMark, usedLip, usedFace))});
 }
 
 // Short blips: a soft tock, a light tick, a bright two-note chime and a low buzz.
@@ -387,7 +295,7 @@ Hud buildHud(Object* game1) {
 
     h.j2x = jokerControl(game1, "J2x", "game_joker_2x_name", {-650, -314}, kDoubleLook);
     // The hold's timer uncovers the used-up face beneath it as it runs down.
-    image(rect(game1, "JLockTrack", {kJokerSize, kJokerSize}, {-510, -314}), {1, 1, 1, 1}, kLockTrack);
+    image(rect(game1, "JLockTrack", {kJokerSize, kJokerSize}, {-510, -314}), {1, 1, 1, 1}, theme::kJokerLockUsed);
     h.jLock = jokerControl(game1, "JLock", "game_joker_lock_name", {-510, -314}, kLockLook);
     h.jLock->getComponent<engine::Image>()->fill = engine::Image::Fill::Radial360;
     Object* held = rect(h.jLock, "Active", {kJokerSize + 22, kJokerSize + 22}, {0, 0});
@@ -453,7 +361,6 @@ void buildGameScreen(Object* game1, Object* game2) {
     using namespace build;
     theme::registerSprites();
     registerPlaySprites();
-    registerJokerSprites();
     registerPlaySounds();
 
     const Hud hud = buildHud(game1);
