@@ -301,6 +301,8 @@ Hud buildHud(Object* game1) {
     Object* held = rect(h.jLock, "Active", {kJokerSize + 22, kJokerSize + 22}, {0, 0});
     image(held, Color::hex(0x4ea8de, 0.85f), theme::kRing);
     held->setActive(false);
+    // The count stays readable over the ring.
+    h.jLock->find("Count")->setAsLastSibling();
     h.jTile = jokerControl(game1, "JTile", "game_joker_tile_name", {-370, -314}, kTileLook);
     return h;
 }

@@ -153,8 +153,17 @@ void registerIcons() {
                                 ring(0.5f, 0.66f, 0.34f, 0.3f, 0.45f, white)}});
     registerSprite(kIconClock, {{ring(0.04f, 0.04f, 0.92f, 0.92f, 0.16f, white), round(2, white, 0.46f, 0.46f, 0.08f, 0.34f),
                                  round(2, white, 0.46f, 0.44f, 0.28f, 0.08f)}});
-    // Two loops that meet in the middle.
-    registerSprite(kIconInfinity, {{ring(0, 0.18f, 0.54f, 0.64f, 0.3f, white), ring(0.46f, 0.18f, 0.54f, 0.64f, 0.3f, white)}});
+    // The lemniscate, stroked with overlapping dots along its path.
+    SpriteDef infinity;
+    constexpr int kDots = 72;
+    constexpr float kDot = 0.2f;
+    for (int i = 0; i < kDots; ++i) {
+        const float t = 6.2831853f * static_cast<float>(i) / kDots;
+        const float d = 1 + std::sin(t) * std::sin(t);
+        const float x = 0.5f + 0.4f * std::cos(t) / d, y = 0.5f + 0.62f * std::sin(t) * std::cos(t) / d;
+        infinity.shapes.push_back(ellipse(x - kDot * 0.32f, y - kDot * 0.5f, kDot * 0.64f, kDot, white));
+    }
+    registerSprite(kIconInfinity, infinity);
     registerSprite(kIconBack, {{polygon({{0, 0.5f}, {0.46f, 0.92f}, {0.46f, 0.64f}, {1, 0.64f}, {1, 0.36f}, {0.46f, 0.36f},
                                          {0.46f, 0.08f}},
                                         white)}});
