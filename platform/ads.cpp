@@ -1,5 +1,5 @@
 // The house advertising network. Sections: [settings], [network], [plain looks],
-// [banner], [interstitial], [rewarded video].
+// [advert] what the three kinds share, [banner], [interstitial], [rewarded video].
 #include "platform/ads.h"
 
 #include "platform/engine.h"
@@ -142,10 +142,6 @@ double Network::now() const {
     return e ? e->time().unscaledTime : 0;
 }
 
-void Network::leave() {
-    if (!settings.clickUrl.empty()) platform().openURL(settings.clickUrl);
-}
-
 void Network::poll() {
     const double t = now();
     std::erase_if(banners_, [](const auto& w) { return w.expired(); });
@@ -211,32 +207,11 @@ Card plainBanner(Object* root, const AdInfo& info) {
     return c;
 }
 
-// The container, filled by the scenes' view or the plain look.
-Card makeCard(const std::string& name, bool strip, const std::function<Card(Object*, const AdInfo&)>& view,
-              const AdInfo& info, bool video) {
-    Object* root = container(name, strip);
-    Card c = view ? view(root, info) : (strip ? plainBanner(root, info) : plainCard(root, info, video));
-    c.root = root;
-    return c;
-}
-
 } // namespace
 
-// --- [banner] -------------------------------------------------------------------------------
+// --- [advert] -------------------------------------------------------------------------------
 
-std::shared_ptr<Banner> Banner::create(std::string adUnitId, Size, Position) {
-    auto b = std::make_shared<Banner>(Key{}, std::move(adUnitId));
-    network().track(std::weak_ptr<Banner>(b));
-    return b;
-}
-
-Banner::Banner(Key, std::string adUnitId) : adUnitId_(std::move(adUnitId)) {}
-
-Banner::~Banner() {
-    if (card_.root) card_.root->destroy();
-}
-
-void Banner::load(const Request& request) {
+void Advert::startLoad(const Request& request) {
     if (!network().initialized()) {
         state_ = State::Failed;
         onFailedToLoad.raise("the advertising network was not initialised");
@@ -247,17 +222,47 @@ void Banner::load(const Request& request) {
     readyAt_ = network().now() + network().settings.loadSeconds;
 }
 
-void Banner::poll(double now) {
-    if (state_ != State::Loading || now < readyAt_) return;
-    auto keep = shared_from_this();
+bool Advert::answer(double now) {
+    if (state_ != State::Loading || now < readyAt_) return false;
     if (network().fills()) {
         state_ = State::Loaded;
-        place();
         onLoaded.raise();
     } else {
         state_ = State::Failed;
         onFailedToLoad.raise("no advert to show");
     }
+    return true;
+}
+
+void Advert::build(const std::string& name, bool strip, const std::function<Card(Object*, const AdInfo&)>& view,
+                   const AdInfo& info) {
+    Object* root = container(name, strip);
+    card_ = view ? view(root, info) : (strip ? plainBanner(root, info) : plainCard(root, info, name == "RewardedVideo"));
+    card_.root = root;
+    onClick(card_.offer, [this] { leave(); });
+}
+
+void Advert::leave() {
+    onLeavingApplication.raise();
+    if (const auto& url = network().settings.clickUrl; !url.empty()) platform().openURL(url);
+}
+
+void Advert::removeCard() {
+    if (card_.root) card_.root->destroy();
+    card_ = {};
+}
+
+// --- [banner] -------------------------------------------------------------------------------
+
+std::shared_ptr<Banner> Banner::create(std::string adUnitId, Size, Position) {
+    auto b = std::make_shared<Banner>(Key{}, std::move(adUnitId));
+    network().track(std::weak_ptr<Banner>(b));
+    return b;
+}
+
+void Banner::poll(double now) {
+    auto keep = shared_from_this();
+    if (answer(now)) place();
 }
 
 void Banner::show() {
@@ -275,16 +280,7 @@ void Banner::place() {
         setActive(card_.root, false);
         return;
     }
-    if (!card_.root) {
-        card_ = makeCard("Banner", true, network().views().banner, {adUnitId_, test_, 0}, false);
-        std::weak_ptr<Banner> self = weak_from_this();
-        onClick(card_.offer, [self] {
-            if (auto b = self.lock()) {
-                b->onLeavingApplication.raise();
-                network().leave();
-            }
-        });
-    }
+    if (!card_.root) build("Banner", true, network().views().banner, {adUnitId_, test_, 0});
     network().layer();
     setActive(card_.root, true);
 }
@@ -297,39 +293,16 @@ std::shared_ptr<Interstitial> Interstitial::create(std::string adUnitId) {
     return i;
 }
 
-Interstitial::Interstitial(Key, std::string adUnitId) : adUnitId_(std::move(adUnitId)) {}
-
-Interstitial::~Interstitial() {
-    if (card_.root) card_.root->destroy();
-}
-
-void Interstitial::load(const Request& request) {
-    if (!network().initialized()) {
-        state_ = State::Failed;
-        onFailedToLoad.raise("the advertising network was not initialised");
-        return;
-    }
-    test_ = network().accept(request);
-    state_ = State::Loading;
-    readyAt_ = network().now() + network().settings.loadSeconds;
-}
-
 bool Interstitial::show() {
     if (state_ != State::Loaded) return false;
     auto keep = shared_from_this();
     state_ = State::Showing;
     shownAt_ = network().now();
     const double wait = network().settings.closeAfterSeconds;
-    card_ = makeCard("Interstitial", false, network().views().interstitial, {adUnitId_, test_, wait}, false);
+    build("Interstitial", false, network().views().interstitial, {adUnitId_, test_, wait});
     std::weak_ptr<Interstitial> self = weak_from_this();
     onClick(card_.closeButton, [self] {
         if (auto i = self.lock()) i->close();
-    });
-    onClick(card_.offer, [self] {
-        if (auto i = self.lock()) {
-            i->onLeavingApplication.raise();
-            network().leave();
-        }
     });
     setActive(card_.closeButton, wait <= 0);
     setText(card_.countdown, std::to_string(wholeSeconds(wait)));
@@ -342,25 +315,14 @@ void Interstitial::close() {
     if (state_ != State::Showing) return;
     if (network().now() - shownAt_ < network().settings.closeAfterSeconds) return;
     auto keep = shared_from_this();
-    if (card_.root) card_.root->destroy();
-    card_ = {};
+    removeCard();
     state_ = State::Closed;
     onClosed.raise();
 }
 
 void Interstitial::poll(double now) {
     auto keep = shared_from_this();
-    if (state_ == State::Loading && now >= readyAt_) {
-        if (network().fills()) {
-            state_ = State::Loaded;
-            onLoaded.raise();
-        } else {
-            state_ = State::Failed;
-            onFailedToLoad.raise("no advert to show");
-        }
-        return;
-    }
-    if (state_ != State::Showing) return;
+    if (answer(now) || state_ != State::Showing) return;
     const double left = network().settings.closeAfterSeconds - (now - shownAt_);
     setText(card_.countdown, std::to_string(wholeSeconds(left)));
     setActive(card_.countdown, left > 0);
@@ -375,8 +337,7 @@ RewardedVideo::~RewardedVideo() {
 
 void RewardedVideo::reset() {
     if (rewardThread_.joinable()) rewardThread_.join();
-    if (card_.root) card_.root->destroy();
-    card_ = {};
+    removeCard();
     state_ = State::Idle;
     adUnitId_.clear();
     rewardStarted_ = completed_ = false;
@@ -388,14 +349,7 @@ void RewardedVideo::reset() {
 void RewardedVideo::load(const Request& request, const std::string& adUnitId) {
     if (state_ == State::Showing) return;
     adUnitId_ = adUnitId;
-    if (!network().initialized()) {
-        state_ = State::Failed;
-        onFailedToLoad.raise("the advertising network was not initialised");
-        return;
-    }
-    test_ = network().accept(request);
-    state_ = State::Loading;
-    readyAt_ = network().now() + network().settings.loadSeconds;
+    startLoad(request);
 }
 
 bool RewardedVideo::show() {
@@ -404,12 +358,8 @@ bool RewardedVideo::show() {
     startedAt_ = network().now();
     rewardStarted_ = completed_ = false;
     const double length = network().settings.videoSeconds;
-    card_ = makeCard("RewardedVideo", false, network().views().video, {adUnitId_, test_, length}, true);
-    onClick(card_.closeButton, [] { network().rewardedVideo().close(); });
-    onClick(card_.offer, [] {
-        network().rewardedVideo().onLeavingApplication.raise();
-        network().leave();
-    });
+    build("RewardedVideo", false, network().views().video, {adUnitId_, test_, length});
+    onClick(card_.closeButton, [this] { close(); });
     setText(card_.countdown, std::to_string(wholeSeconds(length)));
     setActive(card_.finished, false);
     onOpening.raise();
@@ -435,24 +385,13 @@ void RewardedVideo::close() {
     if (state_ != State::Showing) return;
     // A reward on its way is delivered before the video closes.
     finishReward();
-    if (card_.root) card_.root->destroy();
-    card_ = {};
+    removeCard();
     state_ = State::Idle;
     onClosed.raise();
 }
 
 void RewardedVideo::poll(double now) {
-    if (state_ == State::Loading && now >= readyAt_) {
-        if (network().fills()) {
-            state_ = State::Loaded;
-            onLoaded.raise();
-        } else {
-            state_ = State::Failed;
-            onFailedToLoad.raise("no advert to show");
-        }
-        return;
-    }
-    if (state_ != State::Showing) return;
+    if (answer(now) || state_ != State::Showing) return;
     if (rewardStarted_) {
         if (!completed_) finishReward();
         return;

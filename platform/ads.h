@@ -116,54 +116,77 @@ struct Views {
     std::function<Card(Object* layer, const AdInfo&)> video;
 };
 
-class Network;
+// What the three kinds of advert share: a load that the network answers after its delay,
+// found or not by the fill rate, and the card on view.
+class Advert {
+public:
+    enum class State { Idle, Loading, Loaded, Failed, Showing, Closed };
+    Advert() = default;
+    Advert(const Advert&) = delete;
+    Advert& operator=(const Advert&) = delete;
+
+    [[nodiscard]] State state() const { return state_; }
+
+    Event<> onLoaded;
+    Event<std::string> onFailedToLoad;
+    Event<> onLeavingApplication;
+
+protected:
+    ~Advert() = default;
+    // A network that was not initialised answers at once that it has nothing.
+    void startLoad(const Request& request);
+    // The network's answer, once its delay is over; true in the poll that brought it.
+    bool answer(double now);
+    // The card of this advert under the layer: the views' look, or a plain one.
+    void build(const std::string& name, bool strip, const std::function<Card(Object*, const AdInfo&)>& view,
+               const AdInfo& info);
+    // The offer on the card was pressed.
+    void leave();
+    void removeCard();
+
+    State state_ = State::Idle;
+    double readyAt_ = 0;
+    bool test_ = false;
+    Card card_;
+};
 
 // A banner strip across the top of the screen.
-class Banner : public std::enable_shared_from_this<Banner> {
+class Banner : public Advert, public std::enable_shared_from_this<Banner> {
 public:
     enum class Size { Standard };
     enum class Position { Top };
     [[nodiscard]] static std::shared_ptr<Banner> create(std::string adUnitId, Size size, Position position);
-    ~Banner();
+    ~Banner() { removeCard(); }
 
-    void load(const Request& request);
+    void load(const Request& request) { startLoad(request); }
     void show();
     void hide();
     [[nodiscard]] bool loaded() const { return state_ == State::Loaded; }
     [[nodiscard]] bool shown() const { return wanted_ && loaded(); }
     [[nodiscard]] const std::string& adUnitId() const { return adUnitId_; }
 
-    Event<> onLoaded;
-    Event<std::string> onFailedToLoad;
-    Event<> onLeavingApplication;
-
     struct Key {
     private:
         Key() = default;
         friend class Banner;
     };
-    Banner(Key, std::string adUnitId);
+    Banner(Key, std::string adUnitId) : adUnitId_(std::move(adUnitId)) {}
 
 private:
     friend class Network;
-    enum class State { Idle, Loading, Loaded, Failed };
     void poll(double now);
     void place();
     std::string adUnitId_;
-    State state_ = State::Idle;
-    double readyAt_ = 0;
     bool wanted_ = false;
-    bool test_ = false;
-    Card card_;
 };
 
 // A full-screen advert between two screens.
-class Interstitial : public std::enable_shared_from_this<Interstitial> {
+class Interstitial : public Advert, public std::enable_shared_from_this<Interstitial> {
 public:
     [[nodiscard]] static std::shared_ptr<Interstitial> create(std::string adUnitId);
-    ~Interstitial();
+    ~Interstitial() { removeCard(); }
 
-    void load(const Request& request);
+    void load(const Request& request) { startLoad(request); }
     [[nodiscard]] bool isLoaded() const { return state_ == State::Loaded; }
     [[nodiscard]] bool showing() const { return state_ == State::Showing; }
     // Shows a loaded advert; false (and nothing shown) otherwise.
@@ -172,29 +195,21 @@ public:
     void close();
     [[nodiscard]] const std::string& adUnitId() const { return adUnitId_; }
 
-    Event<> onLoaded;
-    Event<std::string> onFailedToLoad;
     Event<> onOpening;
     Event<> onClosed;
-    Event<> onLeavingApplication;
 
     struct Key {
     private:
         Key() = default;
         friend class Interstitial;
     };
-    Interstitial(Key, std::string adUnitId);
+    Interstitial(Key, std::string adUnitId) : adUnitId_(std::move(adUnitId)) {}
 
 private:
     friend class Network;
-    enum class State { Idle, Loading, Loaded, Failed, Showing, Closed };
     void poll(double now);
     std::string adUnitId_;
-    State state_ = State::Idle;
-    double readyAt_ = 0;
     double shownAt_ = 0;
-    bool test_ = false;
-    Card card_;
 };
 
 struct Reward {
@@ -203,11 +218,9 @@ struct Reward {
 };
 
 // The network's one rewarded video.
-class RewardedVideo {
+class RewardedVideo : public Advert {
 public:
     RewardedVideo() = default;
-    RewardedVideo(const RewardedVideo&) = delete;
-    RewardedVideo& operator=(const RewardedVideo&) = delete;
     ~RewardedVideo();
 
     void load(const Request& request, const std::string& adUnitId);
@@ -220,31 +233,23 @@ public:
     // Seconds left of the video on view; 0 when none is playing.
     [[nodiscard]] double remaining() const;
 
-    Event<> onLoaded;
-    Event<std::string> onFailedToLoad;
     Event<> onOpening;
     Event<> onStarted;
     // Raised on a thread of the network, not on the main thread.
     Event<Reward> onRewarded;
     Event<> onCompleted;
     Event<> onClosed;
-    Event<> onLeavingApplication;
 
 private:
     friend class Network;
-    enum class State { Idle, Loading, Loaded, Failed, Showing };
     void poll(double now);
     void finishReward();
     void reset();
     std::string adUnitId_;
-    State state_ = State::Idle;
-    double readyAt_ = 0;
     double startedAt_ = 0;
-    bool test_ = false;
     bool rewardStarted_ = false;
     bool completed_ = false;
     std::thread rewardThread_;
-    Card card_;
 };
 
 class Network {
@@ -276,8 +281,6 @@ public:
     void track(std::weak_ptr<Banner> b) { banners_.push_back(std::move(b)); }
     void track(std::weak_ptr<Interstitial> i) { interstitials_.push_back(std::move(i)); }
     [[nodiscard]] const Views& views() const { return views_; }
-    // Leaves the application for the advert's offer.
-    void leave();
 
 private:
     void poll();

@@ -217,6 +217,15 @@ void Renderer::trimCaches() {
 namespace {
 float clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
 
+// Paints colour c with coverage cov over a premultiplied pixel.
+void over(std::array<float, 4>& d, Color c, float cov) {
+    const float a = c.a * cov;
+    d[0] = c.r * a + d[0] * (1 - a);
+    d[1] = c.g * a + d[1] * (1 - a);
+    d[2] = c.b * a + d[2] * (1 - a);
+    d[3] = a + d[3] * (1 - a);
+}
+
 float coverage(const SpriteShape& s, float px, float py, float w, float h, float k) {
     // Shape box in pixels, y down.
     const float bx = s.x * w, bw = s.w * w, bh = s.h * h;
@@ -293,13 +302,7 @@ void Renderer::spriteText(std::vector<std::array<float, 4>>& acc, int w, int h, 
             const int tx = ox + x, ty = oy + y;
             if (tx < 0 || ty < 0 || tx >= w || ty >= h) continue;
             const float cov = pixels[static_cast<size_t>(y) * rgba->pitch + static_cast<size_t>(x) * 4 + 3] / 255.f;
-            if (cov <= 0) continue;
-            const float a = s.color.a * cov;
-            auto& d = acc[static_cast<size_t>(ty) * w + tx];
-            d[0] = s.color.r * a + d[0] * (1 - a);
-            d[1] = s.color.g * a + d[1] * (1 - a);
-            d[2] = s.color.b * a + d[2] * (1 - a);
-            d[3] = a + d[3] * (1 - a);
+            if (cov > 0) over(acc[static_cast<size_t>(ty) * w + tx], s.color, cov);
         }
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
@@ -326,13 +329,7 @@ SDL_Texture* Renderer::sprite(const std::string& name, int w, int h, float units
         for (int y = whole ? 0 : y0; y < (whole ? h : y1); ++y)
             for (int x = whole ? 0 : x0; x < (whole ? w : x1); ++x) {
                 const float cov = coverage(s, x + 0.5f, y + 0.5f, static_cast<float>(w), static_cast<float>(h), unitsToPixels);
-                if (cov <= 0) continue;
-                const float a = s.color.a * cov;
-                auto& d = acc[static_cast<size_t>(y) * w + x];
-                d[0] = s.color.r * a + d[0] * (1 - a);
-                d[1] = s.color.g * a + d[1] * (1 - a);
-                d[2] = s.color.b * a + d[2] * (1 - a);
-                d[3] = a + d[3] * (1 - a);
+                if (cov > 0) over(acc[static_cast<size_t>(y) * w + x], s.color, cov);
             }
     }
     std::vector<Uint8> px(acc.size() * 4);

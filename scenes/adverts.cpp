@@ -12,18 +12,12 @@ namespace scenes {
 
 namespace {
 
+using build::style;
+
 using build::Object;
 using build::Vec2;
 using engine::Color;
 namespace ads = engine::ads;
-
-build::TextStyle style(float size, Color c, bool heavy = false) {
-    build::TextStyle st;
-    st.size = size;
-    st.color = c;
-    if (heavy) st.font = "heavy";
-    return st;
-}
 
 // The tiles of the logo bob one after the other, in real time: adverts run whatever the
 // game's clock does.

@@ -21,6 +21,8 @@ namespace scenes {
 
 namespace {
 
+using build::style;
+
 using build::Object;
 using engine::Color;
 using engine::Vec2;
@@ -194,7 +196,8 @@ void jokerTemplates(Object* world, Object* plc, float x) {
     t->setTag(std::string(letter_play::kJokerTemplateTag));
     auto* d = t->addComponent<Draggable2d>();
     d->plcPrefab = plc;
-    d->tileLetter = "*";
+    // Assigned by size and character: g++ 12 warns wrongly about a one-letter literal here.
+    d->tileLetter.assign(1, '*');
     d->tileValue = 0;
     t->addComponent<Placeholder>();
     auto* anim = t->addComponent<tileAnim>();
@@ -212,14 +215,6 @@ void jokerTemplates(Object* world, Object* plc, float x) {
 }
 
 // --- The heads-up display ---------------------------------------------------------------
-
-build::TextStyle style(float size, Color c, bool heavy = false) {
-    build::TextStyle st;
-    st.size = size;
-    st.color = c;
-    if (heavy) st.font = "heavy";
-    return st;
-}
 
 struct Hud {
     engine::Label* score = nullptr;

@@ -15,6 +15,8 @@ namespace scenes {
 
 namespace {
 
+using build::style;
+
 using build::Object;
 using build::Vec2;
 using engine::Color;
@@ -64,14 +66,6 @@ void registerVideoSprites() {
         engine::registerSprite(on, picture(caption, theme::kGood, Color::hex(0x1f8f85), theme::kTextLight));
         engine::registerSprite(off, picture(caption, theme::kCardLine, Color::hex(0xcfc6b0), theme::kInkMuted));
     }
-}
-
-build::TextStyle style(float size, Color c, bool heavy = false) {
-    build::TextStyle st;
-    st.size = size;
-    st.color = c;
-    if (heavy) st.font = "heavy";
-    return st;
 }
 
 void dailyChain(Object* card) {

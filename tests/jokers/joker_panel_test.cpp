@@ -60,7 +60,7 @@ TEST_F(JokerMenu, ThePanelOffersTheDayOfTheChainAndTheVideoWhenOneIsReady) {
     EXPECT_FALSE(shown(panel));
     tap("Canvas/Menu/TopBar/Jokers");
     ASSERT_TRUE(shown(panel));
-    EXPECT_EQ(label(panel + "/Dialog/Stock/J2/Count"), std::to_string(kTwice)) << "the panel shows the stock too";
+    EXPECT_EQ(label(panel + "/Dialog/Stock/J2/Count"), std::to_string(test_support::kStartTwice)) << "the panel shows the stock too";
     for (int day = 1; day <= 5; ++day) {
         auto* b = at(panel + "/Dialog/Gunluk/" + std::to_string(day))->getComponent<engine::Button>();
         EXPECT_EQ(b->interactable, day == GameManager::loginChainDay) << "day " << day;

@@ -25,7 +25,7 @@
 #include "scenes/scenes.h"
 #include "screens/popup_message_manager.h"
 #include "server/http_req.h"
-#include "server_process.h"
+#include "joker_server.h"
 #include "support.h"
 #include "tutorial/tutorial_event_manager.h"
 #include "words/letter_scores.h"
@@ -56,8 +56,8 @@ struct Stock {
     bool operator==(const Stock&) const = default;
 };
 inline void PrintTo(const Stock& s, std::ostream* os) { *os << "{" << s.lock << ", " << s.twice << ", " << s.letter << "}"; }
-inline constexpr Stock kStartingStock{2, 1, 4};
-inline constexpr int kVideoReward = 1;
+inline constexpr Stock kStartingStock{test_support::kStartLock, test_support::kStartTwice, test_support::kStartLetter};
+using test_support::kVideoReward;
 
 // Keys of the stored settings the jokers keep.
 inline const char* const kUsedJokerCount = "usedJokerCount";
@@ -66,13 +66,7 @@ class JokerScreen : public ::testing::Test {
 protected:
     static inline std::unique_ptr<testing_request::ServerProcess> server;
 
-    static void SetUpTestSuite() {
-        testing_request::ServerOptions o;
-        o.server = {{"startingJokers",
-                     {{"jokerLock", kStartingStock.lock}, {"joker2x", kStartingStock.twice}, {"jokerLetter", kStartingStock.letter}}},
-                    {"videoPackReward", kVideoReward}};
-        server = std::make_unique<testing_request::ServerProcess>(o);
-    }
+    static void SetUpTestSuite() { server = test_support::startJokerServer(); }
     static void TearDownTestSuite() { server.reset(); }
 
     void SetUp() override {

@@ -17,7 +17,7 @@
 #include "platform/ui.h"
 #include "scenes/scenes.h"
 #include "server/http_req.h"
-#include "server_process.h"
+#include "joker_server.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -31,15 +31,8 @@ namespace test_support {
 class ServedMenu : public ::testing::Test {
 public:
     static constexpr float kDt = 1.f / 64;
-    // A new player's stock on the test server, and what a watched video adds to each.
-    static constexpr int kLock = 2, kTwice = 1, kLetter = 4, kVideoReward = 1;
 
-    static void SetUpTestSuite() {
-        testing_request::ServerOptions o;
-        o.server = {{"startingJokers", {{"jokerLock", kLock}, {"joker2x", kTwice}, {"jokerLetter", kLetter}}},
-                    {"videoPackReward", kVideoReward}};
-        server = std::make_unique<testing_request::ServerProcess>(o);
-    }
+    static void SetUpTestSuite() { server = startJokerServer(); }
     static void TearDownTestSuite() { server.reset(); }
 
     void SetUp() override {
