@@ -21,9 +21,8 @@ namespace scenes {
 
 namespace {
 
-using build::style;
-
 using build::Object;
+using build::style;
 using engine::Color;
 using engine::Vec2;
 

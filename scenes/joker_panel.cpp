@@ -15,9 +15,8 @@ namespace scenes {
 
 namespace {
 
-using build::style;
-
 using build::Object;
+using build::style;
 using build::Vec2;
 using engine::Color;
 

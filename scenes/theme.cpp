@@ -74,15 +74,10 @@ SpriteShape ring(float x, float y, float w, float h, float thickness, Color c) {
 }
 
 SpriteShape text(const std::string& t, const std::string& font, float x, float y, float w, float h, Color c) {
-    SpriteShape s;
+    SpriteShape s = round(0, c, x, y, w, h);
     s.kind = Kind::Text;
     s.text = t;
     s.font = font;
-    s.x = x;
-    s.y = y;
-    s.w = w;
-    s.h = h;
-    s.color = c;
     return s;
 }
 
