@@ -92,6 +92,8 @@ void GameManager::awake() {
 
     ads = getComponent<AdScript>();
     if (ads) ads->premium = !(LoginManager::login ? LoginManager::login->adsStatus : true);
+    // The joker reports and the video reward go out for the signed-in player.
+    JokerManager::signedInUser = [] { return LoginManager::userId; };
 
     const int sound = prefs.getInt("soundOn", -1);
     if (sound == 1) {
@@ -154,6 +156,9 @@ void GameManager::update() {
     switch (gameState) {
         case MAIN_MENU:
             if (isInit) {
+                // A game sent home from elsewhere (a refused joker) ends here.
+                stopRoutine("playGame");
+                stopRoutine("playGameSingle");
                 hideBanner();
                 scoreState = DAY;
                 changeMenu(0);

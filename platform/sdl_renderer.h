@@ -7,11 +7,13 @@
 #include "platform/engine.h"
 
 #include <SDL.h>
+#include <array>
 #include <list>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 typedef struct _TTF_Font TTF_Font;
 
@@ -19,6 +21,7 @@ namespace engine {
 
 class Label;
 class Image;
+struct SpriteShape;
 
 class Renderer {
 public:
@@ -49,6 +52,8 @@ private:
     TTF_Font* font(int family, int px, bool bold, bool italic);
     const TextTex& text(const std::string& s, int family, int px, bool bold, bool italic);
     SDL_Texture* sprite(const std::string& name, int w, int h, float unitsToPixels);
+    // A sprite shape that is a line of text, painted into the sprite's premultiplied pixels.
+    void spriteText(std::vector<std::array<float, 4>>& acc, int w, int h, const SpriteShape& s);
     void trimCaches();
 
     SDL_Renderer* r_;

@@ -17,14 +17,19 @@ namespace engine {
 // --- Sprites --------------------------------------------------------------------------
 // A sprite is drawn from shapes laid out in its unit box (0..1 on both axes, y up), each
 // with its own colour; the image's colour tints the whole. Corner radii are in units of
-// the space the image lives in, so corners keep their size on any rectangle.
+// the space the image lives in, so corners keep their size on any rectangle. A shape may
+// be a line of text, so that a sprite can carry words (a button's picture in a language).
 struct SpriteShape {
-    enum class Kind { RoundRect, Ellipse, Polygon, Ring };
+    enum class Kind { RoundRect, Ellipse, Polygon, Ring, Text };
     Kind kind = Kind::RoundRect;
     float x = 0, y = 0, w = 1, h = 1;   // box within the sprite, fractions
     float radius = 0;                   // RoundRect corner radius (units); Ring thickness (fraction)
     Color color{1, 1, 1, 1};
     std::vector<Vec2> points;           // Polygon, fractions of the sprite box
+    // Text: one line centred in the box, as large as the box allows; font as a Label's.
+    std::string text;
+    std::string font;
+    bool bold = false;
 };
 
 struct SpriteDef {

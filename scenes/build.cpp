@@ -46,6 +46,14 @@ Object* panel(Object* parent, const std::string& name, Vec2 size, Vec2 pos, Colo
     return o;
 }
 
+TextStyle style(float size, Color color, bool heavy) {
+    TextStyle st;
+    st.size = size;
+    st.color = color;
+    if (heavy) st.font = "heavy";
+    return st;
+}
+
 engine::Label* text(Object* o, const std::string& s, const TextStyle& st) {
     auto* l = o->addComponent<engine::Label>();
     l->text = s;

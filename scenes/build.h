@@ -36,6 +36,8 @@ struct TextStyle {
     engine::VAlign valign = engine::VAlign::Middle;
     std::string font;
 };
+// A style of this size and colour, in the heavy face when asked.
+[[nodiscard]] TextStyle style(float size, Color color, bool heavy = false);
 engine::Label* text(Object* o, const std::string& text, const TextStyle& style = {});
 Object* label(Object* parent, const std::string& name, const std::string& s, Vec2 size, Vec2 pos,
               const TextStyle& style = {});

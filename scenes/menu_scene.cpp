@@ -5,6 +5,7 @@
 #include "ads_referral/ad_script.h"
 #include "game_flow/game_manager.h"
 #include "jokers/joker_manager.h"
+#include "jokers/joker_panel.h"
 #include "localization/localization_manager.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
@@ -57,6 +58,7 @@ void buildMenu() {
     Object::create("JokerManager")->addComponent<JokerManager>();
     Object::create("SozlukManager")->addComponent<SozlukManager>();
     Object::create("AchievementManager")->addComponent<AchievementManager>();
+    engine::ads::network().setViews(houseAdverts());
     Object* gm = Object::create("GameManager");
     gm->addComponent<AdScript>();
     gm->addComponent<GameManager>();
@@ -96,6 +98,12 @@ void buildMenu() {
     buildProfileScreen(prof);
     screenFrame(tut1, "tutorial_title", backAsKey);
     tutorialOverlay(tutCanvas);
+
+    // The joker panel, under the popups it may open.
+    auto* add = menu->addComponent<AddJoker>();
+    buildJokerPanel(c, add, menu->getComponent<AddJokerPack>());
+    menu->find("TopBar/Jokers")->getComponent<engine::Button>()->addListener(
+        on(add, &AddJoker::addJokerPanelActivate));
 
     buildPopups(c);
     buildAccountPopups(c, prof);

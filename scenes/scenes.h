@@ -1,10 +1,14 @@
 // The game's scenes, built by code, and the scene the game starts in.
 #pragma once
 
+#include "platform/ads.h"
 #include "platform/engine.h"
 
 #include <string>
 #include <vector>
+
+class AddJoker;
+class AddJokerPack;
 
 namespace scenes {
 
@@ -44,6 +48,15 @@ void buildAccountPopups(engine::Object* canvas, engine::Object* profilePanel);
 // The toast canvas with its template, and the loading overlay; returns the overlay panel.
 void buildToastCanvas(engine::Object* canvas);
 engine::Object* buildLoadingOverlay(engine::Object* canvas);
+
+// The joker stock as the menu shows it: the three counts with the jokers' faces, or the
+// time left of an unlimited period between a clock and the infinity sign.
+engine::Object* jokerStock(engine::Object* parent, const std::string& name, engine::Vec2 size, engine::Vec2 pos,
+                           engine::Color fill, engine::Color ink);
+// The joker panel over the menu: the stock, the daily chain and the video joker; hidden.
+engine::Object* buildJokerPanel(engine::Object* canvas, AddJoker* add, AddJokerPack* pack);
+// The house adverts' looks for the advertising network.
+[[nodiscard]] engine::ads::Views houseAdverts();
 
 // Back controls of the screens: as the device's back key, or straight back.
 void backAsKey();

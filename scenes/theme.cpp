@@ -73,6 +73,61 @@ SpriteShape ring(float x, float y, float w, float h, float thickness, Color c) {
     return s;
 }
 
+SpriteShape text(const std::string& t, const std::string& font, float x, float y, float w, float h, Color c) {
+    SpriteShape s = round(0, c, x, y, w, h);
+    s.kind = Kind::Text;
+    s.text = t;
+    s.font = font;
+    return s;
+}
+
+std::vector<SpriteShape> joined(std::vector<SpriteShape> a, const std::vector<SpriteShape>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A round control on its darker lip; the ring tells the joker apart while it waits.
+std::vector<SpriteShape> disc(Color face, Color lip, Color rim, float rimAlpha) {
+    std::vector<SpriteShape> d{ellipse(0, 0, 1, 1, lip), ellipse(0, 0.06f, 1, 0.94f, face)};
+    if (rimAlpha > 0) d.push_back(ring(0.06f, 0.11f, 0.88f, 0.83f, 0.09f, Color(rim.r, rim.g, rim.b, rimAlpha)));
+    return d;
+}
+
+std::vector<SpriteShape> lockIcon(Color c, Color cut) {
+    return {polygon(arc(0.5f, 0.55f, 0.15f, 0.095f, 0, 180), c), round(0, c, 0.35f, 0.47f, 0.055f, 0.09f),
+            round(0, c, 0.595f, 0.47f, 0.055f, 0.09f), round(5, c, 0.3f, 0.25f, 0.4f, 0.26f),
+            ellipse(0.46f, 0.34f, 0.08f, 0.08f, cut)};
+}
+
+std::vector<SpriteShape> tileIcon(Color face, Color edge, Color star) {
+    return {round(5, edge, 0.3f, 0.24f, 0.4f, 0.46f), round(5, face, 0.3f, 0.28f, 0.4f, 0.42f),
+            text(kGlyphStar, "symbol", 0.32f, 0.33f, 0.36f, 0.3f, star)};
+}
+
+void registerJokers() {
+    const Color face = kIconButton, lip = Color::hex(0x1f2e52);
+    const Color usedFace = Color::hex(0x2a3550), usedLip = Color::hex(0x1c2438), usedMark = Color::hex(0x5b6680);
+    const Color glint = Color::hex(0xffffff, 0.9f);
+    const Color cut{0, 0, 0, 0.35f};
+    const auto twice = [](Color c) { return text("2x", "heavy", 0.2f, 0.3f, 0.6f, 0.36f, c); };
+
+    const Color orange = kAccent;
+    registerSprite(kJoker2xReady, {joined(disc(face, lip, orange, 0.9f), {twice(orange)})});
+    registerSprite(kJoker2xActive, {joined(disc(orange, kAccentDark, glint, 0.85f), {twice(kInk)})});
+    registerSprite(kJoker2xUsed, {joined(disc(usedFace, usedLip, usedMark, 0), {twice(usedMark)})});
+
+    const Color blue = kCool;
+    registerSprite(kJokerLockReady, {joined(disc(face, lip, blue, 0.9f), lockIcon(blue, cut))});
+    registerSprite(kJokerLockActive, {joined(disc(blue, Color::hex(0x2f7fb3), glint, 0.85f), lockIcon(kTextLight, cut))});
+    registerSprite(kJokerLockUsed, {joined(disc(usedFace, usedLip, usedMark, 0), lockIcon(usedMark, cut))});
+
+    const Color teal = kGood;
+    registerSprite(kJokerTileReady, {joined(disc(face, lip, teal, 0.9f), tileIcon(kTile, kTileEdge, kAccentDark))});
+    registerSprite(kJokerTileActive,
+                   {joined(disc(teal, Color::hex(0x1f8f85), glint, 0.85f), tileIcon(kTile, kTileEdge, kAccentDark))});
+    registerSprite(kJokerTileUsed, {joined(disc(usedFace, usedLip, usedMark, 0), tileIcon(usedMark, usedLip, usedFace))});
+}
+
 void registerIcons() {
     const Color white{1, 1, 1, 1}, cut{0, 0, 0, 0.32f};
     registerSprite(kIconPerson, {{ellipse(0.3f, 0.52f, 0.4f, 0.44f, white), ellipse(0.08f, -0.42f, 0.84f, 0.86f, white)}});
@@ -91,6 +146,19 @@ void registerIcons() {
     registerSprite(kIconGift, {{round(3, white, 0.08f, 0, 0.84f, 0.56f), round(3, white, 0, 0.52f, 1, 0.2f),
                                 round(0, cut, 0.44f, 0, 0.12f, 0.72f), ring(0.16f, 0.66f, 0.34f, 0.3f, 0.45f, white),
                                 ring(0.5f, 0.66f, 0.34f, 0.3f, 0.45f, white)}});
+    registerSprite(kIconClock, {{ring(0.04f, 0.04f, 0.92f, 0.92f, 0.16f, white), round(2, white, 0.46f, 0.46f, 0.08f, 0.34f),
+                                 round(2, white, 0.46f, 0.44f, 0.28f, 0.08f)}});
+    // The lemniscate, stroked with overlapping dots along its path.
+    SpriteDef infinity;
+    constexpr int kDots = 72;
+    constexpr float kDot = 0.2f;
+    for (int i = 0; i < kDots; ++i) {
+        const float t = 6.2831853f * static_cast<float>(i) / kDots;
+        const float d = 1 + std::sin(t) * std::sin(t);
+        const float x = 0.5f + 0.4f * std::cos(t) / d, y = 0.5f + 0.62f * std::sin(t) * std::cos(t) / d;
+        infinity.shapes.push_back(ellipse(x - kDot * 0.32f, y - kDot * 0.5f, kDot * 0.64f, kDot, white));
+    }
+    registerSprite(kIconInfinity, infinity);
     registerSprite(kIconBack, {{polygon({{0, 0.5f}, {0.46f, 0.92f}, {0.46f, 0.64f}, {1, 0.64f}, {1, 0.36f}, {0.46f, 0.36f},
                                          {0.46f, 0.08f}},
                                         white)}});
@@ -139,6 +207,7 @@ void registerSprites() {
     registerSprite(kSpinner, {{ring(0, 0, 1, 1, 0.2f, {1, 1, 1, 0.18f}), polygon(arc(0.5f, 0.5f, 0.5f, 0.4f, 0, 250), {1, 1, 1, 1})}});
     registerSprite(kDot, {{ellipse(0, 0, 1, 1, {1, 1, 1, 0.3f}), ellipse(0.25f, 0.25f, 0.5f, 0.5f, {1, 1, 1, 1})}});
     registerIcons();
+    registerJokers();
 
     // Turkish flag: red field, white crescent (two circles) and a white star.
     const Color red = Color::hex(0xe30a17), white{1, 1, 1, 1};

@@ -89,6 +89,20 @@ inline const std::string kIconVideo = "iconVideo";
 inline const std::string kIconInvite = "iconInvite";
 inline const std::string kIconGift = "iconGift";
 inline const std::string kIconBack = "iconBack";
+inline const std::string kIconClock = "iconClock";
+inline const std::string kIconInfinity = "iconInfinity";
+
+// The jokers' round faces with their icon drawn in, in each joker's hue: available, in
+// force and used up. The doubling is orange, the hold blue, the letter joker teal.
+inline const std::string kJoker2xReady = "joker2xReady";
+inline const std::string kJoker2xActive = "joker2xActive";
+inline const std::string kJoker2xUsed = "joker2xUsed";
+inline const std::string kJokerLockReady = "jokerLockReady";
+inline const std::string kJokerLockActive = "jokerLockActive";
+inline const std::string kJokerLockUsed = "jokerLockUsed";
+inline const std::string kJokerTileReady = "jokerTileReady";
+inline const std::string kJokerTileActive = "jokerTileActive";
+inline const std::string kJokerTileUsed = "jokerTileUsed";
 
 // Symbol glyphs of the "symbol" font (DejaVu Sans) used as icons.
 inline const std::string kGlyphPlay = "\u25B6";
