@@ -175,7 +175,8 @@ std::vector<unsigned char> readPng(const fs::path& file, int& w, int& h) {
 TEST_F(Scenes, MainMenuDrawsAPicture) {
     e.setScreenSize(640, 360);
     e.loadScene("menu");
-    run(0.5f);
+    // Past the fade-in.
+    run(1.5f);
     const fs::path file = tempDir("shot") / "menu.png";
     ASSERT_EQ(engine::saveScreenshot(e, file.string()), "");
     int w = 0, h = 0;
