@@ -99,6 +99,8 @@ void GenerateAchievementsTable::createAllRows(int state) {
             const engine::ObjRef& tmpl = g == 0 ? accordionRowActive : accordionRow;
             if (!tmpl) continue;
             engine::Object* element = cloneUnder(tmpl, group);
+            // A name of its own, so that each group has a path of its own.
+            element->setName(tmpl->name() + std::to_string(groups[g]));
             auto* acc = element->getComponent<AchievementAccordionElement>();
             if (!acc) continue;
             if (acc->header) acc->header->text = textOr(achievementGroupKey(groups[g]), acc->header->text);
@@ -133,6 +135,7 @@ engine::Object* GenerateAchievementsTable::createTableRow(engine::Object* parent
                                                           int goal, bool completed) {
     if (!row || !parent) return nullptr;
     engine::Object* r = cloneUnder(row, parent);
+    r->setName(row->name() + std::to_string(id));
     setLabel(r, "name", textOr(achievementTitleKey(id), name));
     setLabel(r, "desc", textOr(achievementDescKey(id), desc));
     setLabel(r, "progress", std::to_string(achieved) + "/" + std::to_string(goal));

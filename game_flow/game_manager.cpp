@@ -376,6 +376,11 @@ void GameManager::checkBackButton(GameStates toState, bool hasConfirm, std::opti
 engine::Routine GameManager::changeScene(std::string sceneName) {
     isInit = false;
     co_await engine::loadSceneAsync("Loading");
+    // A popup open before the load went with its scene.
+    if (!popupPanel) {
+        ispopupPanelOpen = false;
+        isMarketPopupPanelOpen = false;
+    }
 
     const double t = engine::time().time;
     changeMenu(1);
