@@ -12,8 +12,6 @@
 #include "screens/popup_panel.h"
 #include "screens/settings.h"
 
-#include "platform/platform.h"
-
 namespace scenes {
 
 namespace {
