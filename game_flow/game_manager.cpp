@@ -85,8 +85,10 @@ void GameManager::awake() {
     plat.setNeverSleep(true);
     plat.setTargetFrameRate(60);
 
-    const auto& app = engine::app();
-    const float aspect = app.screenHeight() > 0 ? float(app.screenWidth()) / float(app.screenHeight()) : 1.7777778f;
+    // The proportions of the camera's picture: with the scene's 16:9 camera the factor is 1
+    // at any shape of screen, so the queue keeps its spacing inside the bars.
+    const engine::Rect picture = engine::app().viewport();
+    const float aspect = picture.h > 0 ? picture.w / picture.h : 1.7777778f;
     cameraScaleParam = aspect / 1.7777778f;
     if (cameraScaleParam > 1) cameraScaleParam = 1;
 
@@ -378,6 +380,11 @@ void GameManager::checkBackButton(GameStates toState, bool hasConfirm, std::opti
 engine::Routine GameManager::changeScene(std::string sceneName) {
     isInit = false;
     co_await engine::loadSceneAsync("Loading");
+    // A popup open before the load went with its scene.
+    if (!popupPanel) {
+        ispopupPanelOpen = false;
+        isMarketPopupPanelOpen = false;
+    }
 
     const double t = engine::time().time;
     changeMenu(1);

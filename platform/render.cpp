@@ -406,9 +406,15 @@ void Renderer::radial(const Affine& m, Vec2 mn, Vec2 size, SDL_Texture* tex, SDL
     SDL_RenderGeometry(r_, tex, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
 }
 
+SDL_Rect Renderer::pixelRect(const Rect& r) {
+    return {static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)), static_cast<int>(std::ceil(r.w)),
+            static_cast<int>(std::ceil(r.h))};
+}
+
 bool Renderer::applyClip(const Object& o) {
-    bool clipped = false;
-    Rect clip{0, 0, 0, 0};
+    // Everything is cut to the camera's picture first, so nothing reaches the bars.
+    bool clipped = viewportClips_;
+    Rect clip = viewport_;
     for (const Object* a = o.parent(); a; a = a->parent()) {
         const Mask* mk = a->getComponent<Mask>();
         if (!mk || !mk->isActiveAndEnabled()) continue;
@@ -429,8 +435,7 @@ bool Renderer::applyClip(const Object& o) {
         return true;
     }
     if (clip.w <= 0 || clip.h <= 0) return false;
-    const SDL_Rect ir{static_cast<int>(std::floor(clip.x)), static_cast<int>(std::floor(clip.y)),
-                      static_cast<int>(std::ceil(clip.w)), static_cast<int>(std::ceil(clip.h))};
+    const SDL_Rect ir = pixelRect(clip);
     SDL_RenderSetClipRect(r_, &ir);
     return true;
 }
@@ -557,10 +562,21 @@ void Renderer::drawObject(const Object& o) {
 
 void Renderer::draw(const Engine& e, Color clear) {
     trimCaches();
-    const SDL_Color c = toSdl(clear);
     SDL_RenderSetClipRect(r_, nullptr);
-    SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, 255);
-    SDL_RenderClear(r_);
+    viewport_ = e.viewport();
+    viewportClips_ = viewport_.x > 0.5f || viewport_.y > 0.5f || viewport_.w < e.screenWidth() - 0.5f ||
+                     viewport_.h < e.screenHeight() - 0.5f;
+    const SDL_Color c = toSdl(clear);
+    if (viewportClips_) {
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderClear(r_);
+        const SDL_Rect picture = pixelRect(viewport_);
+        SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, 255);
+        SDL_RenderFillRect(r_, &picture);
+    } else {
+        SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, 255);
+        SDL_RenderClear(r_);
+    }
     std::vector<Object*> order;
     e.drawOrder(order);
     for (Object* o : order) drawObject(*o);

@@ -1,7 +1,8 @@
 // Draws the scene with SDL2: images as textured quads (sprites rasterised once per size
 // with smooth edges), rich-text labels with SDL2_ttf, clipping by masks, in the engine's
-// drawing order. The same code draws into a window and into an offscreen surface. Only
-// the drawing library and the desktop front end include this header: SDL stays behind it.
+// drawing order, inside the camera's picture with black bars around it. The same code
+// draws into a window and into an offscreen surface. Only the drawing library and the
+// desktop front end include this header: SDL stays behind it.
 #pragma once
 
 #include "platform/engine.h"
@@ -49,6 +50,7 @@ private:
               float u1 = 1, float v1 = 1);
     void radial(const Affine& m, Vec2 mn, Vec2 size, SDL_Texture* tex, SDL_Color c, float amount);
     bool applyClip(const Object& o);
+    static SDL_Rect pixelRect(const Rect& r);
     TTF_Font* font(int family, int px, bool bold, bool italic);
     const TextTex& text(const std::string& s, int family, int px, bool bold, bool italic);
     SDL_Texture* sprite(const std::string& name, int w, int h, float unitsToPixels);
@@ -65,6 +67,9 @@ private:
     SDL_Texture* white_ = nullptr;
     bool clipOn_ = false;
     Rect clip_{};
+    // The camera's picture this frame; whether it leaves bars to cut away.
+    Rect viewport_{};
+    bool viewportClips_ = false;
     int spriteGen_ = -1;
 };
 

@@ -115,6 +115,23 @@ void ScrollView::onDrag(const PointerEvent& e) {
     last_ = e.screen;
 }
 
+// --- Layout ---------------------------------------------------------------------------
+
+void VerticalLayout::arrange() const {
+    float y = -paddingTop;
+    for (const auto& c : object().children()) {
+        if (c->isDestroyed() || !c->activeSelf() || !c->hasRect()) continue;
+        const auto* le = c->getComponent<LayoutElement>();
+        const float h = le && le->preferredHeight >= 0 ? le->preferredHeight : c->rectSize().y;
+        const Vec2 x = c->anchoredPosition();
+        c->setAnchors({c->anchorMin().x, 1}, {c->anchorMax().x, 1});
+        c->setPivot({c->pivot().x, 1});
+        c->setSizeDelta({c->sizeDelta().x, h});
+        c->setAnchoredPosition({x.x, y});
+        y -= h + spacing;
+    }
+}
+
 // --- InputField -----------------------------------------------------------------------
 
 namespace {

@@ -1,5 +1,6 @@
 // UI pieces the screens are built from: images, rich-text labels, buttons, a vertical
-// scroll view, a text input field, a toggle, and the sprites they draw with.
+// scroll view, a vertical layout, a text input field, a toggle, and the sprites they
+// draw with.
 //
 // Sizes and positions are in the units of the object's space (the canvas is 1600 x 900
 // units). Drawing happens in the renderer; these components only hold what to draw.
@@ -170,6 +171,25 @@ public:
 
 private:
     Vec2 last_{};
+};
+
+// --- Layout ---------------------------------------------------------------------------
+
+// The height a vertical layout gives its object; below 0 the object keeps its own.
+class LayoutElement : public Behaviour<LayoutElement> {
+public:
+    float preferredHeight = -1;
+};
+
+// Stacks the active children from the top of this object's rectangle down, each at its
+// preferred height (its LayoutElement's, else its own), spacing apart, after paddingTop.
+// Children keep their horizontal place and width.
+class VerticalLayout : public Behaviour<VerticalLayout> {
+public:
+    float paddingTop = 0;
+    float spacing = 0;
+    void lateUpdate() override { arrange(); }
+    void arrange() const;
 };
 
 // A one-line text field: a click focuses it; typed text goes to the focused field.

@@ -2,11 +2,19 @@
 
 #include "localization/localization_manager.h"
 #include "localization/localized_labels.h"
+#include "screens/camera_aspect.h"
 
 #include <array>
 #include <cmath>
 
 namespace build {
+
+Object* camera() {
+    Object* c = Object::create("Main Camera");
+    c->addComponent<engine::Camera>();
+    c->addComponent<CameraAspectRatio>();
+    return c;
+}
 
 Object* canvas(const std::string& name) {
     Object* c = Object::create(name);

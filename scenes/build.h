@@ -15,6 +15,10 @@ using engine::Color;
 using engine::Object;
 using engine::Vec2;
 
+// The scene's camera, kept to 16:9 inside bars on a screen of any other shape. Built
+// first, so that everything the scene makes after it sees the picture's proportions.
+Object* camera();
+
 // A root object with a 1600 x 900 unit space (origin at the centre, y up).
 Object* canvas(const std::string& name);
 

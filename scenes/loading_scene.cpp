@@ -42,6 +42,7 @@ engine::Object* makerLogo(engine::Object* parent) {
 void buildLoading() {
     using namespace build;
     theme::registerSprites();
+    camera();
 
     // The long-lived managers come first, so that the labels below find the text table.
     manager<LocalizationManager>("LocalizationManager");

@@ -10,6 +10,7 @@
 #include "scenes/build.h"
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
+#include "screens/fade_in.h"
 #include "screens/loading_manager.h"
 #include "screens/menu_transition_manager.h"
 #include "screens/tooltip_manager.h"
@@ -42,6 +43,14 @@ void tutorialOverlay(Object* overlay) {
         ->setActive(false);
 }
 
+// The cover the main menu fades in from; it lets presses through, so the menu can be used
+// at once.
+FadeIn* fadeIn(Object* canvas) {
+    Object* cover = build::fill(canvas, "FadeIn");
+    build::image(cover, theme::kBackgroundDeep);
+    return cover->addComponent<FadeIn>();
+}
+
 } // namespace
 
 void backAsKey() { GameManager::isBackButtonClicked = true; }
@@ -50,6 +59,7 @@ void backAtOnce() { GameManager::isBackClicked = true; }
 void buildMenu() {
     using namespace build;
     theme::registerSprites();
+    camera();
 
     // Copies of the managers that already live from the start scene remove themselves;
     // with them the scene also runs on its own.
@@ -89,12 +99,13 @@ void buildMenu() {
 
     buildMainMenu(menu);
     buildGameScreen(game1, game2);
-    screenFrame(wait, "wait_title", backAsKey);
+    // Tips to read while the next game comes.
+    buildTipsPanel(screenFrame(wait, "wait_title", backAsKey), {1100, 330}, {0, -130});
     screenFrame(send, "send_score_title", backAsKey);
     screenFrame(show, "result_title", backAsKey);
     buildPracticeResult(single);
     screenFrame(all, "leaderboard_title", backAtOnce);
-    screenFrame(ach, "achievements_title", backAtOnce);
+    buildAchievements(ach);
     buildProfileScreen(prof);
     screenFrame(tut1, "tutorial_title", backAsKey);
     tutorialOverlay(tutCanvas);
@@ -105,8 +116,10 @@ void buildMenu() {
     menu->find("TopBar/Jokers")->getComponent<engine::Button>()->addListener(
         on(add, &AddJoker::addJokerPanelActivate));
 
+    auto* fade = fadeIn(c);
     buildPopups(c);
     buildAccountPopups(c, prof);
+    if (Object* text = c->find("RefJokerPopupBase/Base/Dialog/Text")) fade->refPopupText = text->getComponent<engine::Label>();
     buildToastCanvas(c);
     overlay->loadingPanel = buildLoadingOverlay(c);
 

@@ -38,6 +38,10 @@ void buildMainMenu(engine::Object* panel);
 engine::Object* screenHeader(engine::Object* panel, const std::string& titleKey, void (*onBack)());
 // A screen of its own: the header and a body card below it; returns the body.
 engine::Object* screenFrame(engine::Object* panel, const std::string& titleKey, void (*onBack)());
+// The achievements screen's content and its AchievementsPanel on panel.
+void buildAchievements(engine::Object* panel);
+// The panel of two gameplay tips, each with its icon, drawn anew whenever it is shown.
+engine::Object* buildTipsPanel(engine::Object* parent, engine::Vec2 size, engine::Vec2 pos);
 // The popups, each under its root name, as the last children of canvas.
 void buildPopups(engine::Object* canvas);
 // The profile screen's content with its Login and ProfileInfo on panel.

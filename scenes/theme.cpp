@@ -159,6 +159,13 @@ void registerIcons() {
         infinity.shapes.push_back(ellipse(x - kDot * 0.32f, y - kDot * 0.5f, kDot * 0.64f, kDot, white));
     }
     registerSprite(kIconInfinity, infinity);
+    registerSprite(kIconBar, {{round(1000, {1, 1, 1, 0.35f}, 0, 0.3f, 1, 0.4f), round(1000, white, 0, 0.3f, 0.62f, 0.4f)}});
+    registerSprite(kIconDouble, {{round(5, {1, 1, 1, 0.5f}, 0, 0, 0.64f, 0.64f), round(5, white, 0.36f, 0.36f, 0.64f, 0.64f)}});
+    registerSprite(kIconWild, {{round(5, white, 0.08f, 0, 0.84f, 1), polygon(star(0.5f, 0.5f, 0.3f, 1, 0), cut)}});
+    registerSprite(kIconBin, {{round(2, white, 0.1f, 0.8f, 0.8f, 0.09f), round(2, white, 0.38f, 0.88f, 0.24f, 0.09f),
+                               polygon({{0.18f, 0.74f}, {0.82f, 0.74f}, {0.74f, 0}, {0.26f, 0}}, white),
+                               round(1, cut, 0.37f, 0.12f, 0.07f, 0.5f), round(1, cut, 0.56f, 0.12f, 0.07f, 0.5f)}});
+    registerSprite(kIconLetters, {{round(4, {1, 1, 1, 0.55f}, 0, 0.2f, 0.5f, 0.6f), round(4, white, 0.4f, 0.32f, 0.6f, 0.68f)}});
     registerSprite(kIconBack, {{polygon({{0, 0.5f}, {0.46f, 0.92f}, {0.46f, 0.64f}, {1, 0.64f}, {1, 0.36f}, {0.46f, 0.36f},
                                          {0.46f, 0.08f}},
                                         white)}});
@@ -206,6 +213,14 @@ void registerSprites() {
     registerSprite(kRing, {{ring(0, 0, 1, 1, 0.16f, {1, 1, 1, 1})}});
     registerSprite(kSpinner, {{ring(0, 0, 1, 1, 0.2f, {1, 1, 1, 0.18f}), polygon(arc(0.5f, 0.5f, 0.5f, 0.4f, 0, 250), {1, 1, 1, 1})}});
     registerSprite(kDot, {{ellipse(0, 0, 1, 1, {1, 1, 1, 0.3f}), ellipse(0.25f, 0.25f, 0.5f, 0.5f, {1, 1, 1, 1})}});
+    // The knob is a circle of the track's height less a margin, on a 2:1 track.
+    const Color knob = kTextLight, knobShade{0, 0, 0, 0.18f};
+    registerSprite(kSwitchOn, {{round(1000, kGood), ellipse(0.555f, 0.06f, 0.41f, 0.82f, knobShade),
+                                ellipse(0.545f, 0.1f, 0.41f, 0.82f, knob)}});
+    registerSprite(kSwitchOff, {{round(1000, kTextMuted), ellipse(0.045f, 0.06f, 0.41f, 0.82f, knobShade),
+                                 ellipse(0.035f, 0.1f, 0.41f, 0.82f, knob)}});
+    registerSprite(kTabActive, {{round(1000, kAccentDark), round(1000, kAccent, 0, 0.08f, 1, 0.92f)}});
+    registerSprite(kTabInactive, {{round(1000, kPanelLight)}});
     registerIcons();
     registerJokers();
 

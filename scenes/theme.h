@@ -80,6 +80,13 @@ inline const std::string kPillShadow = "pillShadow";  // the same under a pill
 inline const std::string kRing = "ring";
 inline const std::string kSpinner = "spinner";        // three quarters of a ring
 inline const std::string kDot = "dot";                // small status dot with a halo
+// An on/off switch (2:1): a green track with the knob on the right, or a grey one with it
+// on the left.
+inline const std::string kSwitchOn = "switchOn";
+inline const std::string kSwitchOff = "switchOff";
+// Tabs: the one shown stands out in the accent colour, the other sits back.
+inline const std::string kTabActive = "tabActive";
+inline const std::string kTabInactive = "tabInactive";
 // Icons, drawn in white in their unit box and tinted by the image.
 inline const std::string kIconPerson = "iconPerson";
 inline const std::string kIconPodium = "iconPodium";
@@ -103,6 +110,12 @@ inline const std::string kJokerLockUsed = "jokerLockUsed";
 inline const std::string kJokerTileReady = "jokerTileReady";
 inline const std::string kJokerTileActive = "jokerTileActive";
 inline const std::string kJokerTileUsed = "jokerTileUsed";
+// Icons of the tips.
+inline const std::string kIconBar = "iconBar";
+inline const std::string kIconDouble = "iconDouble";
+inline const std::string kIconWild = "iconWild";
+inline const std::string kIconBin = "iconBin";
+inline const std::string kIconLetters = "iconLetters";
 
 // Symbol glyphs of the "symbol" font (DejaVu Sans) used as icons.
 inline const std::string kGlyphPlay = "\u25B6";

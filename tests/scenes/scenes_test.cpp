@@ -1,5 +1,7 @@
 // The start scene reaches the main menu, the main menu scene holds every screen and popup
 // under its name, and the menu draws as a picture rather than a blank screen.
+#include "scene_fixture.h"
+
 #include "game_flow/game_manager.h"
 #include "localization/localization_manager.h"
 #include "scenes/scenes.h"
@@ -27,52 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path tempDir(const std::string& name) {
-    auto dir = fs::temp_directory_path() / ("qor-scenes-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-class Scenes : public ::testing::Test {
-protected:
-    void SetUp() override {
-        engine::PlatformSettings s;
-        s.dataDir = tempDir("data").string();
-        s.systemLanguage = "en";
-        s.offline = true;
-        ASSERT_FALSE(engine::platform().init(s).has_value());
-        engine::prefs().open("");
-        GameManager::resetStatics();
-        e.setTweens(&tw);
-        scenes::registerScenes(e);
-    }
-    void run(float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) e.frame(1.f / 60, 1.f / 60);
-    }
-    // Through the start scene without a network: the player goes on offline once the
-    // continue button shows.
-    void startOffline() {
-        e.loadScene(scenes::startScene());
-        engine::Object* cont = nullptr;
-        for (int i = 0; i < 600 && !(cont && cont->activeInHierarchy()); ++i) {
-            run(1.f / 60);
-            SozlukManager::waitForLoads();
-            cont = e.findPath("Canvas/ContinueButton");
-        }
-        ASSERT_TRUE(cont && cont->activeInHierarchy()) << "no continue button";
-        cont->getComponent<engine::Button>()->click();
-        run(1);
-    }
-    [[nodiscard]] std::string text(const std::string& path) const {
-        engine::Object* o = e.findPath(path);
-        auto* l = o ? o->getComponent<engine::Label>() : nullptr;
-        return l ? l->text : "<no label at " + path + ">";
-    }
-
-    engine::Engine e;
-    engine::TweenEngine tw;
-};
+class Scenes : public scenetest::SceneFixture {};
 
 TEST_F(Scenes, StartSceneLoadsTheMenuInTheSystemLanguage) {
     EXPECT_EQ(scenes::startScene(), "Loading");
@@ -190,8 +147,11 @@ std::vector<unsigned char> readPng(const fs::path& file, int& w, int& h) {
 TEST_F(Scenes, MainMenuDrawsAPicture) {
     e.setScreenSize(640, 360);
     e.loadScene("menu");
-    run(0.5f);
-    const fs::path file = tempDir("shot") / "menu.png";
+    // Past the fade-in.
+    run(1.5f);
+    const test_support::TempDir shots("qor-scenes-shot");
+    ASSERT_TRUE(shots.ok());
+    const fs::path file = shots.path() / "menu.png";
     ASSERT_EQ(engine::saveScreenshot(e, file.string()), "");
     int w = 0, h = 0;
     const auto px = readPng(file, w, h);
