@@ -54,10 +54,11 @@ Object* panel(Object* parent, const std::string& name, Vec2 size, Vec2 pos, Colo
     return o;
 }
 
-TextStyle style(float size, Color color, bool heavy) {
+TextStyle style(float size, Color color, bool heavy, engine::Align align) {
     TextStyle st;
     st.size = size;
     st.color = color;
+    st.align = align;
     if (heavy) st.font = "heavy";
     return st;
 }

@@ -41,7 +41,7 @@ struct TextStyle {
     std::string font;
 };
 // A style of this size and colour, in the heavy face when asked.
-[[nodiscard]] TextStyle style(float size, Color color, bool heavy = false);
+[[nodiscard]] TextStyle style(float size, Color color, bool heavy = false, engine::Align align = engine::Align::Center);
 engine::Label* text(Object* o, const std::string& text, const TextStyle& style = {});
 Object* label(Object* parent, const std::string& name, const std::string& s, Vec2 size, Vec2 pos,
               const TextStyle& style = {});

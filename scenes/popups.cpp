@@ -19,12 +19,7 @@ namespace {
 using build::Object;
 using build::Vec2;
 
-struct Popup {
-    Object* root;
-    Object* card;
-    PopupPanel* panel;
-    Vec2 size;
-};
+} // namespace
 
 Popup popup(Object* canvas, const std::string& rootName, Vec2 size) {
     using namespace build;
@@ -40,6 +35,8 @@ Popup popup(Object* canvas, const std::string& rootName, Vec2 size) {
     pp->popupPanel = dialog;
     return {root, dialog, pp, size};
 }
+
+namespace {
 
 std::function<void()> closer(PopupPanel* p) {
     return [r = engine::Ref<PopupPanel>(p)] {

@@ -20,15 +20,6 @@ using build::Vec2;
 constexpr float kCardW = 700;
 constexpr float kCardH = 640;
 
-build::TextStyle style(float size, build::Color c, bool heavy = false, engine::Align a = engine::Align::Center) {
-    build::TextStyle s;
-    s.size = size;
-    s.color = c;
-    s.align = a;
-    if (heavy) s.font = "heavy";
-    return s;
-}
-
 // One statistic: its caption above its number, on a well of the card.
 Object* stat(Object* parent, const std::string& name, const std::string& captionKey, Vec2 pos) {
     using namespace build;
@@ -141,15 +132,9 @@ void buildAccountPopups(engine::Object* canvas, engine::Object* profilePanel) {
 
     // --- The e-mail sign-in: the address first, then the password -----------------------
     {
-        Object* root = fill(canvas, "MailLoginPopupBase");
-        Object* base = fill(root, "Base");
-        image(base, theme::kDim, "", true);
-        Object* dialog = card(base, "Dialog", {860, 600}, {});
-        dialog->setLocalPosition({0, PopupPanel::kHiddenY, 0});
-        base->setActive(false);
-        auto* pp = root->addComponent<PopupPanel>();
-        pp->basePanel = base;
-        pp->popupPanel = dialog;
+        const Popup p = popup(canvas, "MailLoginPopupBase", {860, 600});
+        Object* root = p.root;
+        Object* dialog = p.card;
         login->mailLoginPanel = root;
 
         localLabel(dialog, "Title", "popup_mail_login_title", {700, 70}, {0, 228}, style(theme::kHeading, theme::kInk, true));
@@ -188,15 +173,9 @@ void buildAccountPopups(engine::Object* canvas, engine::Object* profilePanel) {
 
     // --- The local development provider's sign-in (in place of Facebook's) --------------
     {
-        Object* root = fill(canvas, "SocialSignInPopupBase");
-        Object* base = fill(root, "Base");
-        image(base, theme::kDim, "", true);
-        Object* dialog = card(base, "Dialog", {820, 560}, {});
-        dialog->setLocalPosition({0, PopupPanel::kHiddenY, 0});
-        base->setActive(false);
-        auto* pp = root->addComponent<PopupPanel>();
-        pp->basePanel = base;
-        pp->popupPanel = dialog;
+        const Popup p = popup(canvas, "SocialSignInPopupBase", {820, 560});
+        Object* root = p.root;
+        Object* dialog = p.card;
         auto* sign = root->addComponent<SocialSignInDialog>();
 
         Object* badge = rect(dialog, "Badge", {104, 104}, {0, 206});
@@ -216,15 +195,9 @@ void buildAccountPopups(engine::Object* canvas, engine::Object* profilePanel) {
 
     // --- The choice between the account on the device and the one just signed in to ----
     {
-        Object* root = fill(canvas, "SelectUserPopupBase");
-        Object* base = fill(root, "Base");
-        image(base, theme::kDim, "", true);
-        Object* dialog = card(base, "Dialog", {1040, 640}, {});
-        dialog->setLocalPosition({0, PopupPanel::kHiddenY, 0});
-        base->setActive(false);
-        auto* pp = root->addComponent<PopupPanel>();
-        pp->basePanel = base;
-        pp->popupPanel = dialog;
+        const Popup p = popup(canvas, "SelectUserPopupBase", {1040, 640});
+        Object* root = p.root;
+        Object* dialog = p.card;
         auto* compare = root->addComponent<CompareProfiles>();
 
         localLabel(dialog, "Title", "popup_select_user_title", {900, 70}, {0, 250}, style(theme::kHeading, theme::kInk, true));

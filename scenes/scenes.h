@@ -10,6 +10,8 @@
 class AddJoker;
 class AddJokerPack;
 
+class PopupPanel;
+
 namespace scenes {
 
 void registerScenes(engine::Engine& e);
@@ -42,6 +44,16 @@ engine::Object* screenFrame(engine::Object* panel, const std::string& titleKey, 
 void buildAchievements(engine::Object* panel);
 // The panel of two gameplay tips, each with its icon, drawn anew whenever it is shown.
 engine::Object* buildTipsPanel(engine::Object* parent, engine::Vec2 size, engine::Vec2 pos);
+// A popup: its root (named as the game looks it up) with a PopupPanel, a full-screen
+// dimmer "Base" and the dialog card "Dialog", which waits above the screen.
+struct Popup {
+    engine::Object* root;
+    engine::Object* card;
+    PopupPanel* panel;
+    engine::Vec2 size;
+};
+Popup popup(engine::Object* canvas, const std::string& rootName, engine::Vec2 size);
+
 // The popups, each under its root name, as the last children of canvas.
 void buildPopups(engine::Object* canvas);
 // The profile screen's content with its Login and ProfileInfo on panel.

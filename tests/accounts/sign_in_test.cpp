@@ -145,6 +145,19 @@ protected:
     static constexpr const char* kMail = "Canvas/MailLoginPopupBase/Base/Dialog/MailForm";
     static constexpr const char* kPass = "Canvas/MailLoginPopupBase/Base/Dialog/PassForm";
 
+    // An account made on another device, with this e-mail credential; its user id.
+    std::string accountElsewhere(const std::string& mail) {
+        engine::AuthService other({server->base() + "auth/v1/", ""});
+        std::string uid;
+        bool done = false;
+        other.signInAnonymously([&](const engine::AuthResult<engine::AuthUser>& r) {
+            if (r.ok()) uid = r.value->uid;
+            other.linkWithCredential(engine::AuthCredential::emailPassword(mail, "secret1"), [&](const auto&) { done = true; });
+        });
+        EXPECT_TRUE(until([&] { return done; }));
+        return uid;
+    }
+
     // The e-mail form's confirm with this address; what the e-mail form's label says.
     std::string confirmMail(const std::string& address) {
         field(std::string(kMail) + "/CanvasBg/mail")->setText(address);
@@ -268,15 +281,7 @@ TEST_F(Accounts, RegistrationOutcomes) {
 TEST_F(Accounts, TheEmailFormTellsWhatTheServiceAnswered) {
     signedIn();
     // An account to find: another player with an e-mail credential.
-    {
-        engine::AuthService other({server->base() + "auth/v1/", ""});
-        bool done = false;
-        other.signInAnonymously([&](const auto&) {
-            other.linkWithCredential(engine::AuthCredential::emailPassword("kept@example.com", "secret1"),
-                                     [&](const auto&) { done = true; });
-        });
-        ASSERT_TRUE(until([&] { return done; }));
-    }
+    ASSERT_FALSE(accountElsewhere("kept@example.com").empty());
     openProfile();
     (void)openPopup("MailLoginPopupBase");
     frames(40);
@@ -343,17 +348,8 @@ TEST_F(Accounts, SigningInToAnotherAccountOffersTheChoiceAndTheSwitchTakesItsDat
     engine::prefs().setString("face", "earlier");
     const std::string ownId = LoginManager::userId;
     // The other account, made on another device: e-mail linked, a name of its own.
-    std::string otherId;
-    {
-        engine::AuthService other({server->base() + "auth/v1/", ""});
-        bool done = false;
-        other.signInAnonymously([&](const engine::AuthResult<engine::AuthUser>& r) {
-            otherId = r.value->uid;
-            other.linkWithCredential(engine::AuthCredential::emailPassword("other@example.com", "secret1"),
-                                     [&](const auto&) { done = true; });
-        });
-        ASSERT_TRUE(until([&] { return done; }));
-    }
+    const std::string otherId = accountElsewhere("other@example.com");
+    ASSERT_FALSE(otherId.empty());
     openProfile();
     (void)openPopup("MailLoginPopupBase");
     frames(40);
@@ -381,15 +377,7 @@ TEST_F(Accounts, SigningInToAnotherAccountOffersTheChoiceAndTheSwitchTakesItsDat
 TEST_F(Accounts, KeepingTheCurrentAccountMakesLaterLinksGoToIt) {
     signedIn();
     const std::string ownId = LoginManager::userId;
-    {
-        engine::AuthService other({server->base() + "auth/v1/", ""});
-        bool done = false;
-        other.signInAnonymously([&](const auto&) {
-            other.linkWithCredential(engine::AuthCredential::emailPassword("theirs@example.com", "secret1"),
-                                     [&](const auto&) { done = true; });
-        });
-        ASSERT_TRUE(until([&] { return done; }));
-    }
+    ASSERT_FALSE(accountElsewhere("theirs@example.com").empty());
     openProfile();
     (void)openPopup("MailLoginPopupBase");
     frames(40);
