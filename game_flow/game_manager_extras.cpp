@@ -30,6 +30,9 @@ void GameManager::toTutorial() {
     timeSinceLevelLoad = 0;
     queueString = "ABCDEFG";
     timeLeft = 150;
+    // The tutorial has no time limit: its clock stays at the full time, whatever the last
+    // game left behind.
+    gameTime = 0;
     changeMenu(8);
 }
 

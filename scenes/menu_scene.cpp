@@ -14,6 +14,7 @@
 #include "screens/loading_manager.h"
 #include "screens/menu_transition_manager.h"
 #include "screens/tooltip_manager.h"
+#include "tutorial/tutorial_event_manager.h"
 #include "words/sozluk_manager.h"
 
 namespace scenes {
@@ -26,21 +27,6 @@ Object* panel(Object* canvas, const std::string& name) {
     Object* p = build::fill(canvas, name);
     p->setActive(false);
     return p;
-}
-
-// The tutorial's overlay: the message box whose buttons the tutorial steps bind.
-void tutorialOverlay(Object* overlay) {
-    using namespace build;
-    Object* box = card(overlay, "MessageBox", {1100, 230}, {0, -300});
-    TextStyle st;
-    st.size = theme::kBody;
-    st.color = theme::kInk;
-    localLabel(box, "Text", "tutorial_step_0", {1020, 110}, {0, 40}, st);
-    textButton(box, "ButtonLeft", "tutorial_skip", {240, 76}, {-300, -60}, nullptr, quietStyle(theme::kSmall))
-        ->setActive(false);
-    textButton(box, "ButtonMid", "tutorial_next", {280, 76}, {0, -60}, nullptr, primaryStyle(theme::kBody));
-    textButton(box, "ButtonRight", "tutorial_retry", {240, 76}, {300, -60}, nullptr, secondaryStyle(theme::kSmall))
-        ->setActive(false);
 }
 
 // The cover the main menu fades in from; it lets presses through, so the menu can be used
@@ -75,6 +61,7 @@ void buildMenu() {
     Object::create("MenuTransitionManager")->addComponent<MenuTransitionManager>();
     Object::create("TooltipManager")->addComponent<TooltipManager>();
     Object::create("LoadingManager")->addComponent<LoadingManager>();
+    Object::create("TutorialEventManager")->addComponent<TutorialEventManager>();
 
     // What the long-lived managers work with in this scene; each build binds its own.
     Object* c = canvas("Canvas");
@@ -107,8 +94,7 @@ void buildMenu() {
     screenFrame(all, "leaderboard_title", backAtOnce);
     buildAchievements(ach);
     buildProfileScreen(prof);
-    screenFrame(tut1, "tutorial_title", backAsKey);
-    tutorialOverlay(tutCanvas);
+    buildTutorial(tut1, tut2, tutCanvas);
 
     // The joker panel, under the popups it may open.
     auto* add = menu->addComponent<AddJoker>();
@@ -118,6 +104,7 @@ void buildMenu() {
 
     auto* fade = fadeIn(c);
     buildPopups(c);
+    buildTutorialPager(c);
     buildAccountPopups(c, prof);
     if (Object* text = c->find("RefJokerPopupBase/Base/Dialog/Text")) fade->refPopupText = text->getComponent<engine::Label>();
     buildToastCanvas(c);

@@ -238,8 +238,14 @@ void settingsPopup(Object* canvas) {
     link.fill = {1, 1, 1, 0};
     link.textColor = theme::kCool;
     link.sprite = theme::kRoundSmall;
-    textButton(p.card, "PrivacyButton", "settings_privacy_policy", {360, 56}, {0, -130},
+    textButton(p.card, "PrivacyButton", "settings_privacy_policy", {320, 56}, {-170, -130},
                on(settings, &Settings::privacyPage), link);
+    // The tutorial's picture pager, in place of the settings.
+    engine::Ref<PopupPanel> self(p.panel);
+    textButton(p.card, "GuideButton", "settings_quick_guide", {320, 56}, {170, -130}, [self] {
+        if (self) self->closePanel();
+        (void)openPopup("TutorialPanelPopupBase");
+    }, link);
     textButton(p.card, "CloseButton", "common_close", {300, 88}, {0, buttonRow(p)}, closer(p.panel),
                primaryStyle(theme::kBody));
 }
@@ -250,7 +256,7 @@ const std::vector<std::string>& popupNames() {
     static const std::vector<std::string> names{
         "ConfirmDialogBase",   "MarketStarPopupBase",   "MailLoginPopupBase", "SelectUserPopupBase",
         "VideoJokerPopupBase", "NoVideoJokerPopupBase", "GunlukJokerPopupBase", "RefJokerPopupBase",
-        "ShareGamePopupBase",  "LanguagePopupBase",     "SettingsPopupBase"};
+        "ShareGamePopupBase",  "LanguagePopupBase",     "SettingsPopupBase", "TutorialPanelPopupBase"};
     return names;
 }
 

@@ -52,6 +52,8 @@ void PopupPanel::closePanel() {
 void PopupPanel::clearVars() {
     auto* gm = GameRecord::live();
     if (!gm || gm->isMarketPopupPanelOpen) return;
+    // A popup opened while this one was closing is the open one now.
+    if (gm->popupPanel && gm->popupPanel.get() != &object()) return;
     gm->ispopupPanelOpen = false;
     gm->popupPanel = nullptr;
 }
