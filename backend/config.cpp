@@ -67,6 +67,12 @@ std::string applyFile(const std::string& path, Config& c) {
             take(*j, "joker2x", c.startingJokers.joker2x, error);
             take(*j, "jokerLetter", c.startingJokers.jokerLetter, error);
         }
+        const auto l = s->find("links");
+        if (l != s->end() && l->is_object()) {
+            take(*l, "deepLinkPrefixes", c.links.deepLinkPrefixes, error);
+            take(*l, "referralDailyLimit", c.links.referralDailyLimit, error);
+            take(*l, "referralWindowSeconds", c.links.referralWindowSeconds, error);
+        }
         const auto a = s->find("auth");
         if (a != s->end() && a->is_object()) {
             auth::Settings& t = c.auth;
@@ -95,6 +101,9 @@ std::string validate(const Config& c) {
         return "finishWindowSeconds must lie in 1..29 (inside the pause) and finishEarlySeconds be >= 0";
     }
     if (c.threads < 0 || c.threads > 256) return "threads must lie in 0..256";
+    if (c.links.referralDailyLimit < 0 || c.links.referralWindowSeconds < 60) {
+        return "links: referralDailyLimit must be >= 0 and referralWindowSeconds at least 60";
+    }
     return auth::validate(c.auth);
 }
 

@@ -12,6 +12,7 @@
 #include "ads_referral/ad_script.h"
 #include "jokers/joker_manager.h"
 #include "localization/localization_manager.h"
+#include "platform/dynamic_links.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/prefs.h"

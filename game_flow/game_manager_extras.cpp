@@ -3,6 +3,7 @@
 
 #include "accounts/login_manager.h"
 #include "platform/log.h"
+#include "platform/platform.h"
 #include "platform/services.h"
 #include "screens/popup_message_manager.h"
 #include "server/http_req.h"
@@ -52,7 +53,24 @@ void GameManager::OnDynamicLink(const std::string& url) {
 }
 
 engine::Routine GameManager::sendRevardedRefJoker(std::string id) {
-    // Reported on a request object of its own with the referral links.
-    engine::logWarn("referral by {} not reported: reporting comes with the referral links", id);
-    co_return;
+    // The server credits a referral only for the account on this device, which the ID
+    // token stands for: without a signed-in account there is nothing to report.
+    if (LoginManager::idToken.empty()) {
+        engine::logInfo("invitation link received without a signed-in account: no referral reported");
+        co_return;
+    }
+    auto* factory = HttpMultiManager::instance.get();
+    HttpReqMulti* carrier = factory ? factory->createReqObject() : nullptr;
+    if (!carrier) {
+        engine::logError("no request object to report a referral with");
+        co_return;
+    }
+    const engine::ObjRef held(&carrier->object());
+    carrier->addPostField("userId", id, true);
+    carrier->addPostField("enum", "8", false);
+    carrier->addPostField("transId", "dev_" + engine::platform().deviceId(), false);
+    carrier->addPostField("idToken", LoginManager::idToken, false);
+    // Error replies and failures lead to the next try; the reply is not read.
+    (void)co_await postTries(carrier, "profile/getJokerPack", /*anyReplyEnds=*/false);
+    if (held) held->destroy();
 }

@@ -4,6 +4,7 @@
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/sdl_renderer.h"
+#include "platform/share_sheet.h"
 #include "platform/ui.h"
 
 #include <SDL.h>
@@ -34,6 +35,7 @@ DesktopFrontEnd::DesktopFrontEnd() : w_(std::make_unique<Window>()) {}
 
 DesktopFrontEnd::~DesktopFrontEnd() {
     setSoundPlayer({});
+    setSystemClipboard({});
     if (w_->audioOpen) Mix_CloseAudio();
     w_->draw.reset();
     if (w_->renderer) SDL_DestroyRenderer(w_->renderer);
@@ -45,6 +47,9 @@ std::string DesktopFrontEnd::open(int w, int h) {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::string("cannot start SDL: ") + SDL_GetError();
+    setSystemClipboard([](const std::string& text) {
+        if (SDL_SetClipboardText(text.c_str()) != 0) logWarn("the clipboard did not take the text: {}", SDL_GetError());
+    });
     Window& win = *w_;
     win.window = SDL_CreateWindow("Qor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);

@@ -105,6 +105,7 @@ void buildMenu() {
     auto* fade = fadeIn(c);
     buildPopups(c);
     buildTutorialPager(c);
+    buildShareSheet(c);
     buildAccountPopups(c, prof);
     if (Object* text = c->find("RefJokerPopupBase/Base/Dialog/Text")) fade->refPopupText = text->getComponent<engine::Label>();
     buildToastCanvas(c);

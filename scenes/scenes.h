@@ -71,6 +71,8 @@ Popup popup(engine::Object* canvas, const std::string& rootName, engine::Vec2 si
 
 // The popups, each under its root name, as the last children of canvas.
 void buildPopups(engine::Object* canvas);
+// The share sheet ("ShareSheet"), hidden until something is shared.
+void buildShareSheet(engine::Object* canvas);
 // The profile screen's content with its Login and ProfileInfo on panel.
 void buildProfileScreen(engine::Object* panel);
 // The popups of the profile screen (the e-mail sign-in, the choice of account, the

@@ -368,7 +368,7 @@ auto Service::offload(F f) {
         asio::use_awaitable, std::move(f));
 }
 
-std::string Service::linkBase() const {
+std::string Service::publicBase() const {
     std::string base = settings_.publicAddress;
     if (base.empty()) {
         std::string host = bindAddress_;
@@ -377,8 +377,10 @@ std::string Service::linkBase() const {
         base = "http://" + host + ":" + std::to_string(port_);
     }
     while (!base.empty() && base.back() == '/') base.pop_back();
-    return base + std::string(kRoutePrefix);
+    return base;
 }
+
+std::string Service::linkBase() const { return publicBase() + std::string(kRoutePrefix); }
 
 asio::awaitable<Reply> Service::handle(verb method, std::string_view operation, std::string_view query,
                                        std::string body) {
