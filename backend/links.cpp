@@ -7,6 +7,7 @@
 #include "auth/crypto.h"
 #include "auth/reset_page.h"
 #include "schedule.h"
+#include "referral_link.h"
 #include "sec.h"
 
 namespace backend::links {
@@ -48,17 +49,6 @@ std::string param(const json& params, const char* key) {
 
 // ---------------------------------------------------------------------------------
 // URLs and referrers
-
-std::string referrerOf(std::string_view url) {
-    const auto q = url.find('?');
-    if (q == std::string_view::npos || url.find('=') == std::string_view::npos) return {};
-    const auto end = url.find('?', q + 1);
-    const std::string_view query = url.substr(q + 1, end == std::string_view::npos ? std::string_view::npos : end - q - 1);
-    const auto eq = query.find('=');
-    if (eq == std::string_view::npos || query.substr(0, eq) != "refId") return {};
-    const auto next = query.find('=', eq + 1);
-    return std::string(query.substr(eq + 1, next == std::string_view::npos ? std::string_view::npos : next - eq - 1));
-}
 
 std::optional<std::vector<std::pair<std::string, std::string>>> queryParameters(std::string_view url) {
     std::vector<std::pair<std::string, std::string>> out;
@@ -169,7 +159,7 @@ asio::awaitable<Reply> Service::shorten(const std::string& body) {
             const std::string code = auth::newUserId().substr(0, length);
             if (db.exec("INSERT OR IGNORE INTO short_links (code, deep_link, referrer, params, created_at) "
                         "VALUES (?, ?, ?, ?, ?)",
-                        code, deepLink, referrerOf(deepLink), params.dump(), now) > 0) {
+                        code, deepLink, referrerIdOf(deepLink), params.dump(), now) > 0) {
                 const std::string link = shortLinkOf(code);
                 return {jsonReply(status::ok, json({{"shortLink", link},
                                                     {"previewLink", link + "?d=1"},

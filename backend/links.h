@@ -60,11 +60,6 @@ CREATE TABLE referral_credits (
 CREATE INDEX referral_credits_by_day ON referral_credits (referrer_id, day);
 )sql";
 
-// The referrer id a deep link carries, read exactly as the client reads a received link:
-// the part between the first "?" and the next one, split at "=", the first piece exactly
-// "refId"; "" when there is none.
-[[nodiscard]] std::string referrerOf(std::string_view url);
-
 // The query parameters of a URL, percent-decoded; none when one does not decode.
 [[nodiscard]] std::optional<std::vector<std::pair<std::string, std::string>>> queryParameters(std::string_view url);
 

@@ -7,6 +7,7 @@
 #include "platform/services.h"
 #include "screens/popup_message_manager.h"
 #include "server/http_req.h"
+#include "server/referral_link.h"
 
 engine::Routine GameManager::showAllScores(std::string type, bool hasLoading) {
     isInit = false;
@@ -38,17 +39,7 @@ void GameManager::toTutorial() {
 }
 
 void GameManager::OnDynamicLink(const std::string& url) {
-    std::string id;
-    const auto q = url.find('?');
-    if (q != std::string::npos && url.find('=') != std::string::npos) {
-        const auto end = url.find('?', q + 1);
-        const std::string query = url.substr(q + 1, end == std::string::npos ? std::string::npos : end - q - 1);
-        const auto eq = query.find('=');
-        if (eq != std::string::npos && query.substr(0, eq) == "refId") {
-            const auto eq2 = query.find('=', eq + 1);
-            id = query.substr(eq + 1, eq2 == std::string::npos ? std::string::npos : eq2 - eq - 1);
-        }
-    }
+    const std::string id = referrerIdOf(url);
     if (!id.empty()) startRoutine("sendRevardedRefJoker", sendRevardedRefJoker(id));
 }
 

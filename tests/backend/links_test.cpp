@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "links.h"
 #include "test_server.h"
 
 namespace {
@@ -122,20 +121,6 @@ TEST(Links, OpeningResolvesTheDeepLinkAndNotesTheDevicesFirstLink) {
     EXPECT_FALSE(s.open(first, "dev_1").json.value("firstOpen", true));
     EXPECT_TRUE(s.open(second, "dev_2").json.value("firstOpen", false));
     EXPECT_EQ(s.open(second + "?d=1", "").json.value("link", ""), "https://qor.example/?refId=two") << "no device";
-}
-
-// The referrer id of a deep link, read as the client reads a received link.
-TEST(Links, ReferrerOfADeepLink) {
-    const struct {
-        const char* url;
-        const char* id;
-    } cases[] = {
-        {"https://qor.example/?refId=AB12", "AB12"},   {"https://qor.example/?refId=", ""},
-        {"https://qor.example/?ref=AB12", ""},         {"https://qor.example/?refid=AB12", ""},
-        {"https://qor.example/?refId=AB12&x=1", "AB12&x"}, {"https://qor.example/a=b?c", ""},
-        {"https://qor.example/", ""},                  {"https://qor.example/?refId=AB?x=1", "AB"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(backend::links::referrerOf(c.url), c.id) << c.url;
 }
 
 // Which reports credit the referrer: a new account made through the first opening on its
