@@ -2,19 +2,10 @@
 
 #include "accounts/login_manager.h"
 #include "localization/localization_manager.h"
+#include "localization/localized_labels.h"
 #include "platform/platform.h"
 #include "screens/popup_message_manager.h"
 #include "screens/popup_panel.h"
-
-namespace {
-
-std::string replaced(std::string text, const std::string& key, const std::string& value) {
-    for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
-        text.replace(at, key.size(), value);
-    return text;
-}
-
-} // namespace
 
 engine::DynamicLinkComponents RewardedReferer::invitation(const std::string& userId) {
     const auto& p = engine::platform();
@@ -58,6 +49,6 @@ void RewardedReferer::shareLink() {
     if (!shareSheet) shareSheet = engine::app().findComponent<engine::ShareSheet>();
     engine::ShareSheet* sheet = shareSheet.get();
     if (!sheet) return;
-    sheet->share(replaced(LocalizationManager::localized("popup_message_share_game_body"), "{{link}}", linkText->text),
+    sheet->share(replaceAll(LocalizationManager::localized("popup_message_share_game_body"), "{{link}}", linkText->text),
                  LocalizationManager::localized("popup_message_share_game_tittle"));
 }
