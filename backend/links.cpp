@@ -1,4 +1,4 @@
-// Sections: URLs and referrers; referral rules; the service's routes; the landing page.
+// Sections: URLs; referral rules; the service's routes; the landing page.
 #include "links.h"
 
 #include <boost/asio/use_awaitable.hpp>
@@ -48,26 +48,13 @@ std::string param(const json& params, const char* key) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------
-// URLs and referrers
+// URLs
 
-std::optional<std::vector<std::pair<std::string, std::string>>> queryParameters(std::string_view url) {
-    std::vector<std::pair<std::string, std::string>> out;
+std::optional<FormFields> queryParameters(std::string_view url) {
     const auto q = url.find('?');
-    if (q == std::string_view::npos) return out;
-    std::string_view rest = url.substr(q + 1);
-    rest = rest.substr(0, rest.find('#'));
-    while (!rest.empty()) {
-        const auto amp = rest.find('&');
-        const std::string_view pair = rest.substr(0, amp);
-        rest = amp == std::string_view::npos ? std::string_view{} : rest.substr(amp + 1);
-        if (pair.empty()) continue;
-        const auto eq = pair.find('=');
-        auto key = urlDecode(pair.substr(0, eq));
-        auto value = urlDecode(eq == std::string_view::npos ? std::string_view{} : pair.substr(eq + 1));
-        if (!key || !value) return std::nullopt;
-        out.emplace_back(std::move(*key), std::move(*value));
-    }
-    return out;
+    if (q == std::string_view::npos) return FormFields{};
+    const std::string_view rest = url.substr(q + 1);
+    return decodePairs(rest.substr(0, rest.find('#')));
 }
 
 // ---------------------------------------------------------------------------------

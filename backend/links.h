@@ -27,6 +27,7 @@
 #include <boost/beast/http/verb.hpp>
 
 #include "links_settings.h"
+#include "sec.h"
 #include "storage.h"
 
 namespace backend::links {
@@ -61,7 +62,7 @@ CREATE INDEX referral_credits_by_day ON referral_credits (referrer_id, day);
 )sql";
 
 // The query parameters of a URL, percent-decoded; none when one does not decode.
-[[nodiscard]] std::optional<std::vector<std::pair<std::string, std::string>>> queryParameters(std::string_view url);
+[[nodiscard]] std::optional<FormFields> queryParameters(std::string_view url);
 
 // Why a referral by this device's account is not credited to the referrer; none when it
 // is to be. The device's first opened short link must be the referrer's, the friend's

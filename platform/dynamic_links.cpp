@@ -3,6 +3,7 @@
 #include "platform/json_call.h"
 #include "platform/log.h"
 #include "platform/platform.h"
+#include "platform/url.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,49 +14,6 @@ namespace {
 constexpr int kTimeoutSeconds = 10;
 constexpr std::string_view kAppLink = "qor://open?";
 constexpr std::string_view kShortPath = "/l/";
-
-// RFC 3986: unreserved characters kept, every other byte as %XX.
-std::string percentEncode(std::string_view s) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : s) {
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '_' || c == '.' || c == '~';
-        if (keep) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// "" when the text is not well encoded.
-std::string percentDecode(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '%') {
-            out += s[i] == '+' ? ' ' : s[i];
-            continue;
-        }
-        if (i + 2 >= s.size()) return {};
-        const int hi = hexDigit(s[i + 1]);
-        const int lo = hexDigit(s[i + 2]);
-        if (hi < 0 || lo < 0) return {};
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    return out;
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "platform/log.h"
 #include "platform/platform.h"
+#include "platform/url.h"
 
 namespace engine {
 
@@ -15,24 +16,6 @@ std::string& ownClipboard() {
 std::function<void(const std::string&)>& systemClipboard() {
     static std::function<void(const std::string&)> put;
     return put;
-}
-
-// Percent-encoding for a mail address: unreserved characters kept, the rest %XX.
-std::string percentEncode(const std::string& s) {
-    static const char* const hex = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : s) {
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '_' || c == '.' || c == '~';
-        if (keep) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "client_process.h"
 #include "served_client.h"
 
+#include "platform/url.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -38,21 +39,6 @@ std::string localized(const std::string& lang, const std::string& key) {
     return "<no " + key + ">";
 }
 
-std::string percentEncoded(const std::string& s) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : s) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 TEST(Invitation, ALinkOpenedByAFriendsNewClientCreditsTheInviterAtTheirNextStart) {
     if (!testing_request::serverBuilt()) GTEST_SKIP() << "qor-server is not built";
     testing_request::ServerProcess server;
@@ -81,7 +67,7 @@ TEST(Invitation, ALinkOpenedByAFriendsNewClientCreditsTheInviterAtTheirNextStart
     {
         // The friend's new device opens Qor through the link's page: the desktop's URL
         // handler gives the app link.
-        ClientProcess qor({"--lang", "tr", "--config", config, "--open-link", "qor://open?link=" + percentEncoded(link)});
+        ClientProcess qor({"--lang", "tr", "--config", config, "--open-link", "qor://open?link=" + engine::percentEncode(link)});
         signedIn(qor);
         qor.send({{"cmd", "advance"}, {"seconds", 3}});
         qor.finish();
