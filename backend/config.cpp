@@ -118,7 +118,8 @@ Config defaultConfig() {
 std::string usage() {
     return "Usage: qor-server [options]\n"
            "The reference game server: one entry /<lang>/index.php?r=<route> per language\n"
-           "(tr, en), the word log at /log/words and the authentication service at /auth/v1/.\n\n"
+           "(tr, en), the word log at /log/words, the authentication service at /auth/v1/ and\n"
+           "the dynamic-link service at /links/v1/, with the short links' pages at /l/.\n\n"
            "Options:\n"
            "  --config FILE     deployment settings file (default: the shipped deployment.json)\n"
            "  --port P          TCP port; 0 picks a free one (printed at start)\n"
