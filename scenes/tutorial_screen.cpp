@@ -59,7 +59,7 @@ StepLook message(bool skip = false, bool finish = false) {
 // Canvas positions of what the steps point at (the play area's world is 6.4 canvas units
 // per world unit; see the game screen's layout).
 constexpr Vec2 kFirstQueueTile{-659, 150};   // under the queue's first tile
-constexpr Vec2 kAboveTable{0, 96};           // from the table up to the queue
+constexpr Vec2 kAboveTable{0, 128};          // from the table up to the queue, over the table's worth
 constexpr Vec2 kAbove2x{-650, -228};
 constexpr Vec2 kAboveLock{-510, -228};
 constexpr Vec2 kAboveTile{-370, -228};
@@ -107,21 +107,25 @@ Object* messageBox(Object* step, int index, const StepLook& look) {
     label(count, "Text", std::to_string(index + 1) + " / " + std::to_string(TutorialManager::kStepCount), {90, 32}, {},
           style(theme::kCaption - 2, theme::kInkMuted, true));
 
-    const float buttonsY = -size.y / 2 + (big ? 58 : 46);
-    const bool anyButton = big || look.retry;
+    // A message closes with its buttons in a row at the bottom; a move's card keeps its
+    // text whole and offers a retry beside its place in the script.
+    const float buttonsY = -size.y / 2 + 58;
     const float textTop = size.y / 2 - 62;
-    const float textBottom = anyButton ? buttonsY + (big ? 48 : 40) : -size.y / 2 + 22;
+    const float textBottom = big ? buttonsY + 48 : -size.y / 2 + 22;
     TextStyle st = style(big ? theme::kBody : theme::kSmall, theme::kInk);
     localLabel(box, "Text", "tutorial_step_" + std::to_string(index), {size.x - (big ? 120 : 56), textTop - textBottom},
                {0, (textTop + textBottom) / 2}, st);
 
-    const Vec2 small = big ? Vec2{230, 76} : Vec2{190, 64};
+    const Vec2 small{230, 76};
+    const Vec2 retry{180, 48};
     Object* left = textButton(box, "ButtonLeft", "tutorial_skip", small, {-size.x / 2 + small.x / 2 + 40, buttonsY},
                               nullptr, quietStyle(theme::kSmall));
     Object* mid = textButton(box, "ButtonMid", look.finish ? "tutorial_finish" : "tutorial_next", {300, 80},
                              {0, buttonsY}, nullptr, primaryStyle(theme::kBody));
-    Object* right = textButton(box, "ButtonRight", "tutorial_retry", small, {size.x / 2 - small.x / 2 - (big ? 40 : 24), buttonsY},
-                               nullptr, secondaryStyle(theme::kSmall));
+    Object* right = big ? textButton(box, "ButtonRight", "tutorial_retry", small,
+                                     {size.x / 2 - small.x / 2 - 40, buttonsY}, nullptr, secondaryStyle(theme::kSmall))
+                        : textButton(box, "ButtonRight", "tutorial_retry", retry,
+                                     {size.x / 2 - retry.x / 2 - 20, size.y / 2 - 36}, nullptr, secondaryStyle(theme::kCaption));
     left->setActive(look.skip);
     mid->setActive(big);
     right->setActive(look.retry);
