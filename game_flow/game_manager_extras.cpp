@@ -2,6 +2,7 @@
 #include "game_flow/game_manager.h"
 
 #include "accounts/login_manager.h"
+#include "platform/auth_service.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/services.h"
@@ -44,9 +45,22 @@ void GameManager::OnDynamicLink(const std::string& url) {
 }
 
 engine::Routine GameManager::sendRevardedRefJoker(std::string id) {
-    // The server credits a referral only for the account on this device, which the ID
-    // token stands for: without a signed-in account there is nothing to report.
-    if (LoginManager::idToken.empty()) {
+    // The server credits a referral only for the account on this device, which its ID
+    // token stands for: a fresh one from the authentication service (the one of the
+    // sign-in may have expired meanwhile). Without a signed-in account nothing is reported.
+    struct Asked {
+        bool done = false;
+        std::string token;
+    };
+    auto asked = std::make_shared<Asked>();
+    engine::auth().getIdToken(false, [asked](const engine::AuthResult<std::string>& r) {
+        if (r.ok()) asked->token = *r.value;
+        asked->done = true;
+    });
+    Asked* a = asked.get();
+    co_await engine::until([a] { return a->done; });
+    const std::string token = a->token.empty() ? LoginManager::idToken : a->token;
+    if (token.empty()) {
         engine::logInfo("invitation link received without a signed-in account: no referral reported");
         co_return;
     }
@@ -60,7 +74,7 @@ engine::Routine GameManager::sendRevardedRefJoker(std::string id) {
     carrier->addPostField("userId", id, true);
     carrier->addPostField("enum", "8", false);
     carrier->addPostField("transId", "dev_" + engine::platform().deviceId(), false);
-    carrier->addPostField("idToken", LoginManager::idToken, false);
+    carrier->addPostField("idToken", token, false);
     // Error replies and failures lead to the next try; the reply is not read.
     (void)co_await postTries(carrier, "profile/getJokerPack", /*anyReplyEnds=*/false);
     if (held) held->destroy();

@@ -258,11 +258,13 @@ TEST_F(Tutorial, TheBackKeyLeavesWithoutStoringAndTheNextStartBeginsAgain) {
     EXPECT_EQ(engine::prefs().getInt("tutorial", 0), 0);
     auto* menu = e.findComponent<Menu>();
     ASSERT_NE(menu, nullptr);
+    // A practice game played before leaves its clock behind.
+    GameManager::gameTime = 140;
     menu->startGame();
     EXPECT_EQ(GameManager::gameState, GameManager::TUTORIAL) << "not finished: the tutorial again";
     run(1);
     EXPECT_EQ(step(), 0);
-    EXPECT_EQ(GameManager::timeLeft, 150);
+    EXPECT_EQ(text("Canvas/Tutorial1/ClockPanel/remainingTime"), "02:30") << "the tutorial's clock stands at the full time";
 }
 
 // --- The picture pager --------------------------------------------------------------------
