@@ -17,15 +17,14 @@
 #include "platform/ui.h"
 #include "words/letter_scores.h"
 #include "words/sozluk_manager.h"
+#include "words/word_finder.h"
 #include "words/word_info.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <thread>
 
 #ifndef QOR_WORDLISTS_DIR
@@ -44,66 +43,6 @@ constexpr int kDragSteps = 6;
 constexpr long kStartFrames = 60 * 60;   // a minute of game time to reach the menu
 constexpr auto kDictionaryWait = std::chrono::seconds(30);
 
-// The words of the plain list that the letter table can spell, best first.
-class WordFinder {
-public:
-    WordFinder(const words::LetterTable& table, std::istream& in) : table_(table) {
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            Entry e;
-            e.word = line;
-            bool ok = true;
-            for (auto l : words::utf8Letters(line)) {
-                const int i = indexOf(l);
-                if (i < 0) {
-                    ok = false;
-                    break;
-                }
-                e.letters.push_back(static_cast<std::uint8_t>(i));
-            }
-            if (!ok || e.letters.size() < 2 || e.letters.size() > kMaxLetters) continue;
-            e.score = words::calculateWordScore(table_, line);
-            entries_.push_back(std::move(e));
-        }
-        std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.score > b.score; });
-    }
-
-    [[nodiscard]] bool empty() const { return entries_.empty(); }
-    [[nodiscard]] int indexOf(std::string_view letter) const {
-        for (std::size_t i = 0; i + 1 < table_.letters.size(); ++i)   // the joker is not a tile here
-            if (table_.letters[i] == letter) return static_cast<int>(i);
-        return -1;
-    }
-
-    // The best word the letters can spell, or none.
-    [[nodiscard]] std::optional<std::string> best(const std::vector<std::string>& available) const {
-        std::array<int, 32> have{};
-        for (const auto& l : available)
-            if (int i = indexOf(l); i >= 0) ++have[static_cast<std::size_t>(i)];
-        for (const auto& e : entries_) {
-            std::array<int, 32> left = have;
-            bool fits = true;
-            for (auto i : e.letters)
-                if (--left[i] < 0) {
-                    fits = false;
-                    break;
-                }
-            if (fits) return e.word;
-        }
-        return std::nullopt;
-    }
-
-private:
-    struct Entry {
-        std::string word;
-        std::vector<std::uint8_t> letters;
-        float score = 0;
-    };
-    const words::LetterTable& table_;
-    std::vector<Entry> entries_;
-};
-
 class Bot {
 public:
     // paced: keep to the wall clock, one frame per timeStep, so the game can be watched.
@@ -114,7 +53,7 @@ public:
     int play(const std::string& lang) {
         std::ifstream in(botWordListPath(lang));
         if (!in) return fail("no plain word list at " + botWordListPath(lang) + " (build the target qor-wordlists)");
-        WordFinder finder(words::letterTable(lang), in);
+        words::WordFinder finder(words::letterTable(lang), in, kMaxLetters);
         if (finder.empty()) return fail("the plain word list holds no word of the letter table");
 
         if (!waitFor([&] { return menuReady(); }, kStartFrames)) return fail("the main menu did not come up");
@@ -324,9 +263,7 @@ private:
 
 } // namespace
 
-std::string botWordListPath(const std::string& lang) {
-    return std::string(QOR_WORDLISTS_DIR) + "/words_" + (lang == "tr" ? "tr" : "en") + ".txt";
-}
+std::string botWordListPath(const std::string& lang) { return words::plainWordListPath(QOR_WORDLISTS_DIR, lang); }
 
 int runPracticeBot(engine::Engine& e, const Options& opt, std::function<void(long)> runFrames) {
     // The game plays in the language asked for, whatever the stored one says.
