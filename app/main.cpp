@@ -111,12 +111,20 @@ int main(int argc, char** argv) {
     bool windowOpen = true;
     // Headless time runs as fast as the machine allows, except while a web request is in
     // flight: then it may not run ahead of the wall clock, so a server's answer arrives
-    // at the same game time as on a phone and time-outs keep their meaning.
+    // at the same game time as on a phone and time-outs keep their meaning. With a clock
+    // rate it never runs ahead of that many times the wall clock, so that it keeps pace
+    // with a server whose clock runs as fast.
     auto simulated = 0.0;
     auto paceStart = Clock::now();
     auto oneFrame = [&](double dt, double real) {
         if (!opt.headless) windowOpen = desktop.pump(e) && windowOpen;
-        if (opt.headless) {
+        // Nothing runs in the background; the window need not spin meanwhile.
+        if (!opt.headless && e.inBackground()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (opt.headless && opt.clockRateGiven) {
+            simulated += dt;
+            const double ahead = simulated / opt.clockRate - std::chrono::duration<double>(Clock::now() - paceStart).count();
+            if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
+        } else if (opt.headless) {
             if (engine::webRequestsInFlight() > 0) {
                 simulated += dt;
                 const double ahead = simulated - std::chrono::duration<double>(Clock::now() - paceStart).count();
@@ -153,7 +161,7 @@ int main(int argc, char** argv) {
                 const auto now = Clock::now();
                 const double real = std::chrono::duration<double>(now - last).count();
                 last = now;
-                oneFrame(std::min(real, 0.1), real);
+                oneFrame(std::min(real, 0.1) * opt.clockRate, real);
             }
         }
         return 0;
@@ -176,7 +184,7 @@ int main(int argc, char** argv) {
         const double real = std::chrono::duration<double>(now - last).count();
         last = now;
         // A long stall (a dragged window) must not become one giant game step.
-        oneFrame(std::min(real, 0.1), real);
+        oneFrame(std::min(real, 0.1) * opt.clockRate, real);
     }
     return 0;
 }
