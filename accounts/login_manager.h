@@ -1,7 +1,8 @@
 // The player's identity and account data as the rest of the game reads them.
 //
-// Sign-in with the hosted service and registration with the game server come with the
-// account screens; until then the player keeps the default user id and is not signed in.
+// Sign-in with the hosted service comes with the account screens. Until then the start-up
+// registers the stored user id (or the default one) with the game server, which gives
+// the player a name and signs them in for online games.
 #pragma once
 
 #include "platform/engine.h"
@@ -34,6 +35,12 @@ public:
     std::string shareText;
 
     void awake() override;
+
+    // The start-up sign-in: the stored user id (or the default one) registers.
+    void loginWithFirebase();
+    // Registers userId with the game server ("profile/register") and takes the account
+    // data of its reply; isLoggedIn once it succeeded.
+    engine::Routine loginAndRegister(bool isAnonymous);
 
     // The deployment's default user id ("client.defaultUserId").
     [[nodiscard]] static std::string defaultUserId();

@@ -25,6 +25,12 @@ void SyncManager::update() {
     // The pieces below report nothing up here: the gates look at them.
     httpManager = httpManager || HttpReq::req;
     jokerManager = jokerManager || JokerManager::jokers;
+    // The sign-in gate: once the request channel and the jokers are there, with a network.
+    auto* login = LoginManager::login.get();
+    if (login && !login->loginInit && httpManager && jokerManager && engine::platform().networkReachable()) {
+        login->loginInit = true;
+        login->loginWithFirebase();
+    }
     const auto* lm = LocalizationManager::localizationManager.get();
     if (isLoadingInit && lm && lm->GetIsReady()) startRoutine("changeScene", changeScene());
 }
