@@ -286,9 +286,17 @@ engine::Routine GameManager::showScores() {
     changeMenu(4);
     timeSinceLevelLoad = 0;
 
-    if (engine::Object* sheet = shareSheet.get())
-        if (auto* s = sheet->getComponent<engine::ShareSheet>())
-            s->text = fillScore(LoginManager::login ? LoginManager::login->shareText : std::string(), score);
+    // The scene's share sheet, bound the first time a result is shown.
+    if (!shareSheet)
+        if (auto* s = engine::app().findComponent<engine::ShareSheet>()) shareSheet = &s->object();
+    if (engine::Object* sheet = shareSheet.get()) {
+        if (auto* s = sheet->getComponent<engine::ShareSheet>()) {
+            // Until the server has sent its share text, the game's own says the same.
+            std::string text = LoginManager::login ? LoginManager::login->shareText : std::string();
+            if (text.empty()) text = LocalizationManager::localized("result_share_text");
+            s->text = fillScore(std::move(text), score);
+        }
+    }
 
     const Reply reply = co_await request("game/getActiveGame", FormFields(), GET, false);
     const std::optional<ActiveGame> game = reply.good() ? ActiveGame::of(reply.json) : std::nullopt;

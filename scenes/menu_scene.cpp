@@ -12,6 +12,7 @@
 #include "screens/loading_manager.h"
 #include "screens/menu_transition_manager.h"
 #include "screens/tooltip_manager.h"
+#include "platform/share_sheet.h"
 #include "words/sozluk_manager.h"
 
 namespace scenes {
@@ -64,6 +65,8 @@ void buildMenu() {
     Object::create("TooltipManager")->addComponent<TooltipManager>();
     Object::create("LoadingManager")->addComponent<LoadingManager>();
 
+    wireOnlineScreens();
+
     // What the long-lived managers work with in this scene; each build binds its own.
     Object* c = canvas("Canvas");
     auto* panels = c->addComponent<MenuPanels>();
@@ -87,17 +90,18 @@ void buildMenu() {
 
     buildMainMenu(menu);
     buildGameScreen(game1, game2);
-    screenFrame(wait, "wait_title", backAsKey);
-    screenFrame(send, "send_score_title", backAsKey);
-    screenFrame(show, "result_title", backAsKey);
+    buildWaitingRoom(wait);
+    buildScoreSending(send);
+    buildOnlineResult(show);
     buildPracticeResult(single);
-    screenFrame(all, "leaderboard_title", backAtOnce);
+    buildLeaderboards(all);
     screenFrame(ach, "achievements_title", backAtOnce);
     screenFrame(prof, "profile_title", backAtOnce);
     screenFrame(tut1, "tutorial_title", backAsKey);
     tutorialOverlay(tutCanvas);
 
     buildPopups(c);
+    buildShareSheet(c);
     buildToastCanvas(c);
     overlay->loadingPanel = buildLoadingOverlay(c);
 
@@ -129,6 +133,9 @@ void buildMenu() {
     markers->shareGameObj = hint("Icons/Invite/Hint");
     markers->otherObj = hint("Icons/Profile/Hint");
     markers->shareObj = show->findDescendant("ShareHint");
+    // Its layout helper puts the result screen's share control back for the next game.
+    Object* shareHelper = rect(show, "shr_ui_helper", {10, 10});
+    shareHelper->addComponent<engine::ShareLayout>()->activate = {show->findDescendant("Share")};
 }
 
 } // namespace scenes

@@ -129,6 +129,8 @@ void registerSprites() {
     registerSprite(kRing, {{ring(0, 0, 1, 1, 0.16f, {1, 1, 1, 1})}});
     registerSprite(kSpinner, {{ring(0, 0, 1, 1, 0.2f, {1, 1, 1, 0.18f}), polygon(arc(0.5f, 0.5f, 0.5f, 0.4f, 0, 250), {1, 1, 1, 1})}});
     registerSprite(kDot, {{ellipse(0, 0, 1, 1, {1, 1, 1, 0.3f}), ellipse(0.25f, 0.25f, 0.5f, 0.5f, {1, 1, 1, 1})}});
+    registerSprite(kTabOn, {{round(1000, Color::hex(0xd9860a)), round(1000, Color::hex(0xfca311), 0, 0.09f, 1, 0.91f)}});
+    registerSprite(kTabOff, {{round(1000, Color::hex(0x2b3d63))}});
     registerIcons();
 
     // Turkish flag: red field, white crescent (two circles) and a white star.

@@ -76,6 +76,9 @@ inline const std::string kPillShadow = "pillShadow";  // the same under a pill
 inline const std::string kRing = "ring";
 inline const std::string kSpinner = "spinner";        // three quarters of a ring
 inline const std::string kDot = "dot";                // small status dot with a halo
+// Tabs of a choice of one: the chosen one raised in the accent, the others flat.
+inline const std::string kTabOn = "tabOn";
+inline const std::string kTabOff = "tabOff";
 // Icons, drawn in white in their unit box and tinted by the image.
 inline const std::string kIconPerson = "iconPerson";
 inline const std::string kIconPodium = "iconPodium";
