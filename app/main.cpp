@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -26,41 +27,47 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Reads standard input on a thread of its own, so the window keeps drawing meanwhile.
+// Reads standard input on a thread of its own, so the window keeps drawing meanwhile. The
+// thread may outlive the reader (it waits in getline until input ends, after main may
+// have returned), so what it touches is shared with it and lives as long as either.
 class LineReader {
 public:
-    LineReader() : thread_([this] { run(); }) { thread_.detach(); }
+    LineReader() : s_(std::make_shared<Shared>()) {
+        std::thread([s = s_] { run(*s); }).detach();
+    }
     // Waits up to timeout for a line; false on timeout. eof() tells when input ended.
     bool next(std::string& line, std::chrono::milliseconds timeout) {
-        std::unique_lock lock(m_);
-        cv_.wait_for(lock, timeout, [&] { return !lines_.empty() || eof_; });
-        if (lines_.empty()) return false;
-        line = std::move(lines_.front());
-        lines_.pop_front();
+        std::unique_lock lock(s_->m);
+        s_->cv.wait_for(lock, timeout, [&] { return !s_->lines.empty() || s_->eof; });
+        if (s_->lines.empty()) return false;
+        line = std::move(s_->lines.front());
+        s_->lines.pop_front();
         return true;
     }
     bool eof() {
-        std::lock_guard lock(m_);
-        return eof_ && lines_.empty();
+        std::lock_guard lock(s_->m);
+        return s_->eof && s_->lines.empty();
     }
 
 private:
-    void run() {
+    struct Shared {
+        std::mutex m;
+        std::condition_variable cv;
+        std::deque<std::string> lines;
+        bool eof = false;
+    };
+    static void run(Shared& s) {
         std::string line;
         while (std::getline(std::cin, line)) {
-            std::lock_guard lock(m_);
-            lines_.push_back(line);
-            cv_.notify_one();
+            std::lock_guard lock(s.m);
+            s.lines.push_back(line);
+            s.cv.notify_one();
         }
-        std::lock_guard lock(m_);
-        eof_ = true;
-        cv_.notify_one();
+        std::lock_guard lock(s.m);
+        s.eof = true;
+        s.cv.notify_one();
     }
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::deque<std::string> lines_;
-    bool eof_ = false;
-    std::thread thread_;
+    std::shared_ptr<Shared> s_;
 };
 
 void answer(const nlohmann::json& j) {
