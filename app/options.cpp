@@ -21,7 +21,8 @@ const char* kUsage = R"(usage: qor [options]
   --resources DIR       the text resources folder
   --scene NAME          start in this scene
   --offline             the device reports no network
-  --bot practice        play one practice game through the pointer and print its result
+  --bot practice|online play one practice (or online) game through the pointer and print its
+                        result; online, give the server's clock rate with --clock-rate
   --frames N            headless: run N frames, then quit
   --screenshot FILE     with --frames: write the last frame as a PNG
   --help                this text
@@ -62,7 +63,7 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o, int& 
             if (!value(v) || (v != "tr" && v != "en")) return fail("--lang takes tr or en");
             o.platform.systemLanguage = v;
         } else if (a == "--bot") {
-            if (!value(v) || v != "practice") return fail("--bot takes practice");
+            if (!value(v) || (v != "practice" && v != "online")) return fail("--bot takes practice or online");
             o.bot = v;
         } else if (a == "--seed") {
             if (!value(v)) return fail("--seed needs a number");

@@ -68,8 +68,8 @@ TEST(CrowdPlay, SkillSpreadsTheScores) {
     std::set<std::size_t> choices;
     for (int i = 0; i < 50; ++i) {
         const crowd::Skill s = crowd::drawSkill(rng);
-        EXPECT_GE(s.wordsPerMinute, 1.5);
-        EXPECT_LE(s.wordsPerMinute, 7);
+        EXPECT_GE(s.wordsPerMinute, 1);
+        EXPECT_LE(s.wordsPerMinute, 5.5);
         choices.insert(s.choices);
     }
     EXPECT_GT(choices.size(), 3u);

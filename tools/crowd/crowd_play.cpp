@@ -9,7 +9,7 @@ namespace crowd {
 Skill drawSkill(std::mt19937_64& rng) {
     const double u = std::uniform_real_distribution<double>(0, 1)(rng);
     Skill s;
-    s.wordsPerMinute = 1.5 + 5.5 * u;
+    s.wordsPerMinute = 1 + 4.5 * u;
     s.choices = 1 + static_cast<std::size_t>(std::lround(7 * (1 - u)));
     s.view = 7 + static_cast<std::size_t>(std::lround(3 * u));
     return s;

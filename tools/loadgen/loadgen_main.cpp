@@ -53,6 +53,7 @@ struct Options {
     double finishSpread = 5.0;
     double scoresAt = 10.0;
     int maxWait = 200;  // Longest wait for the game's end, in seconds
+    int maxScore = 3000;  // Scores are drawn evenly from 0 to this
 };
 
 const char* const kUsage =
@@ -68,6 +69,7 @@ const char* const kUsage =
     "  --threads N        load generator threads (default 4)\n"
     "  --setup N          registrations in flight during setup (default 200)\n"
     "  --max-wait S       longest wait for the game's end (default 200)\n"
+    "  --max-score N      the players' scores are drawn evenly from 0 to N (default 3000)\n"
     "  --help             show this text\n";
 
 
@@ -147,6 +149,7 @@ std::optional<Options> parse(int argc, char** argv) {
             else if (a == "--threads") o.threads = std::stoi(v);
             else if (a == "--setup") o.setupConcurrency = std::stoi(v);
             else if (a == "--max-wait") o.maxWait = std::stoi(v);
+            else if (a == "--max-score") o.maxScore = std::stoi(v);
             else {
                 std::cerr << "unknown option " << a << "\n" << kUsage;
                 return std::nullopt;
@@ -272,7 +275,7 @@ int main(int argc, char** argv) {
 
     // Bodies are encrypted ahead, as a client's form is ready before it is sent.
     std::uniform_real_distribution<double> spread(0.0, opt.finishSpread);
-    std::uniform_int_distribution<int> score(0, 3000);
+    std::uniform_int_distribution<int> score(0, std::max(0, opt.maxScore));
     Stats finish, scores;
     std::atomic<int> pending{opt.players * 2};
     const auto giveUpAt = latestEnd + std::chrono::seconds(static_cast<int>(opt.finishSpread + opt.scoresAt) + 60);
