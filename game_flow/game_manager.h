@@ -122,6 +122,9 @@ public:
 
 private:
     void publishValues();
+    // The next game from the server into the record (id, letters, words); none in out
+    // after the failure path (the message, the main menu).
+    engine::Routine takeNextGame(std::optional<ActiveGame>* out);
     // Into the next game, whose reply came replyAt on the frame clock with replyTimeLeft;
     // false when it had started too long ago and the waiting room takes the player.
     bool enterGame(int replyTimeLeft, float replyAt);

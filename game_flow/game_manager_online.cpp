@@ -105,26 +105,32 @@ engine::Routine GameManager::waitForGame() {
     const float a = waitForGameTime - 20;
     if (a > 0 && a > timeSinceLevelLoad) co_await engine::seconds(a - timeSinceLevelLoad);
 
-    const Reply reply = co_await request("game/getActiveGame", FormFields(), GET, false);
-    const std::optional<ActiveGame> game = reply.good() ? ActiveGame::of(reply.json) : std::nullopt;
-    if (!game) {
-        showLocalisedMessage("popup_message_game_cannot_started");
-        timeSinceLevelLoad = 0;
-        gameState = MAIN_MENU;
-        isInit = true;
-        co_return;
-    }
+    std::optional<ActiveGame> game;
+    co_await takeNextGame(&game);
+    if (!game) co_return;
     timeLeft = game->timeLeft;
-    gameId = game->gameId;
-    queueString = game->data;
-    randomWords = game->wordInfo;
-    gameTime = 0;
     const float replyAt = timeSinceLevelLoad;
 
     waitForGameTime = static_cast<float>(timeLeft - kGameSeconds);
     co_await engine::seconds(waitForGameTime);
 
     if (enterGame(game->timeLeft, replyAt)) waitToGameStarted = true;
+}
+
+engine::Routine GameManager::takeNextGame(std::optional<ActiveGame>* out) {
+    const Reply reply = co_await request("game/getActiveGame", FormFields(), GET, false);
+    *out = reply.good() ? ActiveGame::of(reply.json) : std::nullopt;
+    if (!*out) {
+        showLocalisedMessage("popup_message_game_cannot_started");
+        timeSinceLevelLoad = 0;
+        gameState = MAIN_MENU;
+        isInit = true;
+        co_return;
+    }
+    gameId = (*out)->gameId;
+    queueString = (*out)->data;
+    randomWords = (*out)->wordInfo;
+    gameTime = 0;
 }
 
 bool GameManager::enterGame(int replyTimeLeft, float replyAt) {
@@ -298,19 +304,9 @@ engine::Routine GameManager::showScores() {
         }
     }
 
-    const Reply reply = co_await request("game/getActiveGame", FormFields(), GET, false);
-    const std::optional<ActiveGame> game = reply.good() ? ActiveGame::of(reply.json) : std::nullopt;
-    if (!game) {
-        showLocalisedMessage("popup_message_game_cannot_started");
-        timeSinceLevelLoad = 0;
-        gameState = MAIN_MENU;
-        isInit = true;
-        co_return;
-    }
-    gameId = game->gameId;
-    queueString = game->data;
-    randomWords = game->wordInfo;
-    gameTime = 0;
+    std::optional<ActiveGame> game;
+    co_await takeNextGame(&game);
+    if (!game) co_return;
     const float replyAt = timeSinceLevelLoad;
 
     if (timeSinceLevelLoad < showScoreWaitTime) co_await engine::seconds(showScoreWaitTime - timeSinceLevelLoad);

@@ -115,6 +115,13 @@ Object* wordRow(Object* parent, const std::string& name, float width, Color stri
     return row;
 }
 
+// The note a table shows in its middle while it has no rows; hidden at first.
+Object* emptyNote(Object* parent, const std::string& name, const std::string& key, Vec2 size) {
+    Object* note = build::localLabel(parent, name, key, size, {0, 0}, style(theme::kBody, theme::kTextMuted));
+    note->setActive(false);
+    return note;
+}
+
 // A card's heading on the left of its top edge, with a rule under it.
 void cardHeading(Object* card, const std::string& key, float width, float top) {
     using namespace build;
@@ -357,9 +364,7 @@ void buildOnlineResult(engine::Object* panel) {
     gtw->spaceSize = 8;
     scene->wordTablePanel = &sv->object();
     scene->GTWord = gtw;
-    Object* none = localLabel(words, "NoWords", "result_no_words", {340, 120}, {0, 0}, style(theme::kBody, theme::kTextMuted));
-    none->setActive(false);
-    scene->emptyNote = none;
+    scene->emptyNote = emptyNote(words, "NoWords", "result_no_words", {340, 120});
 }
 
 // --- [leaderboard] ----------------------------------------------------------------------
@@ -409,9 +414,7 @@ void buildLeaderboards(engine::Object* panel) {
     GenerateTable* gt = scoreTable(c, templates, {1200, 480}, {0, -30}, 58);
     all->tablePanel = gt->object().parent()->parent();
     all->GT = gt;
-    Object* none = localLabel(c, "Empty", "leaderboard_empty", {600, 60}, {0, 0}, style(theme::kBody, theme::kTextMuted));
-    none->setActive(false);
-    all->emptyNote = none;
+    all->emptyNote = emptyNote(c, "Empty", "leaderboard_empty", {600, 60});
 }
 
 // --- [share] ----------------------------------------------------------------------------
@@ -422,7 +425,8 @@ void buildShareSheet(engine::Object* canvas) {
     auto* share = root->addComponent<engine::ShareSheet>();
     share->subject = LocalizationManager::localized("share_sheet_subject");
     Object* sheet = fill(root, "Sheet");
-    image(sheet, theme::kShade, "", true);
+    // The shade reaches past the canvas, over the bands of screens of other shapes.
+    image(rect(sheet, "Shade", {theme::kCanvasW * 3, theme::kCanvasH * 3}), theme::kShade, "", true);
     Object* c = card(sheet, "Card", {900, 540}, {0, 0}, theme::kCard);
     localLabel(c, "Title", "share_sheet_title", {800, 60}, {0, 210}, style(theme::kHeading, theme::kInk, true));
     Object* box = rect(c, "TextBox", {800, 200}, {0, 50});
