@@ -248,6 +248,7 @@ asio::awaitable<std::optional<ActiveGame>> fetchActiveGame(Crowd& c, Language& l
 }
 
 // The word log of a game, sent like the client's: after its own random wait.
+// It counts as running, so that the crowd's end waits for it.
 asio::awaitable<void> sendWordLog(Crowd& c, Language& l, const Member& m, std::string text, double wait) {
     co_await sleepServer(c, wait);
     sim::Connection conn(co_await asio::this_coro::executor);
@@ -255,6 +256,7 @@ asio::awaitable<void> sendWordLog(Crowd& c, Language& l, const Member& m, std::s
     const sim::Result r = co_await sim::exchange(conn, c.server, "POST", c.logPath, body);
     std::string why;
     if (!sim::good(r, why)) c.error(l, m, "word log: " + why);
+    --c.running;
 }
 
 asio::awaitable<void> play(Crowd& c, Language& l, Member m, std::uint64_t seed) {
@@ -288,6 +290,7 @@ asio::awaitable<void> play(Crowd& c, Language& l, Member m, std::uint64_t seed) 
         game.log.app_version = c.buildVersion;
         game.log.lang = l.code;
         game.log.dic_version = l.dicVersion;
+        ++c.running;
         asio::co_spawn(co_await asio::this_coro::executor, sendWordLog(c, l, m, engine::toJsonText(game.log), spread(rng)),
                        asio::detached);
 
