@@ -14,7 +14,9 @@
 #include "platform/tween.h"
 #include "platform/web_request.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -125,8 +127,6 @@ int main(int argc, char** argv) {
     auto paceStart = Clock::now();
     auto oneFrame = [&](double dt, double real) {
         if (!opt.headless) windowOpen = desktop.pump(e) && windowOpen;
-        // Nothing runs in the background; the window need not spin meanwhile.
-        if (!opt.headless && e.inBackground()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (opt.headless && opt.clockRateGiven) {
             simulated += dt;
             const double ahead = simulated / opt.clockRate - std::chrono::duration<double>(Clock::now() - paceStart).count();
@@ -144,6 +144,19 @@ int main(int argc, char** argv) {
         e.frame(static_cast<float>(dt), real);
         if (!opt.headless) desktop.present(e);
     };
+    // The window's own pace: the wall time a drawn frame took, as game time (times the
+    // clock rate), in engine steps of at most kMaxStep, so that neither a slow frame nor a
+    // fast clock becomes one giant game step; a long stall (a dragged window) is dropped
+    // beyond a limit, unless the game keeps pace with a server's clock.
+    constexpr double kMaxStep = 1.0 / 30;
+    auto windowFrame = [&](double real) {
+        windowOpen = desktop.pump(e) && windowOpen;
+        if (e.inBackground()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const double game = std::min(real, opt.clockRateGiven ? 1.0 : 0.1) * opt.clockRate;
+        const int steps = std::max(1, static_cast<int>(std::ceil(game / kMaxStep)));
+        for (int i = 0; i < steps; ++i) e.frame(static_cast<float>(game / steps), real / steps);
+        desktop.present(e);
+    };
     auto runFrames = [&](long n) {
         for (long i = 0; i < n && !e.quitRequested() && windowOpen; ++i) oneFrame(opt.timeStep, opt.timeStep);
     };
@@ -160,7 +173,9 @@ int main(int argc, char** argv) {
             const auto wait = opt.headless ? std::chrono::milliseconds(1000) : std::chrono::milliseconds(0);
             if (reader.next(line, wait)) {
                 if (!line.empty()) answer(driver.handleLine(line));
-                last = Clock::now();
+                // A window's game keeps pace with the wall clock while it answers; its
+                // next frame takes in the time a command took.
+                if (opt.headless || !opt.clockRateGiven) last = Clock::now();
                 continue;
             }
             if (reader.eof()) break;
@@ -168,7 +183,7 @@ int main(int argc, char** argv) {
                 const auto now = Clock::now();
                 const double real = std::chrono::duration<double>(now - last).count();
                 last = now;
-                oneFrame(std::min(real, 0.1) * opt.clockRate, real);
+                windowFrame(real);
             }
         }
         return 0;
@@ -190,8 +205,7 @@ int main(int argc, char** argv) {
         const auto now = Clock::now();
         const double real = std::chrono::duration<double>(now - last).count();
         last = now;
-        // A long stall (a dragged window) must not become one giant game step.
-        oneFrame(std::min(real, 0.1) * opt.clockRate, real);
+        windowFrame(real);
     }
     return 0;
 }
