@@ -30,6 +30,15 @@ void buildMenu();
 void buildGameScreen(engine::Object* game1, engine::Object* game2);
 // Content of the practice result screen.
 void buildPracticeResult(engine::Object* panel);
+// The screens around an online game: the waiting room, the score sending, the online
+// result and the leaderboards; the share sheet over the whole canvas.
+void buildWaitingRoom(engine::Object* panel);
+void buildScoreSending(engine::Object* panel);
+void buildOnlineResult(engine::Object* panel);
+void buildLeaderboards(engine::Object* panel);
+void buildShareSheet(engine::Object* canvas);
+// The hooks through which the result screens reach the account and the tooltips.
+void wireOnlineScreens();
 
 // --- Parts of the menu scene ---------------------------------------------------------
 
