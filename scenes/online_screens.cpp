@@ -132,7 +132,7 @@ void cardHeading(Object* card, const std::string& key, float width, float top) {
 // --- [wait] -----------------------------------------------------------------------------
 
 // One page of the waiting room's slider: a word of the game with its meaning and kind,
-// or, where the game brought fewer words than pages, one of the game's tips.
+// or, where the game brought fewer words than pages, the tips panel.
 class WaitPage : public engine::Behaviour<WaitPage> {
 public:
     int index = 0;
@@ -196,9 +196,8 @@ void waitPages(Object* band, Object* templates, WaitSliderAnim* slider, WaitForG
         tw->typeText = kindText->getComponent<engine::Label>();
         wp->word = wordPart;
 
-        Object* tip = localLabel(page, "Tip", "wait_page_" + std::to_string(k), {900, 200}, {0, 0},
-                                 style(40, theme::kInk, true));
-        wp->tip = tip;
+        // Where the game brought no word for the page: two of the game's tips.
+        wp->tip = buildTipsPanel(page, {1000, h - 110}, {0, 0});
     }
     slider->sliderBg = bg;
     slider->sliderText = fg;
