@@ -131,6 +131,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qor: %s (try --headless)\n", problem.c_str());
         return 1;
     }
+    if (opt.clockRateGiven) frontEnd->setClockRate(opt.clockRate);
     engine::FrameLoop loop(e, *frontEnd, opt.timeStep);
 
     if (!opt.bot.empty()) return app::runPracticeBot(e, opt, [&](long n) { loop.play(n); });

@@ -16,6 +16,10 @@ struct Options {
     std::uint64_t seed = 0;      // 0: from the clock
     bool seedGiven = false;
     double timeStep = 1.0 / 60;
+    // Game time per second of the wall clock, to keep pace with a server whose clock runs
+    // as fast; given, headless time never runs ahead of it.
+    double clockRate = 1;
+    bool clockRateGiven = false;
     int width = 1280, height = 720;
     std::string scene;           // start scene; empty: the game's own
     std::string bot;             // "practice": play one practice game and report it

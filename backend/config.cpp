@@ -47,6 +47,7 @@ std::string applyFile(const std::string& path, Config& c) {
         take(*s, "port", c.port, error);
         take(*s, "database", c.database, error);
         take(*s, "scheduleEpoch", c.scheduleEpoch, error);
+        take(*s, "clockRate", c.clockRate, error);
         take(*s, "minBuildVersion", c.minBuildVersion, error);
         take(*s, "dailyGift", c.dailyGift, error);
         take(*s, "videoPackReward", c.videoPackReward, error);
@@ -101,6 +102,7 @@ std::string validate(const Config& c) {
         return "finishWindowSeconds must lie in 1..29 (inside the pause) and finishEarlySeconds be >= 0";
     }
     if (c.threads < 0 || c.threads > 256) return "threads must lie in 0..256";
+    if (!(c.clockRate >= 0.01 && c.clockRate <= 1000)) return "the clock rate must lie in 0.01..1000";
     if (c.links.referralDailyLimit < 0 || c.links.referralWindowSeconds < 60) {
         return "links: referralDailyLimit must be >= 0 and referralWindowSeconds at least 60";
     }
@@ -126,6 +128,8 @@ std::string usage() {
            "  --bind ADDR       address to listen on (default 127.0.0.1)\n"
            "  --db FILE         SQLite database file, created if missing\n"
            "  --epoch SECONDS   Unix time at which game 0 starts (the schedule's epoch)\n"
+           "  --clock-rate R    run the server's clock R times faster than the wall clock,\n"
+           "                    from the wall clock's time at start (tests and demos; default 1)\n"
            "  --resources DIR   folder of the word info files\n"
            "  --threads N       network threads (0: one per core, at most 8)\n"
            "  --help            show this text\n";
@@ -139,7 +143,7 @@ ConfigResult loadConfig(const std::vector<std::string>& args) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") return {std::nullopt, 0, usage()};
         static const char* const kValued[] = {"--config", "--port", "--bind", "--db",
-                                              "--epoch", "--resources", "--threads"};
+                                              "--epoch", "--clock-rate", "--resources", "--threads"};
         bool known = false;
         for (const char* k : kValued) known = known || a == k;
         if (!known) return {std::nullopt, 2, "unknown option " + a + "\n\n" + usage()};
@@ -157,6 +161,7 @@ ConfigResult loadConfig(const std::vector<std::string>& args) {
         else if (key == "--bind") c.bindAddress = value;
         else if (key == "--db") c.database = value;
         else if (key == "--epoch") ok = parseNumber(value, c.scheduleEpoch);
+        else if (key == "--clock-rate") ok = parseNumber(value, c.clockRate);
         else if (key == "--resources") c.resourcesDir = value;
         else if (key == "--threads") ok = parseNumber(value, c.threads);
         if (!ok) return {std::nullopt, 2, "bad value for " + key + ": " + value};

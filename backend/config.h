@@ -24,6 +24,7 @@ struct Config {
     std::string database = "qor-server.sqlite";
     std::string passphrase;
     std::int64_t scheduleEpoch = 1767225600;  // Unix seconds at which game 0 starts
+    double clockRate = 1;  // The server's clock runs this many times faster than the wall clock
     int minBuildVersion = 1;
     JokerCounts startingJokers{3, 3, 3};
     int dailyGift = 1;        // Jokers of each kind, once a day at registration

@@ -431,8 +431,9 @@ asio::awaitable<Reply> App::scores(Language& lang, const Form& form) {
         co_return errorReply(status::conflict, "EG2", "the game has not ended");
     }
     // Waits for the closing of the submission window when asked early.
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(end + config_.finishWindowSeconds * 1000LL + 5000 - nowMs());
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::milliseconds(serverClock().wallSpanMs(end + config_.finishWindowSeconds * 1000LL + 5000 - nowMs()));
     for (;;) {
         if (auto body = lang.rankings.reply(*gameId, lang.schedule.active(nowMs()).timeLeft)) {
             Reply r;
@@ -770,7 +771,7 @@ asio::awaitable<void> App::closeGames(Language& lang) {
         const std::int64_t closeAt = lang.schedule.endMs(gameId) + config_.finishWindowSeconds * 1000LL;
         const std::int64_t wait = closeAt - nowMs();
         if (wait > 0) {
-            timer.expires_after(std::chrono::milliseconds(std::min<std::int64_t>(wait, 60'000)));
+            timer.expires_after(std::chrono::milliseconds(std::min<std::int64_t>(serverClock().wallSpanMs(wait), 60'000)));
             boost::system::error_code ec;
             co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
             if (ec) co_return;

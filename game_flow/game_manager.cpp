@@ -11,6 +11,7 @@
 #include "accounts/login_manager.h"
 #include "ads_referral/ad_script.h"
 #include "jokers/joker_manager.h"
+#include "letter_play/letter_queue.h"
 #include "localization/localization_manager.h"
 #include "platform/dynamic_links.h"
 #include "platform/log.h"
@@ -25,7 +26,6 @@
 #include "screens/popup_panel.h"
 #include "screens/tooltip_manager.h"
 
-#include <charconv>
 
 namespace {
 
@@ -54,26 +54,13 @@ void hideBanner() {
     if (auto* a = GameManager::ads.get()) a->hideBanner();
 }
 
-// A reply member that arrives as decimal text (or, leniently, as a number).
-std::optional<std::string> textMember(const nlohmann::json& j) {
-    if (j.is_string()) return j.get<std::string>();
-    if (j.is_number_integer()) return std::to_string(j.get<long long>());
-    return std::nullopt;
-}
-
-std::optional<int> intFromText(const std::string& s) {
-    int v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
-    return v;
-}
-
 } // namespace
 
 // --- [creation] -------------------------------------------------------------------------
 
 void GameManager::resetStatics() {
     resetRecord();
+    LetterQueue::gameId.clear();
     Instance = nullptr;
 }
 
@@ -135,6 +122,14 @@ void GameManager::publishValues() {
     e.publish("GameManager.gameTime", [] { return nlohmann::json(gameTime); });
     e.publish("GameManager.queueString", [] { return nlohmann::json(queueString); });
     e.publish("GameManager.gameId", [] { return nlohmann::json(gameId); });
+    e.publish("GameManager.rank", [] { return nlohmann::json(rank); });
+    e.publish("GameManager.isEstimadedRank", [] { return nlohmann::json(isEstimadedRank); });
+    e.publish("GameManager.scoreTableScore", [] { return nlohmann::json(scoreTableScore); });
+    e.publish("GameManager.showScoreWaitTime", [] { return nlohmann::json(showScoreWaitTime); });
+    e.publish("GameManager.waitForGameTime", [] { return nlohmann::json(waitForGameTime); });
+    e.publish("GameManager.isLastSeconds", [] { return nlohmann::json(isLastSeconds); });
+    e.publish("GameManager.scoreState", [] { return nlohmann::json(static_cast<int>(scoreState)); });
+    e.publish("GameManager.scoreStateFinished", [] { return nlohmann::json(static_cast<int>(scoreStateFinished)); });
     e.publish("popup", [] {
         auto* gm = Instance.get();
         if (!gm || !gm->ispopupPanelOpen || !gm->popupPanel) return nlohmann::json();
@@ -300,7 +295,7 @@ void GameManager::changeMenu(int toScene) {
         switch (toScene) {
             case 0: m->toMenu(); break;
             case 1: m->toGame(); break;
-            case 2: m->menuToWait(); break;
+            case 2: m->toWait(); break;
             case 3: m->gameToSendScore(); break;
             case 4: m->SendToShowScore(); break;
             case 5: m->menuToAllScores(); break;
@@ -456,19 +451,11 @@ engine::Routine GameManager::resumeGame() {
         showLocalisedMessage("connection_failed");
     } else {
         disableLoading();
-        std::optional<std::string> id;
-        std::optional<int> left;
-        const nlohmann::json& r = reply.json;
-        if (r.is_object() && r.contains("gameInfo") && r["gameInfo"].is_object()) {
-            const auto& info = r["gameInfo"];
-            if (info.contains("gameId")) id = textMember(info["gameId"]);
-            if (info.contains("timeLeft"))
-                if (auto text = textMember(info["timeLeft"])) left = intFromText(*text);
-        }
-        if (id && *id == gameId && left) {
+        const std::optional<ActiveGame> active = ActiveGame::of(reply.json);
+        if (active && active->gameId == gameId) {
             timeSinceLevelLoad = 0;
             gameTime = 0;
-            timeLeft = *left;
+            timeLeft = active->timeLeft;
             co_return;
         }
         showLocalisedMessage("popup_message_resume_game_finished");

@@ -40,6 +40,7 @@ Engine::~Engine() {
 Engine* Engine::current() { return g_current; }
 
 void Engine::frame(float delta, double realDelta) {
+    if (inBackground_) return;
     backThisFrame_ = backQueued_;
     backQueued_ = false;
     time_.unscaledDeltaTime = delta;
@@ -534,6 +535,7 @@ void Engine::drawOrder(std::vector<Object*>& out) const {
 }
 
 void Engine::applicationPause(bool paused) {
+    inBackground_ = paused;
     if (listDirty_) rebuildList();
     const std::vector<Component*> list = list_;
     for (Component* c : list)

@@ -175,8 +175,11 @@ public:
         if (auto it = pollers_.find(name); it != pollers_.end()) pollers_.erase(it);
     }
 
-    // The app goes to the background or comes back: every live component hears it.
+    // The app goes to the background or comes back: every live component hears it. In
+    // the background no frame runs (frame() returns at once), as a phone's engine stops
+    // the game while another app is in front; the world goes on meanwhile.
     void applicationPause(bool paused);
+    [[nodiscard]] bool inBackground() const { return inBackground_; }
 
     // --- Quit -----------------------------------------------------------------------
     void quit() { quit_ = true; }
@@ -241,6 +244,7 @@ private:
     std::map<std::string, std::function<nlohmann::json()>, std::less<>> published_;
     std::map<std::string, std::function<void()>, std::less<>> pollers_;
     bool quit_ = false;
+    bool inBackground_ = false;
 };
 
 // --- Shortcuts to the current engine ---------------------------------------------------

@@ -4,6 +4,8 @@
 #include "platform/platform.h"
 #include "platform/url.h"
 
+#include <utility>
+
 namespace engine {
 
 namespace {
@@ -13,12 +15,12 @@ std::string& ownClipboard() {
     return text;
 }
 
+} // namespace
+
 std::function<void(const std::string&)>& systemClipboard() {
     static std::function<void(const std::string&)> put;
     return put;
 }
-
-} // namespace
 
 void setClipboardText(const std::string& text) {
     ownClipboard() = text;
@@ -27,23 +29,23 @@ void setClipboardText(const std::string& text) {
 
 std::string clipboardText() { return ownClipboard(); }
 
-void setSystemClipboard(std::function<void(const std::string&)> put) { systemClipboard() = std::move(put); }
-
 void ShareSheet::awake() {
     if (sheet) sheet->setActive(false);
 }
 
 void ShareSheet::share() {
     if (preview) preview->text = text;
-    if (title) title->text = subject;
     if (sheet) sheet->setActive(true);
     else logInfo("share: {}", text);
 }
 
-void ShareSheet::share(const std::string& shareText, const std::string& shareTitle) {
+void ShareSheet::share(const std::string& shareText, const std::string& shareSubject) {
     text = shareText;
-    subject = shareTitle;
+    if (!ownSubject_) ownSubject_ = subject;
+    subject = shareSubject;
     share();
+    // After the sheet is on view: its title label takes its own text when shown.
+    if (title) title->text = subject;
 }
 
 void ShareSheet::copy() {
@@ -58,12 +60,20 @@ void ShareSheet::mail() {
 
 void ShareSheet::close() {
     if (sheet) sheet->setActive(false);
+    if (ownSubject_) subject = *std::exchange(ownSubject_, std::nullopt);
 }
 
 bool ShareSheet::isOpen() const { return sheet && sheet->activeSelf(); }
 
 std::string ShareSheet::mailAddress(const std::string& subject, const std::string& body) {
     return "mailto:?subject=" + percentEncode(subject) + "&body=" + percentEncode(body);
+}
+
+void ShareLayout::restoreLayout() {
+    for (auto& o : deactivate)
+        if (o) o->setActive(false);
+    for (auto& o : activate)
+        if (o) o->setActive(true);
 }
 
 } // namespace engine

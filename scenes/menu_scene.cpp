@@ -14,6 +14,7 @@
 #include "screens/loading_manager.h"
 #include "screens/menu_transition_manager.h"
 #include "screens/tooltip_manager.h"
+#include "platform/share_sheet.h"
 #include "tutorial/tutorial_event_manager.h"
 #include "words/sozluk_manager.h"
 
@@ -63,6 +64,8 @@ void buildMenu() {
     Object::create("LoadingManager")->addComponent<LoadingManager>();
     Object::create("TutorialEventManager")->addComponent<TutorialEventManager>();
 
+    wireOnlineScreens();
+
     // What the long-lived managers work with in this scene; each build binds its own.
     Object* c = canvas("Canvas");
     auto* panels = c->addComponent<MenuPanels>();
@@ -86,12 +89,11 @@ void buildMenu() {
 
     buildMainMenu(menu);
     buildGameScreen(game1, game2);
-    // Tips to read while the next game comes.
-    buildTipsPanel(screenFrame(wait, "wait_title", backAsKey), {1100, 330}, {0, -130});
-    screenFrame(send, "send_score_title", backAsKey);
-    screenFrame(show, "result_title", backAsKey);
+    buildWaitingRoom(wait);
+    buildScoreSending(send);
+    buildOnlineResult(show);
     buildPracticeResult(single);
-    screenFrame(all, "leaderboard_title", backAtOnce);
+    buildLeaderboards(all);
     buildAchievements(ach);
     buildProfileScreen(prof);
     buildTutorial(tut1, tut2, tutCanvas);
@@ -105,8 +107,8 @@ void buildMenu() {
     auto* fade = fadeIn(c);
     buildPopups(c);
     buildTutorialPager(c);
-    buildShareSheet(c);
     buildAccountPopups(c, prof);
+    buildShareSheet(c);
     if (Object* text = c->find("RefJokerPopupBase/Base/Dialog/Text")) fade->refPopupText = text->getComponent<engine::Label>();
     buildToastCanvas(c);
     overlay->loadingPanel = buildLoadingOverlay(c);
@@ -139,6 +141,9 @@ void buildMenu() {
     markers->shareGameObj = hint("Icons/Invite/Hint");
     markers->otherObj = hint("Icons/Profile/Hint");
     markers->shareObj = show->findDescendant("ShareHint");
+    // Its layout helper puts the result screen's share control back for the next game.
+    Object* shareHelper = rect(show, "shr_ui_helper", {10, 10});
+    shareHelper->addComponent<engine::ShareLayout>()->activate = {show->findDescendant("Share")};
 }
 
 } // namespace scenes

@@ -45,6 +45,15 @@ void buildTutorial(engine::Object* tutorial1, engine::Object* tutorial2, engine:
 void buildTutorialPager(engine::Object* canvas);
 // Content of the practice result screen.
 void buildPracticeResult(engine::Object* panel);
+// The screens around an online game: the waiting room, the score sending, the online
+// result and the leaderboards; the share sheet over the whole canvas.
+void buildWaitingRoom(engine::Object* panel);
+void buildScoreSending(engine::Object* panel);
+void buildOnlineResult(engine::Object* panel);
+void buildLeaderboards(engine::Object* panel);
+void buildShareSheet(engine::Object* canvas);
+// The hooks through which the result screens reach the account and the tooltips.
+void wireOnlineScreens();
 
 // --- Parts of the menu scene ---------------------------------------------------------
 
@@ -71,8 +80,6 @@ Popup popup(engine::Object* canvas, const std::string& rootName, engine::Vec2 si
 
 // The popups, each under its root name, as the last children of canvas.
 void buildPopups(engine::Object* canvas);
-// The share sheet ("ShareSheet"), hidden until something is shared.
-void buildShareSheet(engine::Object* canvas);
 // The profile screen's content with its Login and ProfileInfo on panel.
 void buildProfileScreen(engine::Object* panel);
 // The popups of the profile screen (the e-mail sign-in, the choice of account, the

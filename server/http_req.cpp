@@ -6,6 +6,8 @@
 #include "platform/services.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 
 // --- Carrier operations ----------------------------------------------------------------
 
@@ -207,6 +209,26 @@ std::string serverBaseAddress(std::string_view lang) {
 }
 
 std::string apiLinkFor(std::string_view lang) { return serverBaseAddress(lang) + "index.php?r="; }
+
+std::optional<std::string> replyText(const nlohmann::json& member) {
+    if (member.is_string()) return member.get<std::string>();
+    if (member.is_number_integer()) return std::to_string(member.get<long long>());
+    return std::nullopt;
+}
+
+std::optional<int> replyInt(const nlohmann::json& member) {
+    if (member.is_number_integer()) {
+        const long long v = member.get<long long>();
+        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return std::nullopt;
+        return static_cast<int>(v);
+    }
+    if (!member.is_string()) return std::nullopt;
+    const auto& s = member.get_ref<const std::string&>();
+    int v = 0;
+    const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+    return v;
+}
 
 nlohmann::json parseReply(std::string_view body) {
     nlohmann::json j = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);

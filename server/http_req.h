@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -145,3 +146,9 @@ void buildRequestChannel(engine::Object* parent);
 // A reply body as JSON: an object or an array; null for anything else (an empty body,
 // an error page, a bare value).
 [[nodiscard]] nlohmann::json parseReply(std::string_view body);
+
+// A whole number of a reply, which arrives as decimal text (or, leniently, as a JSON
+// integer); none for anything else.
+[[nodiscard]] std::optional<int> replyInt(const nlohmann::json& member);
+// The text of a reply member: a string as it is, a JSON integer in decimal; none else.
+[[nodiscard]] std::optional<std::string> replyText(const nlohmann::json& member);

@@ -5,7 +5,6 @@
 // asks for "game/scores" 10 s after it. The load is open-loop: every request leaves
 // when it is due whatever the replies so far, and its latency counts from that moment.
 #include <algorithm>
-#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -13,7 +12,6 @@
 #include <mutex>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,12 +24,10 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/read_until.hpp>
-#include <boost/asio/write.hpp>
 #include <nlohmann/json.hpp>
 
 #include "sec.h"
+#include "sim_http.h"
 
 #ifndef QOR_RESOURCES_DIR
 #define QOR_RESOURCES_DIR "resources"
@@ -57,6 +53,7 @@ struct Options {
     double finishSpread = 5.0;
     double scoresAt = 10.0;
     int maxWait = 200;  // Longest wait for the game's end, in seconds
+    int maxScore = 3000;  // Scores are drawn evenly from 0 to this
 };
 
 const char* const kUsage =
@@ -72,99 +69,9 @@ const char* const kUsage =
     "  --threads N        load generator threads (default 4)\n"
     "  --setup N          registrations in flight during setup (default 200)\n"
     "  --max-wait S       longest wait for the game's end (default 200)\n"
+    "  --max-score N      the players' scores are drawn evenly from 0 to N (default 3000)\n"
     "  --help             show this text\n";
 
-struct Result {
-    int status = 0;  // 0: no reply
-    std::string body;
-    std::string error;
-};
-
-struct Connection {
-    explicit Connection(const asio::any_io_executor& ex) : socket(ex) {}
-    tcp::socket socket;
-    std::string buffer;  // Bytes read past the last reply
-    bool open = false;
-    bool busy = false;
-};
-
-// One request and its reply on plain sockets: the reply is read as its header and then
-// exactly Content-Length bytes.
-asio::awaitable<Result> exchange(Connection& c, const tcp::endpoint& server, const std::string& method,
-                                 const std::string& target, const std::string& body) {
-    c.busy = true;
-    Result r;
-    const auto fail = [&](const char* what, const boost::system::error_code& ec) {
-        r.error = std::string(what) + ": " + ec.message();
-        boost::system::error_code ignored;
-        c.socket.close(ignored);
-        c.open = false;
-        c.buffer.clear();
-        c.busy = false;
-        return r;
-    };
-    if (!c.open) {
-        auto [ec] = co_await c.socket.async_connect(server, tuple);
-        if (ec) co_return fail("connect", ec);
-        c.socket.set_option(tcp::no_delay(true), ec);
-        c.open = true;
-    }
-    std::string req = method + " " + target + " HTTP/1.1\r\nHost: " + server.address().to_string() +
-                      "\r\nConnection: keep-alive\r\n";
-    if (!body.empty()) req += "Content-Type: application/x-www-form-urlencoded\r\n";
-    req += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    if (auto [ec, n] = co_await asio::async_write(c.socket, asio::buffer(req), tuple); ec) co_return fail("write", ec);
-
-    auto [ec, headerEnd] = co_await asio::async_read_until(c.socket, asio::dynamic_buffer(c.buffer), "\r\n\r\n", tuple);
-    if (ec) co_return fail("read", ec);
-    const std::string header = c.buffer.substr(0, headerEnd);
-    std::size_t length = 0;
-    bool close = false;
-    for (std::size_t pos = header.find("\r\n"); pos != std::string::npos && pos + 2 < header.size();) {
-        const std::size_t eol = header.find("\r\n", pos + 2);
-        std::string line = header.substr(pos + 2, eol - pos - 2);
-        for (auto& ch : line) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        if (line.rfind("content-length:", 0) == 0) length = std::stoul(line.substr(15));
-        if (line.rfind("connection:", 0) == 0 && line.find("close") != std::string::npos) close = true;
-        pos = eol;
-    }
-    r.status = header.size() > 12 ? std::atoi(header.c_str() + 9) : 0;
-    if (c.buffer.size() < headerEnd + length) {
-        const std::size_t missing = headerEnd + length - c.buffer.size();
-        const std::size_t have = c.buffer.size();
-        c.buffer.resize(have + missing);
-        if (auto [rec, n] = co_await asio::async_read(c.socket, asio::buffer(c.buffer.data() + have, missing), tuple); rec) {
-            co_return fail("read", rec);
-        }
-    }
-    r.body = c.buffer.substr(headerEnd, length);
-    c.buffer.erase(0, headerEnd + length);
-    if (close) {
-        boost::system::error_code ignored;
-        c.socket.close(ignored);
-        c.open = false;
-    }
-    c.busy = false;
-    co_return r;
-}
-
-// Replies are good as the client sees them: a JSON object without "errorCode" and a
-// status from 200 to 298.
-bool good(const Result& r, std::string& why) {
-    if (r.status == 0) {
-        why = r.error;
-        return false;
-    }
-    if (r.status < 200 || r.status > 298) {
-        why = "status " + std::to_string(r.status) + " " + r.body.substr(0, 120);
-        return false;
-    }
-    if (r.body.empty() || r.body.front() != '{' || r.body.find("\"errorCode\"") != std::string::npos) {
-        why = "reply " + r.body.substr(0, 120);
-        return false;
-    }
-    return true;
-}
 
 struct Stats {
     std::mutex mutex;
@@ -206,7 +113,7 @@ struct Player {
     std::string scoresBody;
     std::int64_t gameId = -1;
     Clock::time_point end;  // The player's own idea of the game's end
-    std::shared_ptr<Connection> conn;
+    std::shared_ptr<sim::Connection> conn;
 };
 
 std::optional<std::int64_t> peakRssKiB(int pid) {
@@ -242,6 +149,7 @@ std::optional<Options> parse(int argc, char** argv) {
             else if (a == "--threads") o.threads = std::stoi(v);
             else if (a == "--setup") o.setupConcurrency = std::stoi(v);
             else if (a == "--max-wait") o.maxWait = std::stoi(v);
+            else if (a == "--max-score") o.maxScore = std::stoi(v);
             else {
                 std::cerr << "unknown option " << a << "\n" << kUsage;
                 return std::nullopt;
@@ -260,10 +168,8 @@ std::optional<Options> parse(int argc, char** argv) {
         return std::nullopt;
     }
     if (o.passphrase.empty()) {
-        std::ifstream in(o.config);
-        std::stringstream text;
-        text << in.rdbuf();
-        const auto j = nlohmann::json::parse(text.str(), nullptr, false);
+        std::string why;
+        const auto j = sim::readSettings(o.config, why);
         if (!j.is_object() || !j.contains("requestPassphrase") || !j["requestPassphrase"].is_string()) {
             std::cerr << "no request passphrase in " << o.config << '\n';
             return std::nullopt;
@@ -307,30 +213,30 @@ int main(int argc, char** argv) {
         asio::co_spawn(
             asio::make_strand(io),
             [&]() -> asio::awaitable<void> {
-                Connection c(co_await asio::this_coro::executor);
+                sim::Connection c(co_await asio::this_coro::executor);
                 for (std::size_t i; (i = next++) < players.size();) {
                     Player& p = players[i];
                     const auto t0 = Clock::now();
                     // Arguments are locals: g++ 12 mishandles some temporaries in a co_await.
                     const std::string signUp = "/auth/v1/signUp";
                     const std::string empty = "{}";
-                    Result r = co_await exchange(c, server, "POST", signUp, empty);
+                    sim::Result r = co_await sim::exchange(c, server, "POST", signUp, empty);
                     std::string why;
-                    bool ok = good(r, why);
+                    bool ok = sim::good(r, why);
                     if (ok) {
                         const auto session = nlohmann::json::parse(r.body, nullptr, false);
                         p.userId = session.is_object() ? session["user"].value("uid", "") : "";
                         const std::string target = base + "profile/register";
                         const std::string body = encodeForm({{"userId", p.userId}, {"buildVersion", "1000000"}}, key);
-                        r = co_await exchange(c, server, "POST", target, body);
-                        ok = good(r, why);
+                        r = co_await sim::exchange(c, server, "POST", target, body);
+                        ok = sim::good(r, why);
                     }
                     if (ok) {
                         const auto fetched = Clock::now();
                         const std::string active = base + "game/getActiveGame";
                         const std::string none;
-                        r = co_await exchange(c, server, "GET", active, none);
-                        ok = good(r, why);
+                        r = co_await sim::exchange(c, server, "GET", active, none);
+                        ok = sim::good(r, why);
                         const auto j = nlohmann::json::parse(r.body, nullptr, false);
                         if (ok && j.contains("gameInfo")) {
                             const auto& g = j["gameInfo"];
@@ -376,7 +282,7 @@ int main(int argc, char** argv) {
 
     // Bodies are encrypted ahead, as a client's form is ready before it is sent.
     std::uniform_real_distribution<double> spread(0.0, opt.finishSpread);
-    std::uniform_int_distribution<int> score(0, 3000);
+    std::uniform_int_distribution<int> score(0, std::max(0, opt.maxScore));
     Stats finish, scores;
     std::atomic<int> pending{opt.players * 2};
     const auto giveUpAt = latestEnd + std::chrono::seconds(static_cast<int>(opt.finishSpread + opt.scoresAt) + 60);
@@ -387,7 +293,7 @@ int main(int argc, char** argv) {
         const auto finishDue = p.end + std::chrono::microseconds(static_cast<std::int64_t>(spread(rng) * 1e6));
         const auto scoresDue = p.end + std::chrono::microseconds(static_cast<std::int64_t>(opt.scoresAt * 1e6));
         auto strand = asio::make_strand(io);
-        p.conn = std::make_shared<Connection>(strand);
+        p.conn = std::make_shared<sim::Connection>(strand);
         for (const bool isFinish : {true, false}) {
             asio::co_spawn(
                 strand,
@@ -395,13 +301,13 @@ int main(int argc, char** argv) {
                     asio::steady_timer timer(co_await asio::this_coro::executor, due);
                     co_await timer.async_wait(tuple);
                     // A connection still busy with the first request is not waited for.
-                    std::shared_ptr<Connection> c = p.conn;
-                    if (c->busy) c = std::make_shared<Connection>(co_await asio::this_coro::executor);
+                    std::shared_ptr<sim::Connection> c = p.conn;
+                    if (c->busy) c = std::make_shared<sim::Connection>(co_await asio::this_coro::executor);
                     const std::string target = base + (isFinish ? "game/finish" : "game/scores");
                     const std::string& body = isFinish ? p.finishBody : p.scoresBody;
-                    const Result r = co_await exchange(*c, server, "POST", target, body);
+                    const sim::Result r = co_await sim::exchange(*c, server, "POST", target, body);
                     std::string why;
-                    bool ok = good(r, why);
+                    bool ok = sim::good(r, why);
                     if (ok && !isFinish && r.body.rfind("{\"scores\":[", 0) != 0) {
                         ok = false;
                         why = "no scores list";
