@@ -137,6 +137,7 @@ Object* messageBox(Object* step, int index, const StepLook& look) {
 void buildTutorial(Object* tutorial1, Object* tutorial2, Object* overlay) {
     const PlayScreen play = buildPlayScreen(tutorial1, tutorial2, true);
     auto* manager = tutorial1->addComponent<TutorialManager>();
+    TutorialManager::publishStepIndex(manager);
     manager->jokerCheck = play.jokers;
     manager->queue = play.queue;
     manager->table = play.table;

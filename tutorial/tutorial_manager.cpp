@@ -45,12 +45,14 @@ TutorialManager::Words TutorialManager::wordsFor(const std::string& lang) {
     return {"ÖZ", "KALEM", "JANDARMA", "VDA"};
 }
 
-void TutorialManager::awake() {
-    engine::Ref<TutorialManager> self(this);
+void TutorialManager::publishStepIndex(TutorialManager* manager) {
+    engine::Ref<TutorialManager> self(manager);
     engine::app().publish("TutorialManager.stepIndex", [self] {
         return self ? nlohmann::json(self->stepIndex) : nlohmann::json();
     });
 }
+
+void TutorialManager::awake() { publishStepIndex(this); }
 
 void TutorialManager::remapRefs(const engine::CloneMap& m) {
     jokerCheck.remap(m);

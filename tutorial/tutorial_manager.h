@@ -58,6 +58,10 @@ public:
     };
     [[nodiscard]] static Words wordsFor(const std::string& lang);
 
+    // For the automation driver; a scene that builds its tutorial hidden publishes it at
+    // once, the manager itself when it wakes.
+    static void publishStepIndex(TutorialManager* manager);
+
     void awake() override;
     void onEnable() override;
     void onDisable() override;

@@ -275,7 +275,10 @@ TEST_P(FirstGame, TheOnlineControlLeadsThroughTheTutorialThenToAnOnlineGame) {
     std::vector<int> stepsSeen;
     for (; moves < 400; ++moves) {
         const Screen s = look(qor);
-        if (s.step != lastStep && s.step >= 0) stepsSeen.push_back(s.step);
+        if (s.step != lastStep && s.step >= 0) {
+            stepsSeen.push_back(s.step);
+            EXPECT_EQ(get(qor, "TutorialManager.stepIndex"), std::to_string(s.step)) << "the step on view is the one published";
+        }
         lastStep = s.step;
         if (!driver.play(s)) break;
     }
