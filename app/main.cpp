@@ -7,6 +7,7 @@
 #include "words/sozluk_manager.h"
 
 #include "platform/desktop.h"
+#include "platform/dynamic_links.h"
 #include "platform/engine.h"
 #include "platform/front_end.h"
 #include "platform/log.h"
@@ -119,6 +120,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qor: no scene named %s\n", start.c_str());
         return 2;
     }
+
+    // Resolved with the link service while the game starts; it reaches the game once
+    // the game controller listens.
+    if (!opt.openLink.empty()) engine::dynamicLinks().open(opt.openLink);
 
     std::string problem;
     const std::unique_ptr<engine::FrontEnd> frontEnd = openFrontEnd(opt, problem);

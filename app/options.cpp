@@ -25,6 +25,8 @@ const char* kUsage = R"(usage: qor [options]
                         result; online, give the server's clock rate with --clock-rate
   --frames N            run N frames, then quit
   --screenshot FILE     at the end, write the last frame as a PNG
+  --open-link URL       the app is opened with this link: a short invitation link, a
+                        qor: link of the desktop's URL handler, or a deep link
   --help                this text
 )";
 
@@ -59,6 +61,7 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o, int& 
         else if (a == "--resources") { if (!value(v)) return fail("--resources needs a folder"); o.platform.resourcesDir = v; }
         else if (a == "--scene") { if (!value(v)) return fail("--scene needs a name"); o.scene = v; }
         else if (a == "--screenshot") { if (!value(v)) return fail("--screenshot needs a file"); o.screenshot = v; }
+        else if (a == "--open-link") { if (!value(v) || v.empty()) return fail("--open-link needs a URL"); o.openLink = v; }
         else if (a == "--lang") {
             if (!value(v) || (v != "tr" && v != "en")) return fail("--lang takes tr or en");
             o.platform.systemLanguage = v;

@@ -25,6 +25,7 @@ struct Options {
     std::string bot;             // "practice": play one practice game and report it
     long frames = -1;            // without automation or the bot: stop after this many frames
     std::string screenshot;      // without automation or the bot: write a screenshot at the end
+    std::string openLink;        // the link the app is opened with, if any
 };
 
 // Parses argv; on error or --help returns the text to print and sets exitCode.

@@ -68,6 +68,12 @@ std::string applyFile(const std::string& path, Config& c) {
             take(*j, "joker2x", c.startingJokers.joker2x, error);
             take(*j, "jokerLetter", c.startingJokers.jokerLetter, error);
         }
+        const auto l = s->find("links");
+        if (l != s->end() && l->is_object()) {
+            take(*l, "deepLinkPrefixes", c.links.deepLinkPrefixes, error);
+            take(*l, "referralDailyLimit", c.links.referralDailyLimit, error);
+            take(*l, "referralWindowSeconds", c.links.referralWindowSeconds, error);
+        }
         const auto a = s->find("auth");
         if (a != s->end() && a->is_object()) {
             auth::Settings& t = c.auth;
@@ -97,6 +103,9 @@ std::string validate(const Config& c) {
     }
     if (c.threads < 0 || c.threads > 256) return "threads must lie in 0..256";
     if (!(c.clockRate >= 0.01 && c.clockRate <= 1000)) return "the clock rate must lie in 0.01..1000";
+    if (c.links.referralDailyLimit < 0 || c.links.referralWindowSeconds < 60) {
+        return "links: referralDailyLimit must be >= 0 and referralWindowSeconds at least 60";
+    }
     return auth::validate(c.auth);
 }
 
@@ -111,7 +120,8 @@ Config defaultConfig() {
 std::string usage() {
     return "Usage: qor-server [options]\n"
            "The reference game server: one entry /<lang>/index.php?r=<route> per language\n"
-           "(tr, en), the word log at /log/words and the authentication service at /auth/v1/.\n\n"
+           "(tr, en), the word log at /log/words, the authentication service at /auth/v1/ and\n"
+           "the dynamic-link service at /links/v1/, with the short links' pages at /l/.\n\n"
            "Options:\n"
            "  --config FILE     deployment settings file (default: the shipped deployment.json)\n"
            "  --port P          TCP port; 0 picks a free one (printed at start)\n"

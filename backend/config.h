@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "auth/settings.h"
+#include "links_settings.h"
 
 namespace backend {
 
@@ -41,6 +42,7 @@ struct Config {
     int threads = 0;  // 0: one per core, at most 8
     std::string resourcesDir;
     auth::Settings auth;
+    links::Settings links;
 };
 
 [[nodiscard]] Config defaultConfig();

@@ -197,6 +197,8 @@ App::App(Config config, std::array<GameContent, 2> contents)
     languages_[1] = std::make_unique<Language>("en", schedule, std::move(contents[1]));
     writer_ = std::make_unique<Writer>(config_.database);
     auth_ = std::make_unique<auth::Service>(config_, *writer_, [this]() -> Db& { return reader(); });
+    links_ = std::make_unique<links::Service>(
+        config_.links, *writer_, [this]() -> Db& { return reader(); }, [this] { return auth_->publicBase(); });
 }
 
 std::size_t App::bodyLimit(std::string_view target) {
@@ -229,7 +231,9 @@ Db& App::reader() {
 asio::awaitable<Reply> App::handle(verb method, std::string_view target, std::string body, std::string remote) {
     Reply r;
     try {
-        r = co_await dispatch(method, target, std::move(body));
+        const std::string_view path = target.substr(0, target.find('?'));
+        if (links::Service::owns(path)) r = co_await links_->handle(method, path, std::move(body));
+        else r = co_await dispatch(method, target, std::move(body));
     } catch (const std::exception& e) {
         std::cerr << "qor-server: internal error: " << logLine(e.what()) << '\n';
         r = errorReply(status::internal_server_error, "EB13", "internal error");
@@ -644,31 +648,66 @@ asio::awaitable<Reply> App::getJokerPack(Language&, const Form& form) {
     if (!kind || (*kind != 1 && *kind != 8)) {
         co_return jsonReply(status::bad_request, json({{"errCode", "EJ2"}, {"errorMessage", "unknown pack"}}).dump());
     }
-    const std::int64_t reward = *kind == 1 ? config_.videoPackReward : config_.referralReward;
-    Writer::Work work = [user = userId.value, trans = transId.value, kind = *kind, reward](Db& db) -> Outcome {
+    std::string friendUid;
+    if (*kind == 8)
+        if (auto bad = tokenOwner(form, friendUid)) co_return *bad;
+    Writer::Work work = *kind == 8 ? referralWork(userId.value, transId.value, friendUid)
+                                   : videoPackWork(userId.value, transId.value);
+    Reply reply = co_await writer_->submit(std::move(work), asio::use_awaitable);
+    co_return reply;
+}
+
+std::optional<Reply> App::tokenOwner(const Form& form, std::string& uid) const {
+    Field token = field(form, "idToken", 4096);
+    if (token.error) return token.error;
+    const auto claims = auth_->verifyIdToken(token.value);
+    if (!claims) return errorReply(status::unauthorized, "EJ3", "the ID token is not valid");
+    uid = claims->uid;
+    return std::nullopt;
+}
+
+Writer::Work App::videoPackWork(std::string user, std::string trans) const {
+    return [user = std::move(user), trans = std::move(trans), reward = std::int64_t{config_.videoPackReward}](Db& db) -> Outcome {
+            const std::int64_t kind = 1;
             auto p = loadPlayer(db, user);
             if (!p) return {jsonReply(status::not_found, json({{"errCode", "EJ1"}, {"errorMessage", "unknown player"}}).dump()), {}};
             const std::int64_t now = nowMs() / 1000;
-            // A transaction id is granted once; a repeat (a retried request, the same
-            // device again) answers without granting.
+            // A transaction id is granted once; a repeat (a retried request) answers
+            // without granting.
             const bool fresh = db.exec("INSERT OR IGNORE INTO joker_packs (trans_id, player_id, kind, at) VALUES (?, ?, ?, ?)",
                                        trans, p->id, kind, now) > 0;
             if (fresh) {
                 addEach(*p, reward);
                 saveJokers(db, *p);
-                if (kind == 8) {
-                    db.exec("UPDATE players SET referrals_pending = referrals_pending + 1, "
-                            "referral_gift_pending = referral_gift_pending + ? WHERE id = ?",
-                            reward, p->id);
-                }
             }
-            // The referral is reported by the friend's device: it learns nothing of the
-            // referrer's stock.
-            if (kind == 8) return {ok({{"okMessage", fresh ? "referral counted" : "already counted"}}), {}};
             return {ok({{"okMessage", fresh ? "pack granted" : "already granted"}, {"userInfo", jokerInfo(*p, now)}}), {}};
     };
-    Reply reply = co_await writer_->submit(std::move(work), asio::use_awaitable);
-    co_return reply;
+}
+
+// A friend's device reports that it was opened through the referrer's invitation link;
+// friendUid is the account on that device. The referrer is credited only as
+// links::referralRefusal allows: once per new account made through the link's first
+// opening on that device, within the day's limit. The reply is the same kind of success
+// either way, so the device does not try again; the friend learns nothing of the
+// referrer's stock.
+Writer::Work App::referralWork(std::string referrer, std::string device, std::string friendUid) const {
+    return [referrer = std::move(referrer), device = std::move(device), friendUid = std::move(friendUid),
+            reward = std::int64_t{config_.referralReward}, &rules = config_.links](Db& db) -> Outcome {
+            auto p = loadPlayer(db, referrer);
+            if (!p) return {jsonReply(status::not_found, json({{"errCode", "EJ1"}, {"errorMessage", "unknown player"}}).dump()), {}};
+            const std::int64_t now = nowMs() / 1000;
+            const std::int64_t today = periodKey(Period::Day, now * 1000);
+            if (const auto refusal = links::referralRefusal(db, rules, referrer, p->id, friendUid, device, today)) {
+                return {ok({{"okMessage", "referral not counted"}, {"counted", false}, {"reason", *refusal}}), {}};
+            }
+            links::recordReferral(db, friendUid, p->id, device, now, today);
+            addEach(*p, reward);
+            saveJokers(db, *p);
+            db.exec("UPDATE players SET referrals_pending = referrals_pending + 1, "
+                    "referral_gift_pending = referral_gift_pending + ? WHERE id = ?",
+                    reward, p->id);
+            return {ok({{"okMessage", "referral counted"}, {"counted", true}}), {}};
+    };
 }
 
 // ---------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "auth/service.h"
 #include "config.h"
 #include "content.h"
+#include "links.h"
 #include "ranking.h"
 #include "schedule.h"
 #include "sec.h"
@@ -94,6 +95,11 @@ private:
     boost::asio::awaitable<Reply> updateUser(Language& lang, const Form& form);
     boost::asio::awaitable<Reply> useJoker(Language& lang, const Form& form);
     boost::asio::awaitable<Reply> getJokerPack(Language& lang, const Form& form);
+    // The account whose ID token the form's "idToken" holds, or the error reply.
+    [[nodiscard]] std::optional<Reply> tokenOwner(const Form& form, std::string& uid) const;
+    // The writer's work of the two kinds of pack.
+    [[nodiscard]] Writer::Work videoPackWork(std::string user, std::string trans) const;
+    [[nodiscard]] Writer::Work referralWork(std::string referrer, std::string device, std::string friendUid) const;
     boost::asio::awaitable<Reply> wordLog(const Form& form);
 
     boost::asio::awaitable<void> closeGames(Language& lang);
@@ -107,6 +113,7 @@ private:
     std::array<std::unique_ptr<Language>, 2> languages_;
     // Declared before the writer, so that it outlives the writer's last jobs.
     std::unique_ptr<auth::Service> auth_;
+    std::unique_ptr<links::Service> links_;
     std::unique_ptr<Writer> writer_;
 };
 

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "auth/schema.h"
+#include "links.h"
 
 namespace backend {
 
@@ -68,6 +69,7 @@ CREATE TABLE word_logs (
 );
 )sql",
     auth::kSchema,
+    links::kSchema,
 };
 
 void check(sqlite3* db, int rc, const char* what) {

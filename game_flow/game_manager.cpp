@@ -13,6 +13,7 @@
 #include "jokers/joker_manager.h"
 #include "letter_play/letter_queue.h"
 #include "localization/localization_manager.h"
+#include "platform/dynamic_links.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/prefs.h"

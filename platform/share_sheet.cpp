@@ -2,7 +2,9 @@
 
 #include "platform/log.h"
 #include "platform/platform.h"
+#include "platform/url.h"
 
+#include <utility>
 
 namespace engine {
 
@@ -11,24 +13,6 @@ namespace {
 std::string& ownClipboard() {
     static std::string text;
     return text;
-}
-
-// Percent-encoding for a mail address: unreserved characters kept, the rest %XX.
-std::string percentEncode(const std::string& s) {
-    static const char* const hex = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : s) {
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '_' || c == '.' || c == '~';
-        if (keep) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -55,6 +39,15 @@ void ShareSheet::share() {
     else logInfo("share: {}", text);
 }
 
+void ShareSheet::share(const std::string& shareText, const std::string& shareSubject) {
+    text = shareText;
+    if (!ownSubject_) ownSubject_ = subject;
+    subject = shareSubject;
+    share();
+    // After the sheet is on view: its title label takes its own text when shown.
+    if (title) title->text = subject;
+}
+
 void ShareSheet::copy() {
     setClipboardText(text);
     close();
@@ -67,6 +60,7 @@ void ShareSheet::mail() {
 
 void ShareSheet::close() {
     if (sheet) sheet->setActive(false);
+    if (ownSubject_) subject = *std::exchange(ownSubject_, std::nullopt);
 }
 
 bool ShareSheet::isOpen() const { return sheet && sheet->activeSelf(); }

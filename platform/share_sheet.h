@@ -8,6 +8,7 @@
 #include "platform/ui.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,13 +27,18 @@ public:
     // What the next share sends, and the subject of a mail with it.
     std::string text;
     std::string subject;
-    // The sheet, hidden while closed, and the label on it that shows the text.
+    // The sheet, hidden while closed, and the label on it that shows the text; the
+    // sheet's title, when the scene gives it one.
     ObjRef sheet;
     Ref<Label> preview;
+    Ref<Label> title;
 
     void awake() override;
     // Opens the sheet with the text.
     void share();
+    // Opens it with this text and subject, the subject also as the sheet's title; the
+    // subject it had comes back when the sheet closes.
+    void share(const std::string& shareText, const std::string& shareSubject);
     // Copies the text to the clipboard, or opens a mail with it; both close the sheet.
     void copy();
     void mail();
@@ -45,7 +51,11 @@ public:
     void remapRefs(const CloneMap& m) override {
         sheet.remap(m);
         preview.remap(m);
+        title.remap(m);
     }
+
+private:
+    std::optional<std::string> ownSubject_;
 };
 
 // The share sheet's layout helper: puts the objects configured for it back the way the

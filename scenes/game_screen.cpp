@@ -37,7 +37,7 @@ constexpr float kBinX = 110;
 constexpr float kOffscreenY = -95;    // the joker tile's template, below the bottom edge
 
 // --- Looks ----------------------------------------------------------------------------
-const Color kFelt = Color::hex(0x1d6b52);
+const Color kFelt = theme::kFelt;
 // Rim and stitching shade whatever colour the felt has.
 const Color kFeltRim = Color::hex(0x000000, 0.38f);
 const Color kFeltLine = Color::hex(0xffffff, 0.16f);
@@ -303,8 +303,9 @@ Hud buildHud(Object* game1) {
 
 // The joker controls' behaviour: offered, pressed and given back by JokerCheck, their
 // looks by the three display components.
-void wireJokers(Object* game1, const Hud& h, DropZone2d* table, engine::Image* tableBg) {
+JokerCheck* wireJokers(Object* game1, const Hud& h, DropZone2d* table, engine::Image* tableBg, bool tutorial) {
     auto* check = game1->addComponent<JokerCheck>();
+    check->isTutorial = tutorial;
     check->j2x = h.j2x;
     check->jLock = h.jLock;
     check->jTile = h.jTile;
@@ -334,6 +335,7 @@ void wireJokers(Object* game1, const Hud& h, DropZone2d* table, engine::Image* t
     tile->preActiveSprite = kTileLook.ready;
     tile->activeSprite = kTileLook.active;
     tile->deactiveSprite = kTileLook.used;
+    return check;
 }
 
 void buildLastSeconds(Object* game1) {
@@ -353,14 +355,15 @@ void buildLastSeconds(Object* game1) {
 
 } // namespace
 
-void buildGameScreen(Object* game1, Object* game2) {
+PlayScreen buildPlayScreen(Object* game1, Object* game2, bool tutorial) {
     using namespace build;
     theme::registerSprites();
     registerPlaySprites();
     registerPlaySounds();
 
     const Hud hud = buildHud(game1);
-    buildLastSeconds(game1);
+    // The tutorial has no time limit: its clock stands still.
+    if (!tutorial) buildLastSeconds(game1);
 
     // Tiles made off the right edge stay out of the neighbouring screens while sliding.
     game2->addComponent<engine::Mask>();
@@ -424,6 +427,7 @@ void buildGameScreen(Object* game1, Object* game2) {
     queue->endColor2 = theme::kTextLight;
 
     auto* check = table->addComponent<WordCheck>();
+    check->isTutorial = tutorial;
     check->comboTextBox = hud.comboLevel;
     check->comboImage = hud.comboFill;
     check->comboLeft = theme::kBad;
@@ -441,7 +445,13 @@ void buildGameScreen(Object* game1, Object* game2) {
         if (auto* c = checkRef.get()) c->getWordFromTable();
     });
 
-    wireJokers(game1, hud, drop, felt);
+    PlayScreen screen;
+    screen.jokers = wireJokers(game1, hud, drop, felt, tutorial);
+    screen.queue = queue;
+    screen.table = table;
+    return screen;
 }
+
+void buildGameScreen(Object* game1, Object* game2) { buildPlayScreen(game1, game2, false); }
 
 } // namespace scenes

@@ -1,5 +1,6 @@
 // The main menu screen: the player and the jokers across the top, the logo, the two
 // ways to play, and a row of round controls for everything else.
+#include "ads_referral/rewarded_referer.h"
 #include "localization/localized_labels.h"
 #include "game_flow/single_mode.h"
 #include "jokers/joker_panel.h"
@@ -150,7 +151,11 @@ void iconRow(Object* panel, Menu* menu) {
         {"Profile", theme::kIconPerson, "menu_profile", on(menu, &Menu::profile), true},
         {"Achievements", theme::kGlyphStar, "menu_achievements", on(menu, &Menu::achievements), false},
         {"Tutorial", "?", "menu_tutorial", on(menu, &Menu::tutorial), false},
-        {"Invite", theme::kIconInvite, "menu_invite_friends", openPopupAction("ShareGamePopupBase"), true},
+        {"Invite", theme::kIconInvite, "menu_invite_friends",
+         [] {
+             if (auto* r = engine::app().findComponent<RewardedReferer>()) r->openLinkPopup();
+         },
+         true},
         {"WinJokers", theme::kIconVideo, "menu_win_jokers", on(pack, &AddJokerPack::addPack), true},
         {"Settings", theme::kGlyphGear, "menu_settings", openPopupAction("SettingsPopupBase"), false},
     };

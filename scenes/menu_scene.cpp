@@ -15,6 +15,7 @@
 #include "screens/menu_transition_manager.h"
 #include "screens/tooltip_manager.h"
 #include "platform/share_sheet.h"
+#include "tutorial/tutorial_event_manager.h"
 #include "words/sozluk_manager.h"
 
 namespace scenes {
@@ -27,21 +28,6 @@ Object* panel(Object* canvas, const std::string& name) {
     Object* p = build::fill(canvas, name);
     p->setActive(false);
     return p;
-}
-
-// The tutorial's overlay: the message box whose buttons the tutorial steps bind.
-void tutorialOverlay(Object* overlay) {
-    using namespace build;
-    Object* box = card(overlay, "MessageBox", {1100, 230}, {0, -300});
-    TextStyle st;
-    st.size = theme::kBody;
-    st.color = theme::kInk;
-    localLabel(box, "Text", "tutorial_step_0", {1020, 110}, {0, 40}, st);
-    textButton(box, "ButtonLeft", "tutorial_skip", {240, 76}, {-300, -60}, nullptr, quietStyle(theme::kSmall))
-        ->setActive(false);
-    textButton(box, "ButtonMid", "tutorial_next", {280, 76}, {0, -60}, nullptr, primaryStyle(theme::kBody));
-    textButton(box, "ButtonRight", "tutorial_retry", {240, 76}, {300, -60}, nullptr, secondaryStyle(theme::kSmall))
-        ->setActive(false);
 }
 
 // The cover the main menu fades in from; it lets presses through, so the menu can be used
@@ -76,6 +62,7 @@ void buildMenu() {
     Object::create("MenuTransitionManager")->addComponent<MenuTransitionManager>();
     Object::create("TooltipManager")->addComponent<TooltipManager>();
     Object::create("LoadingManager")->addComponent<LoadingManager>();
+    Object::create("TutorialEventManager")->addComponent<TutorialEventManager>();
 
     wireOnlineScreens();
 
@@ -109,8 +96,7 @@ void buildMenu() {
     buildLeaderboards(all);
     buildAchievements(ach);
     buildProfileScreen(prof);
-    screenFrame(tut1, "tutorial_title", backAsKey);
-    tutorialOverlay(tutCanvas);
+    buildTutorial(tut1, tut2, tutCanvas);
 
     // The joker panel, under the popups it may open.
     auto* add = menu->addComponent<AddJoker>();
@@ -120,6 +106,7 @@ void buildMenu() {
 
     auto* fade = fadeIn(c);
     buildPopups(c);
+    buildTutorialPager(c);
     buildAccountPopups(c, prof);
     buildShareSheet(c);
     if (Object* text = c->find("RefJokerPopupBase/Base/Dialog/Text")) fade->refPopupText = text->getComponent<engine::Label>();

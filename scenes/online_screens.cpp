@@ -427,7 +427,8 @@ void buildShareSheet(engine::Object* canvas) {
     // The shade reaches past the canvas, over the bands of screens of other shapes.
     image(rect(sheet, "Shade", {theme::kCanvasW * 3, theme::kCanvasH * 3}), theme::kShade, "", true);
     Object* c = card(sheet, "Card", {900, 540}, {0, 0}, theme::kCard);
-    localLabel(c, "Title", "share_sheet_title", {800, 60}, {0, 210}, style(theme::kHeading, theme::kInk, true));
+    Object* title = localLabel(c, "Title", "share_sheet_title", {800, 60}, {0, 210}, style(theme::kHeading, theme::kInk, true));
+    share->title = title->getComponent<engine::Label>();
     Object* box = rect(c, "TextBox", {800, 200}, {0, 50});
     image(box, theme::kCardLine, theme::kRound);
     Object* text = label(box, "Text", "", {740, 170}, {0, 0}, style(32, theme::kInk));

@@ -1,5 +1,6 @@
 // The popups of the menu scene. Each root (named as the game looks it up) carries a
 // PopupPanel; its full-screen dimmer "Base" holds the dialog card that drops in.
+#include "ads_referral/rewarded_referer.h"
 #include "game_flow/game_manager.h"
 #include "localization/localization_manager.h"
 #include "localization/select_language.h"
@@ -156,9 +157,18 @@ void sharePopup(Object* canvas) {
     TextStyle link = bodyStyle();
     link.bold = true;
     link.color = theme::kInk;
-    localLabel(well, "LinkText", "popup_share_game_link_loading", {640, 60}, {}, link);
-    textButton(p.card, "CloseButton", "popup_share_game_close", {300, 88}, {0, buttonRow(p)}, closer(p.panel),
+    // Until the first link arrives; a later opening keeps the last link until the new one.
+    Object* text = label(well, "LinkText", LocalizationManager::localized("popup_share_game_link_loading"), {640, 60}, {}, link);
+    auto* referer = p.root->addComponent<RewardedReferer>();
+    referer->linkText = text->getComponent<engine::Label>();
+    const float y = buttonRow(p);
+    textButton(p.card, "CopyButton", "popup_share_game_copy", {220, 88}, {-250, y}, on(referer, &RewardedReferer::copyLink),
+               secondaryStyle(theme::kBody));
+    textButton(p.card, "ShareButton", "popup_share_game_share", {220, 88}, {0, y}, on(referer, &RewardedReferer::shareLink),
                primaryStyle(theme::kBody));
+    ButtonStyle close = quietStyle(theme::kSmall);
+    close.fill = theme::kInkMuted;
+    textButton(p.card, "CloseButton", "popup_share_game_close", {220, 88}, {250, y}, closer(p.panel), close);
 }
 
 // The language choice: one large control per language, each with its flag, and the name
@@ -238,8 +248,14 @@ void settingsPopup(Object* canvas) {
     link.fill = {1, 1, 1, 0};
     link.textColor = theme::kCool;
     link.sprite = theme::kRoundSmall;
-    textButton(p.card, "PrivacyButton", "settings_privacy_policy", {360, 56}, {0, -130},
+    textButton(p.card, "PrivacyButton", "settings_privacy_policy", {320, 56}, {-170, -130},
                on(settings, &Settings::privacyPage), link);
+    // The tutorial's picture pager, in place of the settings.
+    engine::Ref<PopupPanel> self(p.panel);
+    textButton(p.card, "GuideButton", "settings_quick_guide", {320, 56}, {170, -130}, [self] {
+        if (self) self->closePanel();
+        (void)openPopup("TutorialPanelPopupBase");
+    }, link);
     textButton(p.card, "CloseButton", "common_close", {300, 88}, {0, buttonRow(p)}, closer(p.panel),
                primaryStyle(theme::kBody));
 }
@@ -250,7 +266,7 @@ const std::vector<std::string>& popupNames() {
     static const std::vector<std::string> names{
         "ConfirmDialogBase",   "MarketStarPopupBase",   "MailLoginPopupBase", "SelectUserPopupBase",
         "VideoJokerPopupBase", "NoVideoJokerPopupBase", "GunlukJokerPopupBase", "RefJokerPopupBase",
-        "ShareGamePopupBase",  "LanguagePopupBase",     "SettingsPopupBase"};
+        "ShareGamePopupBase",  "LanguagePopupBase",     "SettingsPopupBase", "TutorialPanelPopupBase"};
     return names;
 }
 

@@ -9,6 +9,8 @@
 
 class AddJoker;
 class AddJokerPack;
+class JokerCheck;
+class LetterQueue;
 
 class PopupPanel;
 
@@ -28,6 +30,19 @@ void buildMenu();
 
 // Content of the game screen: the UI on game1 and the play area ("World") on game2.
 void buildGameScreen(engine::Object* game1, engine::Object* game2);
+// The same for the tutorial, with the tutorial flags of its joker controls and word
+// checker set; the pieces the tutorial drives.
+struct PlayScreen {
+    JokerCheck* jokers = nullptr;
+    LetterQueue* queue = nullptr;
+    engine::Object* table = nullptr;
+};
+PlayScreen buildPlayScreen(engine::Object* game1, engine::Object* game2, bool tutorial);
+// The tutorial screen: its play screen on tutorial1 and tutorial2, with the TutorialManager
+// on tutorial1, and the 20 steps' message boxes on the overlay canvas.
+void buildTutorial(engine::Object* tutorial1, engine::Object* tutorial2, engine::Object* overlay);
+// The tutorial's short form, the picture pager, as the popup "TutorialPanelPopupBase".
+void buildTutorialPager(engine::Object* canvas);
 // Content of the practice result screen.
 void buildPracticeResult(engine::Object* panel);
 // The screens around an online game: the waiting room, the score sending, the online

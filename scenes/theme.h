@@ -27,6 +27,7 @@ inline constexpr Color kBad = Color::hex(0xe63946);         // rejected, errors
 inline constexpr Color kCool = Color::hex(0x4ea8de);        // secondary actions
 inline constexpr Color kTile = Color::hex(0xfff4d6);
 inline constexpr Color kTileEdge = Color::hex(0xe0c48a);
+inline constexpr Color kFelt = Color::hex(0x1d6b52);        // the table's felt
 inline constexpr Color kShade = Color(0, 0, 0, 0.5f);
 inline constexpr Color kInkMuted = Color::hex(0x5b6275);    // secondary text on cards
 inline constexpr Color kCardLine = Color::hex(0xe6dfcc);    // rules and wells on cards

@@ -122,17 +122,10 @@ bool permissionName(const std::string& p) {
 
 // The pairs of a query or of a URL-encoded form; none when one is not encoded properly.
 std::optional<std::map<std::string, std::string>> formValues(std::string_view text) {
+    auto pairs = decodePairs(text);
+    if (!pairs) return std::nullopt;
     std::map<std::string, std::string> values;
-    while (!text.empty()) {
-        const auto amp = text.find('&');
-        const std::string_view pair = text.substr(0, amp);
-        text = amp == std::string_view::npos ? std::string_view{} : text.substr(amp + 1);
-        const auto eq = pair.find('=');
-        auto key = urlDecode(pair.substr(0, eq));
-        auto value = urlDecode(eq == std::string_view::npos ? std::string_view{} : pair.substr(eq + 1));
-        if (!key || !value) return std::nullopt;
-        values.emplace(std::move(*key), std::move(*value));
-    }
+    for (auto& [k, v] : *pairs) values.emplace(std::move(k), std::move(v));
     return values;
 }
 
@@ -368,7 +361,7 @@ auto Service::offload(F f) {
         asio::use_awaitable, std::move(f));
 }
 
-std::string Service::linkBase() const {
+std::string Service::publicBase() const {
     std::string base = settings_.publicAddress;
     if (base.empty()) {
         std::string host = bindAddress_;
@@ -377,8 +370,10 @@ std::string Service::linkBase() const {
         base = "http://" + host + ":" + std::to_string(port_);
     }
     while (!base.empty() && base.back() == '/') base.pop_back();
-    return base + std::string(kRoutePrefix);
+    return base;
 }
+
+std::string Service::linkBase() const { return publicBase() + std::string(kRoutePrefix); }
 
 asio::awaitable<Reply> Service::handle(verb method, std::string_view operation, std::string_view query,
                                        std::string body) {

@@ -295,10 +295,26 @@ TEST(BackendJokers, PacksAreGrantedOncePerTransaction) {
     EXPECT_TRUE(pack("viewer", "3", "x").json.contains("errCode"));
     EXPECT_TRUE(pack("ghost", "1", "ghost1").json.contains("errCode"));
 
-    // Two friends' devices (one reporting twice) refer the same player.
-    EXPECT_EQ(pack("referrer", "8", "dev_A").status, 200);
-    EXPECT_EQ(pack("referrer", "8", "dev_A").status, 200);
-    EXPECT_EQ(pack("referrer", "8", "dev_B").status, 200);
+    // Two friends' devices (one reporting twice) refer the same player: each opened the
+    // referrer's invitation link, then made its account, whose ID token the report carries.
+    const std::string longLink = "http://l.example/l/?link=" + urlEncode("https://qor.example/?refId=" + s.user("referrer"));
+    const HttpResult shortened = s.server.raw("POST", "/links/v1/shortLinks", json{{"longDynamicLink", longLink}}.dump(),
+                                              "application/json");
+    ASSERT_EQ(shortened.status, 200) << shortened.body;
+    const auto referral = [&](const std::string& device, const std::string& idToken) {
+        return s.server.post("en", "profile/getJokerPack",
+                             {{"userId", s.user("referrer")}, {"enum", "8"}, {"transId", device}, {"idToken", idToken}});
+    };
+    for (const char* device : {"dev_A", "dev_B"}) {
+        ASSERT_EQ(s.server.raw("POST", "/links/v1/open",
+                               json{{"shortLink", shortened.json.value("shortLink", "")}, {"device", device}}.dump(),
+                               "application/json")
+                      .status,
+                  200);
+        const auto friendAccount = test_support::signUpAnonymously(s.server.port());
+        EXPECT_EQ(referral(device, friendAccount.idToken).status, 200);
+        EXPECT_EQ(referral(device, friendAccount.idToken).status, 200);
+    }
     const json reg = s.registerUser("referrer");
     EXPECT_EQ(num(reg["referrerCount"]), 2);
     EXPECT_EQ(num(reg["referrerGift"]), 4);

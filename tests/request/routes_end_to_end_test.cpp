@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/tween.h"
 #include "server/http_req.h"
+#include "loopback_http.h"
 #include "server_process.h"
 #include "support.h"
 #include "words/letter_scores.h"
@@ -346,13 +347,23 @@ TEST_F(RoutesEndToEnd, JokerPacksAreGrantedOncePerTransaction) {
 TEST_F(RoutesEndToEnd, AReferralRewardsTheReferrerAtTheNextRegistration) {
     const std::string referrer = server->newUserId();
     registeredName(referrer);
+    // This device opens the referrer's invitation link, then its account is made.
+    const auto port = static_cast<std::uint16_t>(server->port());
+    const std::string device = "dev_" + engine::platform().deviceId();
+    const nlohmann::json longLink = {{"longDynamicLink", "http://l.example/l/?link=https%3A%2F%2Fqor.example%2F%3FrefId%3D" + referrer}};
+    const auto shortLink = test_support::loopbackRequest(port, "POST", "/links/v1/shortLinks", longLink.dump(), "application/json");
+    ASSERT_EQ(shortLink.status, 200) << shortLink.body;
+    const nlohmann::json opened = {{"shortLink", shortLink.json.value("shortLink", "")}, {"device", device}};
+    ASSERT_EQ(test_support::loopbackRequest(port, "POST", "/links/v1/open", opened.dump(), "application/json").status, 200);
+    const auto friendAccount = test_support::signUpAnonymously(port);
     for (const char* round : {"a friend's device", "the same device again"}) {
         SCOPED_TRACE(round);
         HttpReqMulti* multi = HttpMultiManager::instance->createReqObject();
         ASSERT_TRUE(multi);
         multi->addPostField("userId", referrer, true);
         multi->addPostField("enum", "8", false);
-        multi->addPostField("transId", "dev_" + engine::platform().deviceId(), false);
+        multi->addPostField("transId", device, false);
+        multi->addPostField("idToken", friendAccount.idToken, false);
         const Exchange x = exchange(*multi, GameManager::POST, "profile/getJokerPack", Until::SuccessReply);
         multi->object().destroy();
         EXPECT_TRUE(x.success) << x.reply.dump() << " " << x.code;

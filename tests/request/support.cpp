@@ -23,7 +23,13 @@ const fs::path& dataDir() {
         fs::create_directories(d);
         const nlohmann::json settings = {
             {"requestPassphrase", kPassphrase},
-            {"client", {{"serverTR", kServerTR}, {"serverEN", kServerEN}}},
+            {"client",
+             {{"serverTR", kServerTR},
+              {"serverEN", kServerEN},
+              {"referralBaseUrl", "https://qor.example/"},
+              {"dynamicLinkDomain", "https://links.qor.example/l"},
+              {"fallbackUrl", "https://qor.example/"},
+              {"previewImageUrl", "https://qor.example/preview.png"}}},
         };
         std::ofstream(d / "deployment.json") << settings.dump(2);
         return d;
