@@ -124,12 +124,17 @@ void LoginManager::anonymousSignIn() {
         if (!r.ok()) {
             me->splashMessage(LocalizationManager::localized("login_err_anonymous"));
             isLoggedIn = false;
+            me->signInFailed = true;
             return;
         }
         userId = me->tokenProfile = r.value->uid;
         engine::auth().getIdToken(/*forceRefresh=*/true, [self](const engine::AuthResult<std::string>& t) {
             LoginManager* me2 = self.get();
-            if (!me2 || !t.ok()) return;
+            if (!me2) return;
+            if (!t.ok()) {
+                me2->signInFailed = true;
+                return;
+            }
             idToken = *t.value;
             me2->startRoutine("loginAndRegister", me2->loginAndRegister(true));
         });
@@ -140,6 +145,7 @@ engine::Routine LoginManager::loginAndRegister(bool isAnonymous) {
     HttpReq* carrier = HttpReq::req.get();
     if (!carrier) {
         splashMessage(LocalizationManager::localized("login_err_general"));
+        signInFailed = true;
         co_return;
     }
     carrier->addPostField("userId", userId, true);
@@ -151,18 +157,20 @@ engine::Routine LoginManager::loginAndRegister(bool isAnonymous) {
         if (code == "EP25") {
             if (LoginStartScreen* s = startScreen.get(); s && s->updateButton) s->updateButton->setActive(true);
             splashMessage(LocalizationManager::localized("login_err_update_required"));
-        } else if (code == "EP26" || code == "EP27") {
-            splashMessage(text(tries.error, "errorMessage"));
-        } else {
-            splashMessage(LocalizationManager::localized("login_err_general"));
+            co_return;
         }
+        if (code == "EP26" || code == "EP27") splashMessage(text(tries.error, "errorMessage"));
+        else splashMessage(LocalizationManager::localized("login_err_general"));
+        signInFailed = true;
         co_return;
     }
     if (!tries.success.is_object()) {
         splashMessage(LocalizationManager::localized("login_err_general"));
+        signInFailed = true;
         co_return;
     }
     applyRegistration(tries.success, isAnonymous);
+    if (!isLoggedIn) signInFailed = true;
 }
 
 void LoginManager::applyRegistration(const nlohmann::json& reply, bool isAnonymous) {

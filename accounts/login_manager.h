@@ -60,6 +60,9 @@ public:
     // The start screen's message line while the start-up sign-in runs.
     engine::Ref<engine::Label> splashMessageText;
     bool loginInit = false;
+    // The start-up sign-in ended without signing in, for a reason other than a newer
+    // version being needed: the start screen offers to go on offline (practice only).
+    bool signInFailed = false;
     ProfileElements currentUserElements;
     ProfileElements profileUserElements;
     bool infoRefreshed = false;

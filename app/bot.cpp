@@ -106,7 +106,9 @@ private:
             fail("the plain word list holds no word of the letter table");
             return std::nullopt;
         }
-        if (!waitFor([&] { return menuReady(); }, kStartFrames)) {
+        // Without a network, or without a server to sign in with, the start screen offers
+        // to go on offline: a practice game needs neither.
+        if (!waitFor([&] { return menuReady() || continueOffline(); }, kStartFrames) || !waitFor([&] { return menuReady(); }, kStartFrames)) {
             fail("the main menu did not come up");
             return std::nullopt;
         }
@@ -157,6 +159,12 @@ private:
     }
 
     [[nodiscard]] Object* canvas(const std::string& path) const { return e_.findPath("Canvas/" + path); }
+
+    // Presses the start screen's continue button when it is shown; false meanwhile.
+    bool continueOffline() {
+        Object* cont = e_.sceneName() == "Loading" ? canvas("ContinueButton") : nullptr;
+        return cont && cont->activeInHierarchy() && tap(cont);
+    }
 
     bool menuReady() const {
         if (e_.sceneName() != "menu" || GameManager::gameState != GameManager::MAIN_MENU) return false;

@@ -59,6 +59,13 @@ void SyncManager::update() {
         }
     }
 
+    // A sign-in that failed (the server down, say) leaves the player a way on: practice
+    // games offline, as without a network. Its message stays in the line.
+    if (login && login->signInFailed && !isNoInternet) {
+        isNoInternet = true;
+        if (continueButton) continueButton->setActive(true);
+    }
+
     if (isAnimFinished && isSozlukInit) {
         isSozlukInit = false;
         show("splash_load_dict_msg");

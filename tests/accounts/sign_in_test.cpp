@@ -272,6 +272,8 @@ TEST_F(Accounts, RegistrationOutcomes) {
             EXPECT_EQ(text(e(), "Canvas/Message"), want);
             ASSERT_NE(e().findPath("Canvas/UpdateButton"), nullptr) << "still on the start screen";
             EXPECT_EQ(e().findPath("Canvas/UpdateButton")->activeSelf(), c.updateShown);
+            // Any other failure leaves the way on offline, to practice games.
+            EXPECT_EQ(e().findPath("Canvas/ContinueButton")->activeSelf(), !c.updateShown);
         }
     }
 }
