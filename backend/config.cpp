@@ -51,6 +51,7 @@ std::string applyFile(const std::string& path, Config& c) {
         take(*s, "minBuildVersion", c.minBuildVersion, error);
         take(*s, "dailyGift", c.dailyGift, error);
         take(*s, "videoPackReward", c.videoPackReward, error);
+        take(*s, "videoPacksPerDay", c.videoPacksPerDay, error);
         take(*s, "referralReward", c.referralReward, error);
         take(*s, "rankingCap", c.rankingCap, error);
         take(*s, "leaderboardLength", c.leaderboardLength, error);
@@ -85,6 +86,13 @@ std::string applyFile(const std::string& path, Config& c) {
             take(*a, "passwordHashOps", t.passwordHashOps, error);
             take(*a, "passwordHashMemoryKiB", t.passwordHashMemoryKiB, error);
         }
+        const auto v = s->find("ads");
+        if (v != s->end() && v->is_object()) {
+            take(*v, "keyFile", c.ads.keyFile, error);
+            take(*v, "videoSeconds", c.ads.videoSeconds, error);
+            take(*v, "ticketSeconds", c.ads.ticketSeconds, error);
+            take(*v, "receiptSeconds", c.ads.receiptSeconds, error);
+        }
     }
     return error;
 }
@@ -97,6 +105,8 @@ std::string validate(const Config& c) {
     }
     if (c.threads < 0 || c.threads > 256) return "threads must lie in 0..256";
     if (!(c.clockRate >= 0.01 && c.clockRate <= 1000)) return "the clock rate must lie in 0.01..1000";
+    if (c.videoPacksPerDay < 0) return "videoPacksPerDay must not be negative";
+    if (std::string error = ads::validate(c.ads); !error.empty()) return error;
     return auth::validate(c.auth);
 }
 
@@ -111,7 +121,8 @@ Config defaultConfig() {
 std::string usage() {
     return "Usage: qor-server [options]\n"
            "The reference game server: one entry /<lang>/index.php?r=<route> per language\n"
-           "(tr, en), the word log at /log/words and the authentication service at /auth/v1/.\n\n"
+           "(tr, en), the word log at /log/words, the authentication service at /auth/v1/ and\n"
+           "the advertising network at /ads/v1/.\n\n"
            "Options:\n"
            "  --config FILE     deployment settings file (default: the shipped deployment.json)\n"
            "  --port P          TCP port; 0 picks a free one (printed at start)\n"

@@ -1,7 +1,12 @@
 #include "test_server.h"
 
 #include "server_child.h"
+#include "tools/letterseq/letter_sequence.h"
+#include "words/letter_scores.h"
+#include "words/play_pace.h"
+#include "words/word_finder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -19,6 +24,52 @@ namespace testing_backend {
 std::int64_t nowSeconds() {
     using namespace std::chrono;
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::vector<std::string> wordsOfGame(const std::string& lang, std::int64_t gameId, std::size_t count,
+                                     std::size_t maxLetters) {
+    const words::LetterTable& table = words::letterTable(lang);
+    std::ifstream list(words::plainWordListPath(QOR_WORDLISTS_DIR, lang));
+    const words::WordFinder finder(table, list, maxLetters);
+    const std::string letters = letterseq::generate(lang, static_cast<std::uint64_t>(gameId));
+    const auto sequence = words::utf8Letters(letters);
+    std::vector<std::string> dealt;
+    for (int i = 0; i < words::mostLettersDealt(words::kGameSeconds - 10) && i < static_cast<int>(sequence.size()); ++i)
+        dealt.emplace_back(sequence[static_cast<std::size_t>(i)]);
+    std::vector<std::string> out;
+    while (out.size() < count) {
+        const auto word = finder.best(dealt);
+        if (!word) break;
+        for (const auto l : words::utf8Letters(*word)) dealt.erase(std::find(dealt.begin(), dealt.end(), std::string(l)));
+        out.push_back(*word);
+    }
+    return out;
+}
+
+nlohmann::json playedLog(const std::string& userId, const std::string& lang, std::int64_t gameId,
+                         const std::vector<std::string>& words) {
+    const words::LetterTable& table = words::letterTable(lang);
+    nlohmann::json list = nlohmann::json::array();
+    int second = 3;
+    for (const std::string& w : words) {
+        list.push_back({{"kelime", w},
+                        {"accepted", true},
+                        {"cheated", false},
+                        {"combo_val", 1},
+                        {"relative_ts", second},
+                        {"raw_pts", static_cast<int>(words::calculateRawScore(table, w))},
+                        {"pts", words::calculateWordScore(table, w)}});
+        second += 4;
+    }
+    return {{"user_id", userId}, {"game_id", std::to_string(gameId)}, {"app_version", 1},
+            {"lang", lang},      {"dic_version", 2},                    {"words", list}};
+}
+
+int logScore(const nlohmann::json& log) {
+    int score = 0;
+    for (const auto& w : log["words"])
+        if (w["accepted"].get<bool>()) score += static_cast<int>(w["pts"].get<float>());
+    return score;
 }
 
 TempDir::TempDir() {
@@ -52,7 +103,10 @@ ServerProcess::ServerProcess(std::filesystem::path dir, nlohmann::json server, s
           {"errorMessageEP27", "Account suspended"},
           {"shareMessage", "I made {{score}} points"},
           // The cheapest Argon2id cost: the tests hash many passwords.
-          {"auth", {{"developmentProvider", true}, {"passwordHashOps", 1}, {"passwordHashMemoryKiB", 8}}}}}};
+          {"auth", {{"developmentProvider", true}, {"passwordHashOps", 1}, {"passwordHashMemoryKiB", 8}}},
+          // Videos of a second, which the tests watch in real time.
+          {"ads", {{"videoSeconds", 1}}},
+          {"videoPacksPerDay", 3}}}};
     settings["server"].update(server, true);
     std::ofstream(dir_ / "config.json") << settings.dump(2);
 }
@@ -94,8 +148,8 @@ void ServerProcess::kill9() {
 }
 
 HttpResult ServerProcess::raw(const std::string& method, const std::string& target, const std::string& body,
-                              const std::string& contentType) const {
-    return test_support::loopbackRequest(port_, method, target, body, contentType);
+                              const std::string& contentType, const std::string& idToken) const {
+    return test_support::loopbackRequest(port_, method, target, body, contentType, idToken);
 }
 
 HttpResult ServerProcess::get(const std::string& lang, const std::string& route) const {
@@ -103,13 +157,40 @@ HttpResult ServerProcess::get(const std::string& lang, const std::string& route)
 }
 
 HttpResult ServerProcess::post(const std::string& lang, const std::string& route, const FormFields& form) const {
-    return raw("POST", "/" + lang + "/index.php?r=" + route, encodeForm(form, formKey(kPassphrase)));
+    std::string token;
+    for (const auto& [key, value] : form) {
+        if (key == "userId") token = idTokenOf(value);
+    }
+    return postWithToken(lang, route, form, token);
+}
+
+HttpResult ServerProcess::postWithToken(const std::string& lang, const std::string& route, const FormFields& form,
+                                        const std::string& idToken) const {
+    return raw("POST", "/" + lang + "/index.php?r=" + route, encodeForm(form, formKey(kPassphrase)),
+               "application/x-www-form-urlencoded", idToken);
+}
+
+HttpResult ServerProcess::wordLog(const nlohmann::json& log) const {
+    const std::string user = log.is_object() && log.contains("user_id") && log["user_id"].is_string()
+                                 ? log["user_id"].get<std::string>()
+                                 : std::string();
+    return raw("POST", "/log/words", encodeForm({{"data", log.dump()}}, formKey(kPassphrase)),
+               "application/x-www-form-urlencoded", idTokenOf(user));
+}
+
+std::string ServerProcess::idTokenOf(const std::string& userId) const {
+    const auto it = tokens_.find(userId);
+    return it == tokens_.end() ? std::string() : it->second;
 }
 
 HttpResult ServerProcess::auth(const std::string& operation, const nlohmann::json& body) const {
     return raw("POST", "/auth/v1/" + operation, body.dump(), "application/json");
 }
 
-std::string ServerProcess::newUserId() const { return test_support::signUpAnonymously(port_).uid; }
+std::string ServerProcess::newUserId() const {
+    const test_support::AnonymousUser u = test_support::signUpAnonymously(port_);
+    tokens_[u.uid] = u.idToken;
+    return u.uid;
+}
 
 }  // namespace testing_backend

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -37,18 +39,29 @@ public:
     [[nodiscard]] std::filesystem::path outbox() const { return dir_ / "outbox"; }
 
     [[nodiscard]] HttpResult raw(const std::string& method, const std::string& target, const std::string& body,
-                                 const std::string& contentType = "application/x-www-form-urlencoded") const;
+                                 const std::string& contentType = "application/x-www-form-urlencoded",
+                                 const std::string& idToken = "") const;
     [[nodiscard]] HttpResult get(const std::string& lang, const std::string& route) const;
+    // As the client sends it: with the ID token of the player the form's "userId" names,
+    // when that player was made here.
     [[nodiscard]] HttpResult post(const std::string& lang, const std::string& route, const FormFields& form) const;
+    // With this ID token ("" for none), whoever the form names.
+    [[nodiscard]] HttpResult postWithToken(const std::string& lang, const std::string& route, const FormFields& form,
+                                           const std::string& idToken) const;
+    // The word log of a game, with its player's ID token.
+    [[nodiscard]] HttpResult wordLog(const nlohmann::json& log) const;
     // An operation of the authentication service with a JSON body.
     [[nodiscard]] HttpResult auth(const std::string& operation, const nlohmann::json& body) const;
-    // A user id the game server registers.
+    // A user id the game server registers; its ID token is kept for the requests above.
     [[nodiscard]] std::string newUserId() const;
+    // The ID token of a user made here; "" for another.
+    [[nodiscard]] std::string idTokenOf(const std::string& userId) const;
 
 private:
     std::filesystem::path dir_;
     pid_t pid_ = -1;
     std::uint16_t port_ = 0;
+    mutable std::map<std::string, std::string> tokens_;
 };
 
 // A fresh directory under the system's temporary folder, removed with the object.
@@ -63,5 +76,18 @@ private:
 };
 
 [[nodiscard]] std::int64_t nowSeconds();
+
+// Words that a game's letters make, from the language's plain word list, best first: each
+// of letters the game deals, and no dealt letter used by two of them. Material for word
+// logs that replay.
+[[nodiscard]] std::vector<std::string> wordsOfGame(const std::string& lang, std::int64_t gameId, std::size_t count,
+                                                   std::size_t maxLetters = 8);
+
+// The word log of a game in which these words were accepted one after another, at the
+// first combo level, as the client writes it.
+[[nodiscard]] nlohmann::json playedLog(const std::string& userId, const std::string& lang, std::int64_t gameId,
+                                       const std::vector<std::string>& words);
+// The final score of a log: its accepted words' points, each truncated.
+[[nodiscard]] int logScore(const nlohmann::json& log);
 
 }  // namespace testing_backend

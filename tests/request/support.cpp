@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include "platform/auth_service.h"
 #include "platform/platform.h"
 #include "platform/prefs.h"
 
@@ -21,14 +22,20 @@ const fs::path& dataDir() {
     static const fs::path dir = [] {
         fs::path d = fs::temp_directory_path() / ("qor-request-test-" + std::to_string(::getpid()));
         fs::create_directories(d);
-        const nlohmann::json settings = {
-            {"requestPassphrase", kPassphrase},
-            {"client", {{"serverTR", kServerTR}, {"serverEN", kServerEN}}},
-        };
-        std::ofstream(d / "deployment.json") << settings.dump(2);
         return d;
     }();
     return dir;
+}
+
+void writeSettings(const std::string& serverBase) {
+    nlohmann::json client = {{"serverTR", kServerTR}, {"serverEN", kServerEN}};
+    if (!serverBase.empty()) {
+        client["authService"] = serverBase + "auth/v1/";
+        client["wordLogAddress"] = serverBase + "log/words";
+        client["adverts"] = {{"server", serverBase + "ads/v1/"}};
+    }
+    const nlohmann::json settings = {{"requestPassphrase", kPassphrase}, {"client", client}};
+    std::ofstream(dataDir() / "deployment.json") << settings.dump(2);
 }
 
 struct Cleanup {
@@ -39,14 +46,29 @@ struct Cleanup {
 };
 } // namespace
 
-void initPlatform(const std::string& systemLanguage) {
+void initPlatform(const std::string& systemLanguage, const std::string& serverBase) {
     static Cleanup cleanup;
+    writeSettings(serverBase);
     engine::PlatformSettings s;
     s.dataDir = dataDir().string();
     s.configFile = (dataDir() / "deployment.json").string();
     s.systemLanguage = systemLanguage;
     if (auto err = engine::platform().init(s)) throw std::runtime_error(*err);
     engine::prefs().deleteAll();
+    engine::auth().signOut();
+}
+
+std::string signInNewPlayer(engine::Engine& e) {
+    std::string uid;
+    bool answered = false;
+    engine::auth().signInAnonymously([&](const engine::AuthResult<engine::AuthUser>& r) {
+        answered = true;
+        if (r.ok()) uid = r.value->uid;
+    });
+    if (!runUntil(e, [&] { return answered; }) || uid.empty()) {
+        throw std::runtime_error("the authentication service signed no new player in");
+    }
+    return uid;
 }
 
 bool runUntil(engine::Engine& e, const std::function<bool()>& done) {
