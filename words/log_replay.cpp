@@ -75,9 +75,10 @@ std::optional<Scored> scoreWord(const LetterTable& table, const LoggedWord& w, s
 
 int highestComboLevel(double points) {
     const double step = ComboBar{}.comboStandartValue;
+    const double climb = 3 * points;
     int level = 1;
-    // Reaching level L + 1 takes more than step x (1 + ... + L) points in all.
-    while (points > step * level * (level + 1) / 2.0 && level < 100000) ++level;
+    // Climbing past levels 1 to L takes more than step x (1 + ... + L) of it.
+    while (climb > step * level * (level + 1) / 2.0 && level < 100000) ++level;
     return level;
 }
 

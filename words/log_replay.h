@@ -44,9 +44,12 @@ inline constexpr std::size_t kMaxLoggedWords = 600;
                                    const std::function<bool(std::string_view)>& isWord,
                                    const std::vector<LoggedWord>& log);
 
-// The highest combo level a bar can reach with this many points poured into it: each
-// level up from L empties 30 x L points (a level lost to the drain keeps the bar's points,
-// nearly full, at the level below).
+// The highest combo level a bar can reach when words worth this many points in all were
+// poured into it. The first time it climbs past level L it must have held more than
+// 30 x L points at that level since it last came up to it; those came from words played
+// at level L and from the excess that each word which raised the bar to L carried up (the
+// bar keeps its fill fraction, so a word's excess counts at most twice over). So each
+// word's points count at most three times towards the climb.
 [[nodiscard]] int highestComboLevel(double points);
 
 }  // namespace words

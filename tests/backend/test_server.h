@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "loopback_http.h"
+#include "played_game.h"
 #include "sec.h"
 
 namespace testing_backend {
@@ -20,6 +21,9 @@ namespace testing_backend {
 inline constexpr const char* kPassphrase = "testPass#11";
 
 using test_support::HttpResult;
+using test_support::logScore;
+using test_support::playedLog;
+using test_support::wordsOfGame;
 
 class ServerProcess {
 public:
@@ -77,17 +81,5 @@ private:
 
 [[nodiscard]] std::int64_t nowSeconds();
 
-// Words that a game's letters make, from the language's plain word list, best first: each
-// of letters the game deals, and no dealt letter used by two of them. Material for word
-// logs that replay.
-[[nodiscard]] std::vector<std::string> wordsOfGame(const std::string& lang, std::int64_t gameId, std::size_t count,
-                                                   std::size_t maxLetters = 8);
-
-// The word log of a game in which these words were accepted one after another, at the
-// first combo level, as the client writes it.
-[[nodiscard]] nlohmann::json playedLog(const std::string& userId, const std::string& lang, std::int64_t gameId,
-                                       const std::vector<std::string>& words);
-// The final score of a log: its accepted words' points, each truncated.
-[[nodiscard]] int logScore(const nlohmann::json& log);
 
 }  // namespace testing_backend

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -38,6 +39,11 @@ void writeSettings(const std::string& serverBase) {
     std::ofstream(dataDir() / "deployment.json") << settings.dump(2);
 }
 
+std::map<std::string, engine::AuthUser>& players() {
+    static std::map<std::string, engine::AuthUser> signedIn;
+    return signedIn;
+}
+
 struct Cleanup {
     ~Cleanup() {
         std::error_code ec;
@@ -68,7 +74,14 @@ std::string signInNewPlayer(engine::Engine& e) {
     if (!runUntil(e, [&] { return answered; }) || uid.empty()) {
         throw std::runtime_error("the authentication service signed no new player in");
     }
+    players().insert_or_assign(uid, *engine::auth().currentUser());
     return uid;
+}
+
+void actAs(const std::string& userId) {
+    const auto it = players().find(userId);
+    if (it == players().end()) throw std::runtime_error("no player " + userId + " was signed in here");
+    engine::auth().updateCurrentUser(it->second);
 }
 
 bool runUntil(engine::Engine& e, const std::function<bool()>& done) {

@@ -24,6 +24,9 @@ void initPlatform(const std::string& systemLanguage = "en", const std::string& s
 // layer (engine::auth(), which then holds the player and their ID token), running frames
 // of e until it answers; the player's user id. Throws std::runtime_error when it does not.
 std::string signInNewPlayer(engine::Engine& e);
+// Makes a player signed in earlier with signInNewPlayer the one the client acts for again,
+// as another device's player would be.
+void actAs(const std::string& userId);
 
 // Runs frames with the real elapsed time until done() holds; false if it still does
 // not after a generous limit (a hang guard, not a measurement).
