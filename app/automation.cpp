@@ -1,8 +1,10 @@
 #include "app/automation.h"
 
+#include "platform/dynamic_links.h"
 #include "platform/json_parse.h"
 #include "platform/prefs.h"
 #include "platform/render.h"
+#include "platform/share_sheet.h"
 #include "platform/ui.h"
 
 #include <cmath>
@@ -152,8 +154,17 @@ json Automation::handle(const json& cmd) {
         runFrames_(1);
         return {{"ok", true}};
     }
+    if (c == "link") {
+        // The app is opened with a link, as the desktop's URL handler or a phone does it.
+        if (!cmd.contains("url") || !cmd["url"].is_string() || cmd["url"].get_ref<const std::string&>().empty())
+            return error("give \"url\"");
+        engine::dynamicLinks().open(cmd["url"].get<std::string>());
+        runFrames_(1);
+        return {{"ok", true}};
+    }
     if (c == "get") {
         if (!cmd.contains("name") || !cmd["name"].is_string()) return error("give \"name\"");
+        if (cmd["name"] == "clipboard") return {{"ok", true}, {"value", engine::clipboardText()}};
         auto v = e_.published(cmd["name"].get<std::string>());
         if (!v) return error("nothing published as " + cmd["name"].get<std::string>());
         return {{"ok", true}, {"value", *v}};

@@ -16,10 +16,10 @@
 #include "platform/ui.h"
 #include "words/letter_scores.h"
 #include "words/sozluk_manager.h"
+#include "words/word_finder.h"
 #include "words/word_info.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -43,100 +43,96 @@ constexpr int kDragSteps = 6;
 constexpr long kStartFrames = 60 * 60;   // a minute of game time to reach the menu
 constexpr auto kDictionaryWait = std::chrono::seconds(30);
 
-// The words of the plain list that the letter table can spell, best first.
-class WordFinder {
-public:
-    WordFinder(const words::LetterTable& table, std::istream& in) : table_(table) {
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            Entry e;
-            e.word = line;
-            bool ok = true;
-            for (auto l : words::utf8Letters(line)) {
-                const int i = indexOf(l);
-                if (i < 0) {
-                    ok = false;
-                    break;
-                }
-                e.letters.push_back(static_cast<std::uint8_t>(i));
-            }
-            if (!ok || e.letters.size() < 2 || e.letters.size() > kMaxLetters) continue;
-            e.score = words::calculateWordScore(table_, line);
-            entries_.push_back(std::move(e));
-        }
-        std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.score > b.score; });
-    }
-
-    [[nodiscard]] bool empty() const { return entries_.empty(); }
-    [[nodiscard]] int indexOf(std::string_view letter) const {
-        for (std::size_t i = 0; i + 1 < table_.letters.size(); ++i)   // the joker is not a tile here
-            if (table_.letters[i] == letter) return static_cast<int>(i);
-        return -1;
-    }
-
-    // The best word the letters can spell, or none.
-    [[nodiscard]] std::optional<std::string> best(const std::vector<std::string>& available) const {
-        std::array<int, 32> have{};
-        for (const auto& l : available)
-            if (int i = indexOf(l); i >= 0) ++have[static_cast<std::size_t>(i)];
-        for (const auto& e : entries_) {
-            std::array<int, 32> left = have;
-            bool fits = true;
-            for (auto i : e.letters)
-                if (--left[i] < 0) {
-                    fits = false;
-                    break;
-                }
-            if (fits) return e.word;
-        }
-        return std::nullopt;
-    }
-
-private:
-    struct Entry {
-        std::string word;
-        std::vector<std::uint8_t> letters;
-        float score = 0;
-    };
-    const words::LetterTable& table_;
-    std::vector<Entry> entries_;
-};
-
 class Bot {
 public:
     Bot(engine::Engine& e, std::function<void(long)> runFrames) : e_(e), run_(std::move(runFrames)) {}
 
     int play(const std::string& lang) {
-        std::ifstream in(botWordListPath(lang));
-        if (!in) return fail("no plain word list at " + botWordListPath(lang) + " (build the target qor-wordlists)");
-        WordFinder finder(words::letterTable(lang), in);
-        if (finder.empty()) return fail("the plain word list holds no word of the letter table");
-
-        if (!waitFor([&] { return menuReady(); }, kStartFrames)) return fail("the main menu did not come up");
-        if (!dictionaryLoaded()) return fail("the dictionary did not load");
+        std::optional<words::WordFinder> finder = prepare(lang);
+        if (!finder) return 1;
         if (!tap(canvas("Menu/Practice"))) return fail("no practice control on the main menu");
         if (!waitFor([] { return GameManager::gameState == GameManager::GAME_SINGLE; }, 120))
             return fail("the practice game did not start");
+        playWords(*finder, GameManager::GAME_SINGLE);
+        if (GameManager::gameState != GameManager::SHOW_SINGLE_SCORE) return fail("the game ended without its result");
+        // The result screen shows the final score; the controller resets it a frame later.
+        if (Object* label = canvas("SinglePlayerShowScore/ScoreCard/Score"))
+            if (auto* l = label->getComponent<engine::Label>()) score_ = std::atoi(l->text.c_str());
+        report({{"score", score_}}, played_);
+        return 0;
+    }
+
+    // One online game: the online-game control once the player is signed in, the waiting
+    // room or a late join, the game, the score sending, and the result with its rank.
+    int playOnline(const std::string& lang) {
+        std::optional<words::WordFinder> finder = prepare(lang);
+        if (!finder) return 1;
+        engine::prefs().setInt("tutorial", 1);
+        const auto signedIn = [&] {
+            auto* b = canvas("Menu/OnlineGame") ? canvas("Menu/OnlineGame")->getComponent<engine::Button>() : nullptr;
+            return b && b->interactable;
+        };
+        if (!waitFor(signedIn, kStartFrames)) return fail("the player was not signed in (is the game server up?)");
+        if (!tap(canvas("Menu/OnlineGame"))) return fail("no online-game control on the main menu");
+        // Up to a whole round of the schedule in the waiting room.
+        if (!waitFor([] { return GameManager::gameState == GameManager::GAME; }, 200 * 60))
+            return fail("the online game did not start");
+        playWords(*finder, GameManager::GAME);
+        if (GameManager::gameState != GameManager::SEND_SCORE) return fail("the game ended without the score sending");
+        const double sent = e_.time().time;
+        if (!waitFor([] { return GameManager::gameState != GameManager::SEND_SCORE; }, 30 * 60) ||
+            GameManager::gameState != GameManager::SHOW_GAME_SCORES)
+            return fail("no result after the score sending");
+        report({{"score", GameManager::score},
+                {"rank", GameManager::rank},
+                {"estimated", GameManager::isEstimadedRank},
+                {"resultAfter", e_.time().time - sent},
+                {"listed", GameManager::scoresArray.is_object() ? GameManager::scoresArray.value("scores", nlohmann::json::array()).size() : 0}},
+               played_);
+        return 0;
+    }
+
+private:
+    // The word list and the main menu with the dictionary loaded; none (and the reason
+    // told) when either is missing.
+    std::optional<words::WordFinder> prepare(const std::string& lang) {
+        std::ifstream in(botWordListPath(lang));
+        if (!in) {
+            fail("no plain word list at " + botWordListPath(lang) + " (build the target qor-wordlists)");
+            return std::nullopt;
+        }
+        std::optional<words::WordFinder> finder(std::in_place, words::letterTable(lang), in, kMaxLetters);
+        if (finder->empty()) {
+            fail("the plain word list holds no word of the letter table");
+            return std::nullopt;
+        }
+        // Without a network, or without a server to sign in with, the start screen offers
+        // to go on offline: a practice game needs neither.
+        if (!waitFor([&] { return menuReady() || continueOffline(); }, kStartFrames) || !waitFor([&] { return menuReady(); }, kStartFrames)) {
+            fail("the main menu did not come up");
+            return std::nullopt;
+        }
+        if (!dictionaryLoaded()) {
+            fail("the dictionary did not load");
+            return std::nullopt;
+        }
+        return finder;
+    }
+
+    // Lays the best word in view, again and again, while the game of this state runs.
+    void playWords(const words::WordFinder& finder, GameManager::GameStates state) {
+        playing_ = state;
         played_.clear();
         logged_ = 0;
         frames(45);   // The slide to the game screen
-
         while (stillPlaying()) {
             if (auto word = finder.best(visibleLetters())) layWord(*word);
             else frames(10);
         }
         if (e_.pointerHeld()) e_.pointerUp(e_.pointerPosition());
         frames(1);
-        if (GameManager::gameState != GameManager::SHOW_SINGLE_SCORE) return fail("the game ended without its result");
-        // The result screen shows the final score; the controller resets it a frame later.
-        if (Object* label = canvas("SinglePlayerShowScore/ScoreCard/Score"))
-            if (auto* l = label->getComponent<engine::Label>()) score_ = std::atoi(l->text.c_str());
-        report(score_, played_);
-        return 0;
     }
 
-private:
     int fail(const std::string& why) const {
         engine::logError("bot: {}", why);
         std::fprintf(stderr, "qor bot: %s\n", why.c_str());
@@ -148,7 +144,7 @@ private:
     void frames(long n) {
         for (long i = 0; i < n; ++i) {
             run_(1);
-            if (GameManager::gameState != GameManager::GAME_SINGLE) continue;
+            if (GameManager::gameState != playing_) continue;
             const auto& log = GameManager::writtenWords.words;
             for (; logged_ < log.size(); ++logged_) played_.push_back(log[logged_]);
             score_ = GameManager::score;
@@ -163,6 +159,12 @@ private:
     }
 
     [[nodiscard]] Object* canvas(const std::string& path) const { return e_.findPath("Canvas/" + path); }
+
+    // Presses the start screen's continue button when it is shown; false meanwhile.
+    bool continueOffline() {
+        Object* cont = e_.sceneName() == "Loading" ? canvas("ContinueButton") : nullptr;
+        return cont && cont->activeInHierarchy() && tap(cont);
+    }
 
     bool menuReady() const {
         if (e_.sceneName() != "menu" || GameManager::gameState != GameManager::MAIN_MENU) return false;
@@ -254,7 +256,7 @@ private:
                tile->tileMode == Draggable2d::TileModes::IN_TABLE;
     }
 
-    bool stillPlaying() const { return GameManager::gameState == GameManager::GAME_SINGLE; }
+    bool stillPlaying() const { return GameManager::gameState == playing_; }
 
     void clearTable() {
         if (tableEntries() == 0) return;
@@ -288,14 +290,15 @@ private:
         if (stillPlaying() && tableEntries() > 0) clearTable();
     }
 
-    void report(int score, const std::vector<WordInfo>& played) const {
+    void report(nlohmann::json out, const std::vector<WordInfo>& played) const {
         nlohmann::json list = nlohmann::json::array();
         int maxCombo = 1;
         for (const auto& w : played) {
             list.push_back({{"word", w.kelime}, {"accepted", w.accepted}, {"points", static_cast<int>(w.pts)}, {"combo", w.combo_val}});
             maxCombo = std::max(maxCombo, w.combo_val);
         }
-        const nlohmann::json out = {{"score", score}, {"words", list}, {"maxCombo", maxCombo}};
+        out["words"] = list;
+        out["maxCombo"] = maxCombo;
         const std::string s = out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         std::fwrite(s.data(), 1, s.size(), stdout);
         std::fputc('\n', stdout);
@@ -304,6 +307,7 @@ private:
 
     engine::Engine& e_;
     std::function<void(long)> run_;
+    GameManager::GameStates playing_ = GameManager::GAME_SINGLE;
     std::vector<WordInfo> played_;
     std::size_t logged_ = 0;
     int score_ = 0;
@@ -311,9 +315,7 @@ private:
 
 } // namespace
 
-std::string botWordListPath(const std::string& lang) {
-    return std::string(QOR_WORDLISTS_DIR) + "/words_" + (lang == "tr" ? "tr" : "en") + ".txt";
-}
+std::string botWordListPath(const std::string& lang) { return words::plainWordListPath(QOR_WORDLISTS_DIR, lang); }
 
 int runPracticeBot(engine::Engine& e, const Options& opt, std::function<void(long)> runFrames) {
     // The game plays in the language asked for, whatever the stored one says.
@@ -322,7 +324,7 @@ int runPracticeBot(engine::Engine& e, const Options& opt, std::function<void(lon
     if (lang.empty()) lang = lm ? lm->currentLanguage : "tr";
     if (lm && lm->currentLanguage != lang) lm->LoadLocalizedText(lang);
     Bot bot(e, std::move(runFrames));
-    return bot.play(lang);
+    return opt.bot == "online" ? bot.playOnline(lang) : bot.play(lang);
 }
 
 } // namespace app

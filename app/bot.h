@@ -1,4 +1,4 @@
-// The practice bot: plays one whole practice game from the main menu through the real
+// The bot: plays one whole practice (or online) game from the main menu through the real
 // pointer path, as a player would, and prints the game's result as one JSON line.
 #pragma once
 

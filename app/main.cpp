@@ -4,8 +4,10 @@
 #include "app/bot.h"
 #include "app/options.h"
 #include "scenes/scenes.h"
+#include "words/sozluk_manager.h"
 
 #include "platform/desktop.h"
+#include "platform/dynamic_links.h"
 #include "platform/engine.h"
 #include "platform/front_end.h"
 #include "platform/log.h"
@@ -80,7 +82,10 @@ void answer(const nlohmann::json& j) {
 // The one place that tells the front ends apart.
 std::unique_ptr<engine::FrontEnd> openFrontEnd(const app::Options& opt, std::string& problem) {
     if (opt.headless)
-        return std::make_unique<engine::HeadlessFrontEnd>([] { return engine::webRequestsInFlight() > 0; });
+        // Work outside the game (a request, the dictionary's background load) takes wall-clock
+        // time: the game may not run ahead of it.
+        return std::make_unique<engine::HeadlessFrontEnd>(
+            [] { return engine::webRequestsInFlight() > 0 || SozlukManager::loadsInFlight(); });
     auto desktop = std::make_unique<engine::DesktopFrontEnd>();
     problem = desktop->open(opt.width, opt.height);
     if (!problem.empty()) return nullptr;
@@ -120,12 +125,17 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Resolved with the link service while the game starts; it reaches the game once
+    // the game controller listens.
+    if (!opt.openLink.empty()) engine::dynamicLinks().open(opt.openLink);
+
     std::string problem;
     const std::unique_ptr<engine::FrontEnd> frontEnd = openFrontEnd(opt, problem);
     if (!frontEnd) {
         std::fprintf(stderr, "qor: %s (try --headless)\n", problem.c_str());
         return 1;
     }
+    if (opt.clockRateGiven) frontEnd->setClockRate(opt.clockRate);
     engine::FrameLoop loop(e, *frontEnd, opt.timeStep);
 
     if (!opt.bot.empty()) return app::runPracticeBot(e, opt, [&](long n) { loop.play(n); });

@@ -14,14 +14,19 @@ const char* kUsage = R"(usage: qor [options]
   --lang tr|en          the system language the device reports
   --seed N              seed of all the client's randomness
   --time-step S         seconds per frame in headless mode and for "advance" (default 1/60)
+  --clock-rate R        game time runs R times as fast as the wall clock (default 1); headless,
+                        it then never runs ahead of R times the wall clock
   --size WxH            window or offscreen size in pixels (default 1280x720)
   --config FILE         deployment settings (default: resources/deployment.json)
   --resources DIR       the text resources folder
   --scene NAME          start in this scene
   --offline             the device reports no network
-  --bot practice        play one practice game through the pointer and print its result
+  --bot practice|online play one practice (or online) game through the pointer and print its
+                        result; online, give the server's clock rate with --clock-rate
   --frames N            run N frames, then quit
   --screenshot FILE     at the end, write the last frame as a PNG
+  --open-link URL       the app is opened with this link: a short invitation link, a
+                        qor: link of the desktop's URL handler, or a deep link
   --help                this text
 )";
 
@@ -56,11 +61,12 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o, int& 
         else if (a == "--resources") { if (!value(v)) return fail("--resources needs a folder"); o.platform.resourcesDir = v; }
         else if (a == "--scene") { if (!value(v)) return fail("--scene needs a name"); o.scene = v; }
         else if (a == "--screenshot") { if (!value(v)) return fail("--screenshot needs a file"); o.screenshot = v; }
+        else if (a == "--open-link") { if (!value(v) || v.empty()) return fail("--open-link needs a URL"); o.openLink = v; }
         else if (a == "--lang") {
             if (!value(v) || (v != "tr" && v != "en")) return fail("--lang takes tr or en");
             o.platform.systemLanguage = v;
         } else if (a == "--bot") {
-            if (!value(v) || v != "practice") return fail("--bot takes practice");
+            if (!value(v) || (v != "practice" && v != "online")) return fail("--bot takes practice or online");
             o.bot = v;
         } else if (a == "--seed") {
             if (!value(v)) return fail("--seed needs a number");
@@ -75,6 +81,11 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o, int& 
             double d = 0;
             if (!value(v) || !parseDouble(v, d) || d <= 0 || d > 1) return fail("--time-step takes seconds in (0, 1]");
             o.timeStep = d;
+        } else if (a == "--clock-rate") {
+            double d = 0;
+            if (!value(v) || !parseDouble(v, d) || d < 0.01 || d > 1000) return fail("--clock-rate takes a rate in [0.01, 1000]");
+            o.clockRate = d;
+            o.clockRateGiven = true;
         } else if (a == "--size") {
             if (!value(v)) return fail("--size needs WxH");
             const auto x = v.find('x');

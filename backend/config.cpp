@@ -50,9 +50,11 @@ std::string applyFile(const std::string& path, Config& c) {
         take(*s, "port", c.port, error);
         take(*s, "database", c.database, error);
         take(*s, "scheduleEpoch", c.scheduleEpoch, error);
+        take(*s, "clockRate", c.clockRate, error);
         take(*s, "minBuildVersion", c.minBuildVersion, error);
         take(*s, "dailyGift", c.dailyGift, error);
         take(*s, "videoPackReward", c.videoPackReward, error);
+        take(*s, "videoPacksPerDay", c.videoPacksPerDay, error);
         take(*s, "referralReward", c.referralReward, error);
         take(*s, "rankingCap", c.rankingCap, error);
         take(*s, "leaderboardLength", c.leaderboardLength, error);
@@ -75,6 +77,12 @@ std::string applyFile(const std::string& path, Config& c) {
             take(*j, "joker2x", c.startingJokers.joker2x, error);
             take(*j, "jokerLetter", c.startingJokers.jokerLetter, error);
         }
+        const auto l = s->find("links");
+        if (l != s->end() && l->is_object()) {
+            take(*l, "deepLinkPrefixes", c.links.deepLinkPrefixes, error);
+            take(*l, "referralDailyLimit", c.links.referralDailyLimit, error);
+            take(*l, "referralWindowSeconds", c.links.referralWindowSeconds, error);
+        }
         const auto a = s->find("auth");
         if (a != s->end() && a->is_object()) {
             auth::Settings& t = c.auth;
@@ -92,6 +100,13 @@ std::string applyFile(const std::string& path, Config& c) {
             take(*a, "passwordHashOps", t.passwordHashOps, error);
             take(*a, "passwordHashMemoryKiB", t.passwordHashMemoryKiB, error);
         }
+        const auto v = s->find("ads");
+        if (v != s->end() && v->is_object()) {
+            take(*v, "keyFile", c.ads.keyFile, error);
+            take(*v, "videoSeconds", c.ads.videoSeconds, error);
+            take(*v, "ticketSeconds", c.ads.ticketSeconds, error);
+            take(*v, "receiptSeconds", c.ads.receiptSeconds, error);
+        }
     }
     return error;
 }
@@ -103,6 +118,12 @@ std::string validate(const Config& c) {
         return "finishWindowSeconds must lie in 1..29 (inside the pause) and finishEarlySeconds be >= 0";
     }
     if (c.threads < 0 || c.threads > 256) return "threads must lie in 0..256";
+    if (!(c.clockRate >= 0.01 && c.clockRate <= 1000)) return "the clock rate must lie in 0.01..1000";
+    if (c.links.referralDailyLimit < 0 || c.links.referralWindowSeconds < 60) {
+        return "links: referralDailyLimit must be >= 0 and referralWindowSeconds at least 60";
+    }
+    if (c.videoPacksPerDay < 0) return "videoPacksPerDay must not be negative";
+    if (std::string error = ads::validate(c.ads); !error.empty()) return error;
     if (c.maxConnections < 0 || c.maxConnectionsPerAddress < 1) {
         return "maxConnections must be >= 0 (0: what the file limit allows) and maxConnectionsPerAddress >= 1";
     }
@@ -123,13 +144,17 @@ Config defaultConfig() {
 std::string usage() {
     return "Usage: qor-server [options]\n"
            "The reference game server: one entry /<lang>/index.php?r=<route> per language\n"
-           "(tr, en), the word log at /log/words and the authentication service at /auth/v1/.\n\n"
+           "(tr, en), the word log at /log/words, the authentication service at /auth/v1/ and\n"
+           "the dynamic-link service at /links/v1/, with the short links' pages at /l/, and the\n"
+           "advertising network at /ads/v1/.\n\n"
            "Options:\n"
            "  --config FILE     deployment settings file (default: the shipped deployment.json)\n"
            "  --port P          TCP port; 0 picks a free one (printed at start)\n"
            "  --bind ADDR       address to listen on (default 127.0.0.1)\n"
            "  --db FILE         SQLite database file, created if missing\n"
            "  --epoch SECONDS   Unix time at which game 0 starts (the schedule's epoch)\n"
+           "  --clock-rate R    run the server's clock R times faster than the wall clock,\n"
+           "                    from the wall clock's time at start (tests and demos; default 1)\n"
            "  --resources DIR   folder of the word info files\n"
            "  --threads N       network threads (0: one per core, at most 8)\n"
            "  --help            show this text\n";
@@ -143,7 +168,7 @@ ConfigResult loadConfig(const std::vector<std::string>& args) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") return {std::nullopt, 0, usage()};
         static const char* const kValued[] = {"--config", "--port", "--bind", "--db",
-                                              "--epoch", "--resources", "--threads"};
+                                              "--epoch", "--clock-rate", "--resources", "--threads"};
         bool known = false;
         for (const char* k : kValued) known = known || a == k;
         if (!known) return {std::nullopt, 2, "unknown option " + a + "\n\n" + usage()};
@@ -161,6 +186,7 @@ ConfigResult loadConfig(const std::vector<std::string>& args) {
         else if (key == "--bind") c.bindAddress = value;
         else if (key == "--db") c.database = value;
         else if (key == "--epoch") ok = parseNumber(value, c.scheduleEpoch);
+        else if (key == "--clock-rate") ok = parseNumber(value, c.clockRate);
         else if (key == "--resources") c.resourcesDir = value;
         else if (key == "--threads") ok = parseNumber(value, c.threads);
         if (!ok) return {std::nullopt, 2, "bad value for " + key + ": " + value};

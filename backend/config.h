@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "ads/settings.h"
 #include "auth/settings.h"
+#include "links_settings.h"
 
 namespace backend {
 
@@ -23,10 +25,12 @@ struct Config {
     std::string database = "qor-server.sqlite";
     std::string passphrase;
     std::int64_t scheduleEpoch = 1767225600;  // Unix seconds at which game 0 starts
+    double clockRate = 1;  // The server's clock runs this many times faster than the wall clock
     int minBuildVersion = 1;
     JokerCounts startingJokers{3, 3, 3};
     int dailyGift = 1;        // Jokers of each kind, once a day at registration
     int videoPackReward = 1;  // Jokers of each kind per watched video
+    int videoPacksPerDay = 10;  // Video packs a player can have in a day
     int referralReward = 2;   // Jokers of each kind per referred friend
     int rankingCap = 1000;    // Entries of a game's ranking
     int leaderboardLength = 100;
@@ -48,6 +52,8 @@ struct Config {
     int onlineMaxPlayers = 1'000'000;
     std::string resourcesDir;
     auth::Settings auth;
+    links::Settings links;
+    ads::Settings ads;
 };
 
 [[nodiscard]] Config defaultConfig();

@@ -315,7 +315,8 @@ asio::awaitable<void> HttpServer::Impl::session(Loop& loop, tcp::socket socket, 
         // The route may wait for its answer (a ranking not yet published): no deadline.
         c.deadline = Clock::time_point::max();
         const Reply reply = co_await app.handle(headOnly ? http::verb::get : req.method(), req.target(),
-                                                std::move(req.body()), remote);
+                                                std::move(req.body()), remote,
+                                                std::string(req[http::field::authorization]));
         if (!co_await writeReply(c, head, req.version(), keepAlive, reply, !headOnly) || !keepAlive) break;
     }
     if (linger) {

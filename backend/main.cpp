@@ -10,6 +10,7 @@
 #include "config.h"
 #include "http_server.h"
 #include "routes.h"
+#include "schedule.h"
 
 int main(int argc, char** argv) {
     using namespace backend;
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
         return loaded.exitCode;
     }
     const Config& config = *loaded.config;
+    setClockRate(config.clockRate);
     try {
         std::array<GameContent, 2> contents = {GameContent(std::string("tr"), nlohmann::json::array()),
                                                GameContent(std::string("en"), nlohmann::json::array())};

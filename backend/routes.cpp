@@ -4,10 +4,15 @@
 #include "routes.h"
 
 #include "platform/json_parse.h"
+#include "words/log_replay.h"
+#include "words/play_pace.h"
 
 #include <charconv>
+#include <cmath>
+#include <fstream>
 #include <iostream>
 #include <random>
+#include <sstream>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -62,6 +67,28 @@ std::optional<std::int64_t> decimal(std::string_view text, std::int64_t max) {
 
 Reply malformed(const char* name) {
     return errorReply(status::bad_request, "EB8", std::string("malformed field ") + name);
+}
+
+// The refusal of a request that acts for a player without that player's ID token, in
+// the error member of its route ("errCode" on the joker routes).
+Reply unauthorized(bool jokerRoute, const char* code, const char* message) {
+    if (!jokerRoute) return errorReply(status::unauthorized, code, message);
+    return jsonReply(status::unauthorized, json({{"errCode", code}, {"errorMessage", message}}).dump());
+}
+
+// None when the request's ID token is the player's whose id it acts for.
+std::optional<Reply> refuseStranger(const std::optional<std::string>& caller, const std::string& userId,
+                                    bool jokerRoute) {
+    if (!caller) return unauthorized(jokerRoute, "EA1", "the request carries no valid ID token of the player");
+    if (*caller != userId) return unauthorized(jokerRoute, "EA2", "the ID token is another player's");
+    return std::nullopt;
+}
+
+// The same for a form whose "userId" names the player.
+std::optional<Reply> refuseUnlessPlayer(const json& form, const std::optional<std::string>& caller, bool jokerRoute) {
+    Field userId = field(form, "userId");
+    if (userId.error) return userId.error;
+    return refuseStranger(caller, userId.value, jokerRoute);
 }
 
 // Letters a chosen name may use besides ASCII letters and digits.
@@ -166,6 +193,95 @@ void addEach(PlayerRow& p, std::int64_t n) {
     p.jokerLetter += n;
 }
 
+// What became of a score: it waits for its word log until the game's window closes, and
+// then it is ranked or left out of the rankings (kept, marked, and still acknowledged).
+enum ScoreReplay : std::int64_t { kWaiting = 0, kReplayed = 1, kNoWordLog = 2, kNoReplay = 3 };
+
+// Puts a replayed score into the period boards; the returned work updates their indexes
+// once the commit is done.
+std::function<void()> rankScore(Db& db, Language* l, std::int64_t gameId, std::int64_t id, std::int64_t s,
+                                std::int64_t atMs) {
+    db.exec("UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND player_id = ?", std::int64_t{kReplayed},
+            l->code, gameId, id);
+    const std::int64_t endMs = l->schedule.endMs(gameId);
+    std::vector<std::pair<Period, std::int64_t>> improved;
+    for (int p = 0; p < kPeriodCount; ++p) {
+        const auto period = static_cast<Period>(p);
+        const std::int64_t key = periodKey(period, endMs);
+        if (db.exec("INSERT INTO period_best (lang, period, pkey, player_id, score, at_ms) VALUES (?, ?, ?, ?, ?, ?) "
+                    "ON CONFLICT DO UPDATE SET score = excluded.score, at_ms = excluded.at_ms "
+                    "WHERE excluded.score > period_best.score",
+                    l->code, std::int64_t{p}, key, id, s, atMs) > 0) {
+            improved.emplace_back(period, key);
+        }
+    }
+    return [l, improved, id, s, atMs] {
+        for (const auto& [period, key] : improved) l->boards.update(period, key, id, s, atMs);
+    };
+}
+
+// The records of a word log; none when one of them is not a record of the client's.
+std::optional<std::vector<words::LoggedWord>> loggedWords(const json& log) {
+    const auto list = log.find("words");
+    if (list == log.end() || !list->is_array() || list->size() > words::kMaxLoggedWords) return std::nullopt;
+    std::vector<words::LoggedWord> out;
+    out.reserve(list->size());
+    for (const json& w : *list) {
+        if (!w.is_object()) return std::nullopt;
+        const auto get = [&w](const char* name) -> const json* {
+            const auto it = w.find(name);
+            return it == w.end() ? nullptr : &*it;
+        };
+        const json* kelime = get("kelime");
+        const json* accepted = get("accepted");
+        const json* cheated = get("cheated");
+        const json* combo = get("combo_val");
+        const json* ts = get("relative_ts");
+        const json* raw = get("raw_pts");
+        const json* pts = get("pts");
+        if (!kelime || !kelime->is_string() || kelime->get_ref<const std::string&>().size() > kMaxField) return std::nullopt;
+        if (!accepted || !accepted->is_boolean() || !cheated || !cheated->is_boolean()) return std::nullopt;
+        const auto whole = [](const json* v) { return v && v->is_number_integer() && std::abs(v->get<std::int64_t>()) < 1'000'000; };
+        if (!whole(combo) || !whole(ts) || !whole(raw) || !pts || !pts->is_number()) return std::nullopt;
+        const double points = pts->get<double>();
+        if (!std::isfinite(points)) return std::nullopt;
+        out.push_back({kelime->get<std::string>(), accepted->get<bool>(), cheated->get<bool>(), combo->get<int>(),
+                       ts->get<int>(), raw->get<int>(), points});
+    }
+    return out;
+}
+
+// The key under which a video pack's receipt is kept once redeemed, or why the pack is
+// refused: the request is not the player's, or the advertising network signed no receipt
+// of a video that this player watched to its end.
+struct VideoReceipt {
+    std::string key;
+    std::optional<Reply> refused;
+};
+
+VideoReceipt videoReceipt(const ads::Network& network, const std::optional<std::string>& caller,
+                          const std::string& userId, const std::string& transId) {
+    if (auto refused = refuseStranger(caller, userId, true)) return {{}, std::move(refused)};
+    const auto receipt = network.verifyReceipt(transId);
+    if (!receipt || receipt->uid != userId) {
+        return {{}, jsonReply(status::forbidden,
+                              json({{"errCode", "EJ3"}, {"errorMessage", "no receipt of a video this player watched"}}).dump())};
+    }
+    return {"video:" + receipt->videoId, std::nullopt};
+}
+
+bool packTaken(Db& db, const std::string& trans) {
+    Query q = db.query("SELECT 1 FROM joker_packs WHERE trans_id = ?", trans);
+    return q.next();
+}
+
+// Video packs granted to the player on the server's day of `nowSeconds`.
+std::int64_t videoPacksToday(Db& db, std::int64_t playerId, std::int64_t nowSeconds) {
+    const std::int64_t dayStart = periodKey(Period::Day, nowSeconds * 1000) * 86'400;
+    Query q = db.query("SELECT count(*) FROM joker_packs WHERE player_id = ? AND kind = 1 AND at >= ?", playerId, dayStart);
+    return q.next() ? q.integer(0) : 0;
+}
+
 std::string logLine(std::string_view text) {
     // Only printable ASCII reaches the log, so no input can forge log lines.
     std::string out;
@@ -209,9 +325,24 @@ App::App(Config config, std::array<GameContent, 2> contents)
     const Schedule schedule(config_.scheduleEpoch);
     languages_[0] = std::make_unique<Language>("tr", schedule, std::move(contents[0]));
     languages_[1] = std::make_unique<Language>("en", schedule, std::move(contents[1]));
-    for (auto& l : languages_) l->online.setLimit(static_cast<std::size_t>(config_.onlineMaxPlayers));
+    for (auto& l : languages_) {
+        l->online.setLimit(static_cast<std::size_t>(config_.onlineMaxPlayers));
+        const int version = l->code == "tr" ? words::kWordFileVersionTR : words::kWordFileVersionEN;
+        const std::string path = config_.resourcesDir + "/words_v" + std::to_string(version) + "_" + l->code;
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        l->dictionary = words::DigestSet::fromText(text.str());
+        if (l->dictionary.empty()) {
+            std::cerr << "qor-server: no words in " << path << "; no score of \"" << l->code
+                      << "\" can be ranked\n";
+        }
+    }
     writer_ = std::make_unique<Writer>(config_.database);
     auth_ = std::make_unique<auth::Service>(config_, *writer_, [this]() -> Db& { return reader(); });
+    links_ = std::make_unique<links::Service>(
+        config_.links, *writer_, [this]() -> Db& { return reader(); }, [this] { return auth_->publicBase(); });
+    ads_ = std::make_unique<ads::Network>(config_.ads, config_.database);
 }
 
 std::size_t App::bodyLimit(std::string_view target) {
@@ -241,10 +372,17 @@ Db& App::reader() {
     return *db;
 }
 
-asio::awaitable<Reply> App::handle(verb method, std::string_view target, std::string body, std::string remote) {
+asio::awaitable<Reply> App::handle(verb method, std::string_view target, std::string body, std::string remote,
+                                   std::string authorization) {
     Reply r;
     try {
-        r = co_await dispatch(method, target, std::move(body));
+        Caller caller;
+        if (const auto token = auth::bearerToken(authorization)) {
+            if (const auto claims = auth_->verifyIdToken(*token)) caller = claims->uid;
+        }
+        const std::string_view path = target.substr(0, target.find('?'));
+        if (links::Service::owns(path)) r = co_await links_->handle(method, path, std::move(body));
+        else r = co_await dispatch(method, target, std::move(body), caller);
     } catch (const std::exception& e) {
         std::cerr << "qor-server: internal error: " << logLine(e.what()) << '\n';
         r = errorReply(status::internal_server_error, "EB13", "internal error");
@@ -264,7 +402,7 @@ asio::awaitable<Reply> App::handle(verb method, std::string_view target, std::st
     co_return r;
 }
 
-asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::string body) {
+asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::string body, const Caller& caller) {
     const auto q = target.find('?');
     const std::string_view path = target.substr(0, q);
     const std::string_view query = q == std::string_view::npos ? std::string_view{} : target.substr(q + 1);
@@ -272,12 +410,15 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
     if (path.starts_with(auth::kRoutePrefix)) {
         co_return co_await auth_->handle(method, path.substr(auth::kRoutePrefix.size()), query, std::move(body));
     }
+    if (path.starts_with(ads::kRoutePrefix)) {
+        co_return ads_->handle(method, path.substr(ads::kRoutePrefix.size()), body, caller);
+    }
 
     if (path == kWordLogPath) {
         if (method != verb::post) co_return errorReply(status::method_not_allowed, "EB11", "use POST");
         const DecodedForm form = decodeForm(body, key_);
         if (!form) co_return errorReply(status::bad_request, form.error == FormError::NotForm ? "EB1" : form.error == FormError::NotJsonObject ? "EB5" : "EB2", formErrorText(form.error));
-        co_return co_await wordLog(form.fields);
+        co_return co_await wordLog(form.fields, caller);
     }
 
     // "/<lang>/index.php"
@@ -294,24 +435,28 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
         rest = amp == std::string_view::npos ? std::string_view{} : rest.substr(amp + 1);
         if (pair.substr(0, 2) == "r=") route = urlDecode(pair.substr(2));
     }
+    // A route that acts for a player (changes or reveals the data of the form's "userId")
+    // runs only for that player's ID token. The joker pack route decides by the pack.
+    enum class Acting { No, ForPlayer, ForPlayerJoker };
     struct RouteEntry {
         std::string_view name;
         verb method;
         Handler handler;
+        Acting acting;
         // Its success means the form's "userId" is a registered player, who is online.
-        bool actsForPlayer = false;
+        bool countsOnline = false;
     };
     static const RouteEntry kRoutes[] = {
-        {"game/getActiveGame", verb::get, &App::getActiveGame},
-        {"game/getGameServerInfo", verb::get, &App::getGameServerInfo},
-        {"game/finish", verb::post, &App::finish, true},
-        {"game/scores", verb::post, &App::scores},
-        {"game/topScores", verb::post, &App::topScores},
-        {"profile/register", verb::post, &App::registerUser, true},
-        {"profile/getUser", verb::post, &App::getUser, true},
-        {"profile/updateUser", verb::post, &App::updateUser, true},
-        {"profile/useJoker", verb::post, &App::useJoker, true},
-        {"profile/getJokerPack", verb::post, &App::getJokerPack, true},
+        {"game/getActiveGame", verb::get, &App::getActiveGame, Acting::No},
+        {"game/getGameServerInfo", verb::get, &App::getGameServerInfo, Acting::No},
+        {"game/finish", verb::post, &App::finish, Acting::ForPlayer, true},
+        {"game/scores", verb::post, &App::scores, Acting::No},
+        {"game/topScores", verb::post, &App::topScores, Acting::ForPlayer},
+        {"profile/register", verb::post, &App::registerUser, Acting::ForPlayer, true},
+        {"profile/getUser", verb::post, &App::getUser, Acting::ForPlayer, true},
+        {"profile/updateUser", verb::post, &App::updateUser, Acting::ForPlayer, true},
+        {"profile/useJoker", verb::post, &App::useJoker, Acting::ForPlayerJoker, true},
+        {"profile/getJokerPack", verb::post, &App::getJokerPack, Acting::No},
     };
     const RouteEntry* entry = nullptr;
     for (const auto& e : kRoutes) {
@@ -322,7 +467,7 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
         co_return errorReply(status::method_not_allowed, "EB11",
                              entry->method == verb::get ? "use GET" : "use POST");
     }
-    if (method == verb::get) co_return co_await (this->*entry->handler)(*lang, json::object());
+    if (method == verb::get) co_return co_await (this->*entry->handler)(*lang, json::object(), caller);
 
     const DecodedForm form = decodeForm(body, key_);
     if (!form) {
@@ -333,9 +478,19 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
                                                                     : "EB5";
         co_return errorReply(status::bad_request, code, formErrorText(form.error));
     }
-    Reply reply = co_await (this->*entry->handler)(*lang, form.fields);
-    if (entry->actsForPlayer) countOnline(*lang, form.fields, reply);
+    Reply reply = co_await runRoute(entry->handler, entry->acting != Acting::No, entry->acting == Acting::ForPlayerJoker,
+                                    *lang, form.fields, caller);
+    if (entry->countsOnline) countOnline(*lang, form.fields, reply);
     co_return reply;
+}
+
+asio::awaitable<Reply> App::runRoute(Handler handler, bool actsForPlayer, bool jokerRoute, Language& lang,
+                                     const Form& form, const Caller& caller) {
+    // Checked before the route: one that acts for a player runs only for their ID token.
+    std::optional<Reply> refused;
+    if (actsForPlayer) refused = refuseUnlessPlayer(form, caller, jokerRoute);
+    if (refused) co_return *refused;
+    co_return co_await (this->*handler)(lang, form, caller);
 }
 
 void App::countOnline(Language& lang, const Form& form, const Reply& reply) {
@@ -350,7 +505,7 @@ void App::countOnline(Language& lang, const Form& form, const Reply& reply) {
 // ---------------------------------------------------------------------------------
 // Game routes
 
-asio::awaitable<Reply> App::getActiveGame(Language& lang, const Form&) {
+asio::awaitable<Reply> App::getActiveGame(Language& lang, const Form&, const Caller&) {
     const ActiveGame g = lang.schedule.active(nowMs());
     const auto data = lang.content.game(g.gameId);
     const json j = {{"gameInfo", {{"gameId", dec(g.gameId)}, {"timeLeft", dec(g.timeLeft)}, {"data", data->letters}}},
@@ -358,7 +513,7 @@ asio::awaitable<Reply> App::getActiveGame(Language& lang, const Form&) {
     co_return ok(j);
 }
 
-asio::awaitable<Reply> App::getGameServerInfo(Language& lang, const Form&) {
+asio::awaitable<Reply> App::getGameServerInfo(Language& lang, const Form&, const Caller&) {
     const json j = json::array({{{"onlineUsers", dec(lang.online.value())},
                                  {"lang", lang.code},
                                  {"gameTime", dec(kPlayMs / 1000)},
@@ -366,7 +521,7 @@ asio::awaitable<Reply> App::getGameServerInfo(Language& lang, const Form&) {
     co_return ok(j);
 }
 
-asio::awaitable<Reply> App::finish(Language& lang, const Form& form) {
+asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Caller&) {
     const std::int64_t arrival = nowMs();
     Field userId = field(form, "userId");
     Field scoreText = field(form, "score");
@@ -390,7 +545,7 @@ asio::awaitable<Reply> App::finish(Language& lang, const Form& form) {
     const std::string online = dec(lang.online.valueWith(userId.value));
     // The work is a named local, not a temporary inside the co_await expression: g++ 12
     // destroys such temporaries twice.
-    Writer::Work work = [l, user = userId.value, s = *score, g = *gameId, end, arrival, online](Db& db) -> Outcome {
+    Writer::Work work = [l, user = userId.value, s = *score, g = *gameId, arrival, online](Db& db) -> Outcome {
             if (g <= l->writerClosedThrough) {
                 return {errorReply(status::conflict, "EG1", "the game's scores are closed"), {}};
             }
@@ -398,27 +553,20 @@ asio::awaitable<Reply> App::finish(Language& lang, const Form& form) {
             if (!id) return {errorReply(status::not_found, "EG3", "unknown player"), {}};
             const Reply done = ok({{"okMessage", "score recorded"}, {"onlineUsers", online}});
             // One score per player and game: a repeated send is answered like the first.
-            if (db.exec("INSERT OR IGNORE INTO scores (lang, game_id, player_id, score, at_ms) VALUES (?, ?, ?, ?, ?)",
-                        l->code, g, *id, s, arrival) == 0) {
+            if (db.exec("INSERT OR IGNORE INTO scores (lang, game_id, player_id, score, at_ms, replay) "
+                        "VALUES (?, ?, ?, ?, ?, ?)",
+                        l->code, g, *id, s, arrival, std::int64_t{kWaiting}) == 0) {
                 return {done, {}};
             }
             db.exec("UPDATE players SET games_played = games_played + 1, total_score = total_score + ?, "
                     "top_score = max(top_score, ?) WHERE id = ?",
                     s, s, *id);
-            std::vector<std::pair<Period, std::int64_t>> improved;
-            for (int p = 0; p < kPeriodCount; ++p) {
-                const auto period = static_cast<Period>(p);
-                const std::int64_t key = periodKey(period, end);
-                if (db.exec("INSERT INTO period_best (lang, period, pkey, player_id, score, at_ms) VALUES (?, ?, ?, ?, ?, ?) "
-                            "ON CONFLICT DO UPDATE SET score = excluded.score, at_ms = excluded.at_ms "
-                            "WHERE excluded.score > period_best.score",
-                            l->code, std::int64_t{p}, key, *id, s, arrival) > 0) {
-                    improved.emplace_back(period, key);
-                }
-            }
-            return {done, [l, improved, id = *id, s, arrival] {
-                        for (const auto& [period, key] : improved) l->boards.update(period, key, id, s, arrival);
-                    }};
+            // Ranked once a word log of the player's game replays to it; the log may come
+            // first or after.
+            Query log = db.query("SELECT 1 FROM word_logs WHERE lang = ? AND game_id = ? AND user_id = ? AND replay_score = ?",
+                                 l->code, dec(g), user, s);
+            if (!log.next()) return {done, {}};
+            return {done, rankScore(db, l, g, *id, s, arrival)};
     };
     Reply reply = co_await writer_->submit(std::move(work), asio::use_awaitable);
     co_return reply;
@@ -428,8 +576,8 @@ std::string App::rankingJson(Db& db, Language& lang, std::int64_t gameId) const 
     std::string out = "[";
     Query q = db.query(
         "SELECT p.name, s.score FROM scores s JOIN players p ON p.id = s.player_id "
-        "WHERE s.lang = ? AND s.game_id = ? ORDER BY s.score DESC, s.at_ms, s.player_id LIMIT ?",
-        lang.code, gameId, std::int64_t{config_.rankingCap});
+        "WHERE s.lang = ? AND s.game_id = ? AND s.replay = ? ORDER BY s.score DESC, s.at_ms, s.player_id LIMIT ?",
+        lang.code, gameId, std::int64_t{kReplayed}, std::int64_t{config_.rankingCap});
     std::int64_t pos = 0;
     while (q.next()) {
         if (pos > 0) out += ',';
@@ -441,7 +589,7 @@ std::string App::rankingJson(Db& db, Language& lang, std::int64_t gameId) const 
     return out;
 }
 
-asio::awaitable<Reply> App::scores(Language& lang, const Form& form) {
+asio::awaitable<Reply> App::scores(Language& lang, const Form& form, const Caller&) {
     Field gameText = field(form, "gameId");
     if (gameText.error) co_return *gameText.error;
     const auto gameId = decimal(gameText.value, std::numeric_limits<std::int32_t>::max());
@@ -451,8 +599,9 @@ asio::awaitable<Reply> App::scores(Language& lang, const Form& form) {
         co_return errorReply(status::conflict, "EG2", "the game has not ended");
     }
     // Waits for the closing of the submission window when asked early.
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(end + config_.finishWindowSeconds * 1000LL + 5000 - nowMs());
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::milliseconds(serverClock().wallSpanMs(end + config_.finishWindowSeconds * 1000LL + 5000 - nowMs()));
     for (;;) {
         if (auto body = lang.rankings.reply(*gameId, lang.schedule.active(nowMs()).timeLeft)) {
             Reply r;
@@ -485,7 +634,7 @@ asio::awaitable<Reply> App::scores(Language& lang, const Form& form) {
     }
 }
 
-asio::awaitable<Reply> App::topScores(Language& lang, const Form& form) {
+asio::awaitable<Reply> App::topScores(Language& lang, const Form& form, const Caller&) {
     Field userId = field(form, "userId");
     Field type = field(form, "scoreType");
     for (Field* f : {&userId, &type}) {
@@ -514,20 +663,21 @@ asio::awaitable<Reply> App::topScores(Language& lang, const Form& form) {
 // ---------------------------------------------------------------------------------
 // Profile routes
 
-asio::awaitable<Reply> App::registerUser(Language& lang, const Form& form) {
+asio::awaitable<Reply> App::registerUser(Language& lang, const Form& form, const Caller&) {
     Field userId = field(form, "userId");
     if (userId.error) co_return *userId.error;
     if (!printableAscii(userId.value)) co_return malformed("userId");
-    // The candidate sign-in registers without a build version; only the start-up
-    // registration is held to the minimum.
-    if (form.contains("buildVersion")) {
-        Field build = field(form, "buildVersion");
-        if (build.error) co_return *build.error;
-        const auto version = decimal(build.value, std::numeric_limits<std::int32_t>::max());
-        if (!version) co_return malformed("buildVersion");
-        if (*version < config_.minBuildVersion) {
-            co_return errorReply(status::forbidden, "EP25", "a newer version of the app is required");
-        }
+    // Every registration is held to the minimum version: one without a version is an
+    // app too old to send it.
+    if (!form.contains("buildVersion")) {
+        co_return errorReply(status::forbidden, "EP25", "a newer version of the app is required");
+    }
+    Field build = field(form, "buildVersion");
+    if (build.error) co_return *build.error;
+    const auto version = decimal(build.value, std::numeric_limits<std::int32_t>::max());
+    if (!version) co_return malformed("buildVersion");
+    if (*version < config_.minBuildVersion) {
+        co_return errorReply(status::forbidden, "EP25", "a newer version of the app is required");
     }
     if (config_.maintenance) co_return errorReply(status::service_unavailable, "EP26", config_.errorMessageEP26);
 
@@ -587,7 +737,7 @@ asio::awaitable<Reply> App::registerUser(Language& lang, const Form& form) {
     co_return reply;
 }
 
-asio::awaitable<Reply> App::getUser(Language&, const Form& form) {
+asio::awaitable<Reply> App::getUser(Language&, const Form& form, const Caller&) {
     Field userId = field(form, "userId");
     if (userId.error) co_return *userId.error;
     // "EP3" and "EP5" come with status 200: the sign-in shows their own texts only for
@@ -606,7 +756,7 @@ asio::awaitable<Reply> App::getUser(Language&, const Form& form) {
     co_return ok({{"errorCode", "EP5"}, {"errorMessage", "statistics are not available"}});
 }
 
-asio::awaitable<Reply> App::updateUser(Language&, const Form& form) {
+asio::awaitable<Reply> App::updateUser(Language&, const Form& form, const Caller&) {
     Field userId = field(form, "userId");
     if (userId.error) co_return *userId.error;
     const auto nameIt = form.find("userName");
@@ -626,7 +776,7 @@ asio::awaitable<Reply> App::updateUser(Language&, const Form& form) {
     co_return reply;
 }
 
-asio::awaitable<Reply> App::useJoker(Language&, const Form& form) {
+asio::awaitable<Reply> App::useJoker(Language&, const Form& form, const Caller&) {
     Field userId = field(form, "userId");
     Field type = field(form, "type");
     for (Field* f : {&userId, &type}) {
@@ -656,7 +806,7 @@ asio::awaitable<Reply> App::useJoker(Language&, const Form& form) {
     co_return reply;
 }
 
-asio::awaitable<Reply> App::getJokerPack(Language&, const Form& form) {
+asio::awaitable<Reply> App::getJokerPack(Language&, const Form& form, const Caller& caller) {
     Field userId = field(form, "userId");
     Field kindText = field(form, "enum");
     Field transId = field(form, "transId");
@@ -667,54 +817,148 @@ asio::awaitable<Reply> App::getJokerPack(Language&, const Form& form) {
     if (!kind || (*kind != 1 && *kind != 8)) {
         co_return jsonReply(status::bad_request, json({{"errCode", "EJ2"}, {"errorMessage", "unknown pack"}}).dump());
     }
-    const std::int64_t reward = *kind == 1 ? config_.videoPackReward : config_.referralReward;
-    Writer::Work work = [user = userId.value, trans = transId.value, kind = *kind, reward](Db& db) -> Outcome {
+    std::string friendUid;
+    if (*kind == 8)
+        if (auto bad = tokenOwner(form, friendUid)) co_return *bad;
+    Writer::Work work = *kind == 8 ? referralWork(userId.value, transId.value, friendUid)
+                                   : videoPackWork(userId.value, transId.value, caller);
+    Reply reply = co_await writer_->submit(std::move(work), asio::use_awaitable);
+    co_return reply;
+}
+
+std::optional<Reply> App::tokenOwner(const Form& form, std::string& uid) const {
+    Field token = field(form, "idToken", 4096);
+    if (token.error) return token.error;
+    const auto claims = auth_->verifyIdToken(token.value);
+    if (!claims) return errorReply(status::unauthorized, "EJ3", "the ID token is not valid");
+    uid = claims->uid;
+    return std::nullopt;
+}
+
+// A video pack is the player's own, against the advertising network's receipt, at most
+// videoPacksPerDay a day.
+Writer::Work App::videoPackWork(std::string user, std::string trans, Caller caller) const {
+    return [user = std::move(user), trans = std::move(trans), caller = std::move(caller), network = ads_.get(),
+            reward = std::int64_t{config_.videoPackReward},
+            perDay = std::int64_t{config_.videoPacksPerDay}](Db& db) mutable -> Outcome {
+            const std::int64_t kind = 1;
+            VideoReceipt receipt = videoReceipt(*network, caller, user, trans);
+            if (receipt.refused) return {std::move(*receipt.refused), {}};
+            trans = std::move(receipt.key);
             auto p = loadPlayer(db, user);
             if (!p) return {jsonReply(status::not_found, json({{"errCode", "EJ1"}, {"errorMessage", "unknown player"}}).dump()), {}};
             const std::int64_t now = nowMs() / 1000;
-            // A transaction id is granted once; a repeat (a retried request, the same
-            // device again) answers without granting.
+            if (!packTaken(db, trans) && videoPacksToday(db, p->id, now) >= perDay) {
+                return {jsonReply(status::too_many_requests,
+                                  json({{"errCode", "EJ4"}, {"errorMessage", "no more video packs today"}}).dump()),
+                        {}};
+            }
+            // A receipt is granted once; a repeat (a retried request) answers without
+            // granting.
             const bool fresh = db.exec("INSERT OR IGNORE INTO joker_packs (trans_id, player_id, kind, at) VALUES (?, ?, ?, ?)",
                                        trans, p->id, kind, now) > 0;
             if (fresh) {
                 addEach(*p, reward);
                 saveJokers(db, *p);
-                if (kind == 8) {
-                    db.exec("UPDATE players SET referrals_pending = referrals_pending + 1, "
-                            "referral_gift_pending = referral_gift_pending + ? WHERE id = ?",
-                            reward, p->id);
-                }
             }
-            // The referral is reported by the friend's device: it learns nothing of the
-            // referrer's stock.
-            if (kind == 8) return {ok({{"okMessage", fresh ? "referral counted" : "already counted"}}), {}};
             return {ok({{"okMessage", fresh ? "pack granted" : "already granted"}, {"userInfo", jokerInfo(*p, now)}}), {}};
     };
-    Reply reply = co_await writer_->submit(std::move(work), asio::use_awaitable);
-    co_return reply;
+}
+
+// A friend's device reports that it was opened through the referrer's invitation link;
+// friendUid is the account on that device. The referrer is credited only as
+// links::referralRefusal allows: once per new account made through the link's first
+// opening on that device, within the day's limit. The reply is the same kind of success
+// either way, so the device does not try again; the friend learns nothing of the
+// referrer's stock.
+Writer::Work App::referralWork(std::string referrer, std::string device, std::string friendUid) const {
+    return [referrer = std::move(referrer), device = std::move(device), friendUid = std::move(friendUid),
+            reward = std::int64_t{config_.referralReward}, &rules = config_.links](Db& db) -> Outcome {
+            auto p = loadPlayer(db, referrer);
+            if (!p) return {jsonReply(status::not_found, json({{"errCode", "EJ1"}, {"errorMessage", "unknown player"}}).dump()), {}};
+            const std::int64_t now = nowMs() / 1000;
+            const std::int64_t today = periodKey(Period::Day, now * 1000);
+            if (const auto refusal = links::referralRefusal(db, rules, referrer, p->id, friendUid, device, today)) {
+                return {ok({{"okMessage", "referral not counted"}, {"counted", false}, {"reason", *refusal}}), {}};
+            }
+            links::recordReferral(db, friendUid, p->id, device, now, today);
+            addEach(*p, reward);
+            saveJokers(db, *p);
+            db.exec("UPDATE players SET referrals_pending = referrals_pending + 1, "
+                    "referral_gift_pending = referral_gift_pending + ? WHERE id = ?",
+                    reward, p->id);
+            return {ok({{"okMessage", "referral counted"}, {"counted", true}}), {}};
+    };
 }
 
 // ---------------------------------------------------------------------------------
 // Word log
 
-asio::awaitable<Reply> App::wordLog(const Form& form) {
+asio::awaitable<Reply> App::wordLog(const Form& form, const Caller& caller) {
     Field data = field(form, "data", kMaxWordLogField);
     if (data.error) co_return *data.error;
     const engine::JsonParse parsed = engine::parseJson(data.value, engine::JsonShape::Object);
     if (!parsed) co_return malformed("data");
     const json& log = parsed.value;
-    const auto member = [&](const char* name) {
+    const auto text = [&](const char* name) {
         const auto it = log.find(name);
-        return it != log.end() && it->is_string() ? logLine(it->get<std::string>()) : std::string();
+        return it != log.end() && it->is_string() ? it->get<std::string>() : std::string();
     };
-    const std::string user = member("user_id");
-    const std::string game = member("game_id");
-    const std::string lang = member("lang");
-    Writer::Work work = [user, game, lang, body = std::move(data.value)](Db& db) -> Outcome {
-            // One log per player and game: the first stays, a repeat is answered like it.
-            db.exec("INSERT OR IGNORE INTO word_logs (at, user_id, game_id, lang, body) VALUES (?, ?, ?, ?, ?)",
-                    nowMs() / 1000, user, game, lang, body);
-            return {ok({{"okMessage", "logged"}}), {}};
+    // The log speaks for the player it names: it decides whether their score is ranked.
+    if (auto refused = refuseStranger(caller, text("user_id"), false)) co_return *refused;
+    const std::string user = logLine(text("user_id"));
+    const std::string game = logLine(text("game_id"));
+    const std::string code = logLine(text("lang"));
+
+    // Replayed here, off the writer: what the log sums to when it replays. Only a log of
+    // a game whose window is open counts.
+    Language* l = language(code);
+    const auto gameId = decimal(game, std::numeric_limits<std::int32_t>::max());
+    std::optional<std::int64_t> replayed;
+    if (l != nullptr && gameId && dec(*gameId) == game) {
+        const std::int64_t now = nowMs();
+        const std::int64_t end = l->schedule.endMs(*gameId);
+        if (now >= end - config_.finishEarlySeconds * 1000LL && now <= end + config_.finishWindowSeconds * 1000LL) {
+            const auto words = loggedWords(log);
+            const words::Replay r =
+                words ? words::replayWordLog(words::letterTable(l->code), l->content.game(*gameId)->letters,
+                                             [l](std::string_view w) { return l->dictionary.containsWord(w); }, *words)
+                      : words::Replay{false, 0, "records that are not the word log's"};
+            if (r.ok) {
+                replayed = r.score;
+            } else {
+                std::cerr << "qor-server: a word log of game " << *gameId << " (" << l->code
+                          << ") does not replay: " << logLine(r.why) << '\n';
+            }
+        }
+    }
+    Writer::Work work = [l, user, game, code, gameId, replayed, body = std::move(data.value)](Db& db) -> Outcome {
+            const std::int64_t at = nowMs() / 1000;
+            // One log per player and game: the first stays, a repeat is answered like it
+            // and decides nothing.
+            if (!replayed) {
+                db.exec("INSERT OR IGNORE INTO word_logs (at, user_id, game_id, lang, body) VALUES (?, ?, ?, ?, ?)", at,
+                        user, game, code, body);
+                return {ok({{"okMessage", "logged"}}), {}};
+            }
+            const int added = db.exec("INSERT OR IGNORE INTO word_logs (at, user_id, game_id, lang, body, replay_score) "
+                                      "VALUES (?, ?, ?, ?, ?, ?)",
+                                      at, user, game, code, body, *replayed);
+            const Reply done = ok({{"okMessage", "logged"}});
+            if (added == 0) return {done, {}};
+            if (*gameId <= l->writerClosedThrough) return {done, {}};
+            const auto id = playerId(db, user);
+            if (!id) return {done, {}};
+            // The player's score, sent before its log, is ranked now.
+            std::int64_t scoredAt = 0;
+            {
+                Query q = db.query("SELECT at_ms FROM scores WHERE lang = ? AND game_id = ? AND player_id = ? AND score = ? "
+                                   "AND replay = ?",
+                                   l->code, *gameId, *id, *replayed, std::int64_t{kWaiting});
+                if (!q.next()) return {done, {}};
+                scoredAt = q.integer(0);
+            }
+            return {done, rankScore(db, l, *gameId, *id, *replayed, scoredAt)};
     };
     Reply reply = co_await writer_->submit(std::move(work), asio::use_awaitable);
     co_return reply;
@@ -758,7 +1002,7 @@ asio::awaitable<void> App::closeGames(Language& lang) {
         const std::int64_t closeAt = lang.schedule.endMs(gameId) + config_.finishWindowSeconds * 1000LL;
         const std::int64_t wait = closeAt - nowMs();
         if (wait > 0) {
-            timer.expires_after(std::chrono::milliseconds(std::min<std::int64_t>(wait, 60'000)));
+            timer.expires_after(std::chrono::milliseconds(std::min<std::int64_t>(serverClock().wallSpanMs(wait), 60'000)));
             boost::system::error_code ec;
             co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
             if (ec) co_return;
@@ -769,10 +1013,25 @@ asio::awaitable<void> App::closeGames(Language& lang) {
         Language* l = &lang;
         Writer::Work work = [this, l, gameId](Db& db) -> Outcome {
                 l->writerClosedThrough = std::max(l->writerClosedThrough, gameId);
+                // Scores still waiting for a word log that replays are left out, marked by why.
+                const int noReplay = db.exec(
+                    "UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND replay = ? AND EXISTS ("
+                    "SELECT 1 FROM word_logs w JOIN players p ON p.user_id = w.user_id "
+                    "WHERE p.id = scores.player_id AND w.lang = scores.lang AND w.game_id = ?)",
+                    std::int64_t{kNoReplay}, l->code, gameId, std::int64_t{kWaiting}, dec(gameId));
+                const int noLog = db.exec("UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND replay = ?",
+                                          std::int64_t{kNoWordLog}, l->code, gameId, std::int64_t{kWaiting});
                 std::string text = rankingJson(db, *l, gameId);
-                return {ok(json::object()), [l, gameId, text = std::move(text)]() mutable {
+                return {ok(json::object()), [l, gameId, noLog, noReplay, text = std::move(text)]() mutable {
                             l->rankings.publish(gameId, std::move(text));
                             l->closedThrough = gameId;
+                            if (noLog + noReplay == 0) return;
+                            l->leftOutNoLog += noLog;
+                            l->leftOutNoReplay += noReplay;
+                            std::cerr << "qor-server: game " << gameId << " (" << l->code << "): " << noLog + noReplay
+                                      << " scores left out of the ranking, " << noLog << " without a word log and "
+                                      << noReplay << " whose word log does not replay; since the start "
+                                      << l->leftOutNoLog + l->leftOutNoReplay << '\n';
                         }};
         };
         const Reply r = co_await writer_->submit(std::move(work), asio::use_awaitable);

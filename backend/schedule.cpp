@@ -1,6 +1,7 @@
 #include "schedule.h"
 
 #include <chrono>
+#include <cmath>
 
 namespace backend {
 
@@ -40,9 +41,31 @@ std::int64_t periodKey(Period p, std::int64_t unixMs) {
     return 0;
 }
 
-std::int64_t nowMs() {
+namespace {
+
+ServerClock g_clock;
+
+}  // namespace
+
+std::int64_t ServerClock::serverMs(std::int64_t wallMs) const {
+    if (rate == 1) return wallMs;
+    return anchorMs + static_cast<std::int64_t>(static_cast<double>(wallMs - anchorMs) * rate);
+}
+
+std::int64_t ServerClock::wallSpanMs(std::int64_t serverSpanMs) const {
+    if (rate == 1) return serverSpanMs;
+    return static_cast<std::int64_t>(std::ceil(static_cast<double>(serverSpanMs) / rate));
+}
+
+std::int64_t wallMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
+
+void setClockRate(double rate) { g_clock = {wallMs(), rate}; }
+
+const ServerClock& serverClock() { return g_clock; }
+
+std::int64_t nowMs() { return g_clock.serverMs(wallMs()); }
 
 }  // namespace backend

@@ -37,6 +37,25 @@ inline constexpr int kPeriodCount = 4;
 // year 0, and one key for all time.
 [[nodiscard]] std::int64_t periodKey(Period p, std::int64_t unixMs);
 
+// The server's clock. At rate 1 it is the wall clock; at rate R (tests and demos) it
+// starts at the wall clock's time when the rate is set and runs R times faster, so the
+// same 150 s and 30 s of the schedule pass in 1/R of the time.
+struct ServerClock {
+    std::int64_t anchorMs = 0;  // Wall time at which the two clocks agreed
+    double rate = 1;
+    [[nodiscard]] std::int64_t serverMs(std::int64_t wallMs) const;
+    // A span of the server's clock as a span of the wall clock (timers wait in wall time).
+    [[nodiscard]] std::int64_t wallSpanMs(std::int64_t serverSpanMs) const;
+};
+
+// Sets the rate of the process's server clock; call before the server runs.
+void setClockRate(double rate);
+[[nodiscard]] const ServerClock& serverClock();
+
+// Now on the server's clock, in Unix milliseconds.
 [[nodiscard]] std::int64_t nowMs();
+// Now on the wall clock, whatever the server's clock rate (lifetimes of tokens, the
+// length of a video).
+[[nodiscard]] std::int64_t wallMs();
 
 }  // namespace backend

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include "auth/schema.h"
+#include "links.h"
 
 namespace backend {
 
@@ -69,10 +70,21 @@ CREATE TABLE word_logs (
 );
 )sql",
     auth::kSchema,
-    // One word log per player and game (the first kept), found by age for the clean-up.
+    links::kSchema,
+    // A score is ranked once its word log replays to it; scores ranked before the check
+    // keep their place. Video packs are counted per player and day.
     R"sql(
-DELETE FROM word_logs WHERE id NOT IN (SELECT min(id) FROM word_logs GROUP BY user_id, game_id, lang);
-CREATE UNIQUE INDEX word_logs_once ON word_logs (user_id, game_id, lang);
+ALTER TABLE scores ADD COLUMN replay INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE word_logs ADD COLUMN replay_score INTEGER;
+CREATE INDEX word_logs_by_player ON word_logs (lang, game_id, user_id);
+CREATE INDEX joker_packs_by_player ON joker_packs (player_id, kind, at);
+)sql",
+    // One word log per player and game (the first kept), found by age for the clean-up;
+    // the unique index finds a player's log as the one before it did.
+    R"sql(
+DELETE FROM word_logs WHERE id NOT IN (SELECT min(id) FROM word_logs GROUP BY lang, game_id, user_id);
+DROP INDEX word_logs_by_player;
+CREATE UNIQUE INDEX word_logs_once ON word_logs (lang, game_id, user_id);
 CREATE INDEX word_logs_by_age ON word_logs (at);
 )sql",
 };

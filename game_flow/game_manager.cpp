@@ -11,7 +11,9 @@
 #include "accounts/login_manager.h"
 #include "ads_referral/ad_script.h"
 #include "jokers/joker_manager.h"
+#include "letter_play/letter_queue.h"
 #include "localization/localization_manager.h"
+#include "platform/dynamic_links.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/prefs.h"
@@ -24,7 +26,6 @@
 #include "screens/popup_panel.h"
 #include "screens/tooltip_manager.h"
 
-#include <charconv>
 
 namespace {
 
@@ -53,28 +54,14 @@ void hideBanner() {
     if (auto* a = GameManager::ads.get()) a->hideBanner();
 }
 
-// A reply member that arrives as decimal text (or, leniently, as a number).
-std::optional<std::string> textMember(const nlohmann::json& j) {
-    if (j.is_string()) return j.get<std::string>();
-    if (j.is_number_integer()) return std::to_string(j.get<long long>());
-    return std::nullopt;
-}
-
-std::optional<int> intFromText(const std::string& s) {
-    int v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
-    return v;
-}
-
 } // namespace
 
 // --- [creation] -------------------------------------------------------------------------
 
 void GameManager::resetStatics() {
     resetRecord();
+    LetterQueue::gameId.clear();
     Instance = nullptr;
-    ads = nullptr;
 }
 
 void GameManager::awake() {
@@ -86,13 +73,17 @@ void GameManager::awake() {
     plat.setNeverSleep(true);
     plat.setTargetFrameRate(60);
 
-    const auto& app = engine::app();
-    const float aspect = app.screenHeight() > 0 ? float(app.screenWidth()) / float(app.screenHeight()) : 1.7777778f;
+    // The proportions of the camera's picture: with the scene's 16:9 camera the factor is 1
+    // at any shape of screen, so the queue keeps its spacing inside the bars.
+    const engine::Rect picture = engine::app().viewport();
+    const float aspect = picture.h > 0 ? picture.w / picture.h : 1.7777778f;
     cameraScaleParam = aspect / 1.7777778f;
     if (cameraScaleParam > 1) cameraScaleParam = 1;
 
     ads = getComponent<AdScript>();
     if (ads) ads->premium = !(LoginManager::login ? LoginManager::login->adsStatus : true);
+    // The joker reports and the video reward go out for the signed-in player.
+    JokerManager::signedInUser = [] { return LoginManager::userId; };
 
     const int sound = prefs.getInt("soundOn", -1);
     if (sound == 1) {
@@ -131,6 +122,14 @@ void GameManager::publishValues() {
     e.publish("GameManager.gameTime", [] { return nlohmann::json(gameTime); });
     e.publish("GameManager.queueString", [] { return nlohmann::json(queueString); });
     e.publish("GameManager.gameId", [] { return nlohmann::json(gameId); });
+    e.publish("GameManager.rank", [] { return nlohmann::json(rank); });
+    e.publish("GameManager.isEstimadedRank", [] { return nlohmann::json(isEstimadedRank); });
+    e.publish("GameManager.scoreTableScore", [] { return nlohmann::json(scoreTableScore); });
+    e.publish("GameManager.showScoreWaitTime", [] { return nlohmann::json(showScoreWaitTime); });
+    e.publish("GameManager.waitForGameTime", [] { return nlohmann::json(waitForGameTime); });
+    e.publish("GameManager.isLastSeconds", [] { return nlohmann::json(isLastSeconds); });
+    e.publish("GameManager.scoreState", [] { return nlohmann::json(static_cast<int>(scoreState)); });
+    e.publish("GameManager.scoreStateFinished", [] { return nlohmann::json(static_cast<int>(scoreStateFinished)); });
     e.publish("popup", [] {
         auto* gm = Instance.get();
         if (!gm || !gm->ispopupPanelOpen || !gm->popupPanel) return nlohmann::json();
@@ -155,6 +154,9 @@ void GameManager::update() {
     switch (gameState) {
         case MAIN_MENU:
             if (isInit) {
+                // A game sent home from elsewhere (a refused joker) ends here.
+                stopRoutine("playGame");
+                stopRoutine("playGameSingle");
                 hideBanner();
                 scoreState = DAY;
                 changeMenu(0);
@@ -293,7 +295,7 @@ void GameManager::changeMenu(int toScene) {
         switch (toScene) {
             case 0: m->toMenu(); break;
             case 1: m->toGame(); break;
-            case 2: m->menuToWait(); break;
+            case 2: m->toWait(); break;
             case 3: m->gameToSendScore(); break;
             case 4: m->SendToShowScore(); break;
             case 5: m->menuToAllScores(); break;
@@ -374,6 +376,11 @@ void GameManager::checkBackButton(GameStates toState, bool hasConfirm, std::opti
 engine::Routine GameManager::changeScene(std::string sceneName) {
     isInit = false;
     co_await engine::loadSceneAsync("Loading");
+    // A popup open before the load went with its scene.
+    if (!popupPanel) {
+        ispopupPanelOpen = false;
+        isMarketPopupPanelOpen = false;
+    }
 
     const double t = engine::time().time;
     changeMenu(1);
@@ -444,19 +451,11 @@ engine::Routine GameManager::resumeGame() {
         showLocalisedMessage("connection_failed");
     } else {
         disableLoading();
-        std::optional<std::string> id;
-        std::optional<int> left;
-        const nlohmann::json& r = reply.json;
-        if (r.is_object() && r.contains("gameInfo") && r["gameInfo"].is_object()) {
-            const auto& info = r["gameInfo"];
-            if (info.contains("gameId")) id = textMember(info["gameId"]);
-            if (info.contains("timeLeft"))
-                if (auto text = textMember(info["timeLeft"])) left = intFromText(*text);
-        }
-        if (id && *id == gameId && left) {
+        const std::optional<ActiveGame> active = ActiveGame::of(reply.json);
+        if (active && active->gameId == gameId) {
             timeSinceLevelLoad = 0;
             gameTime = 0;
-            timeLeft = *left;
+            timeLeft = active->timeLeft;
             co_return;
         }
         showLocalisedMessage("popup_message_resume_game_finished");

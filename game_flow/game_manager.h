@@ -20,12 +20,9 @@
 #include <string>
 #include <vector>
 
-class AdScript;
-
 class GameManager : public engine::Behaviour<GameManager>, public GameRecord {
 public:
     static inline engine::Ref<GameManager> Instance;
-    static inline engine::Ref<AdScript> ads;
 
     // --- Per-instance fields ---------------------------------------------------------
     std::string language = "tr";
@@ -60,6 +57,18 @@ public:
     void showAchievements();
 
     // --- Online game and profile (game_manager_online.cpp) ---------------------------
+    // The members of a "game/getActiveGame" reply that the sequences read.
+    struct ActiveGame {
+        std::string gameId;
+        int timeLeft = 0;
+        std::string data;
+        nlohmann::json wordInfo;
+        // None when the reply lacks the game's id or its time left.
+        [[nodiscard]] static std::optional<ActiveGame> of(const nlohmann::json& reply);
+    };
+    // The share text with every "{{score}}" filled in.
+    [[nodiscard]] static std::string fillScore(std::string text, int score);
+
     engine::Routine startGame();
     engine::Routine waitForGame();
     engine::Routine playGame();
@@ -67,6 +76,10 @@ public:
     engine::Routine sendWords();
     engine::Routine showScores();
     engine::Routine showProfile();
+    // The nested steps of both kinds of game: the clock with its last 10 s, and the word
+    // log sorted by points, best first.
+    engine::Routine playUntilTimeUp();
+    static void sortWordsByPoints();
 
     // --- Practice game and final score (game_manager_practice.cpp) -------------------
     void startSoloGame();
@@ -106,6 +119,14 @@ public:
 
 private:
     void publishValues();
+    // The next game from the server into the record (id, letters, words); none in out
+    // after the failure path (the message, the main menu).
+    engine::Routine takeNextGame(std::optional<ActiveGame>* out);
+    // Into the next game, whose reply came replyAt on the frame clock with replyTimeLeft;
+    // false when it had started too long ago and the waiting room takes the player.
+    bool enterGame(int replyTimeLeft, float replyAt);
+    // The game the letter queue dealt, under which its score and words are sent.
+    [[nodiscard]] std::string playedGameId();
     engine::Routine requestWithForm(std::string action, FormFields form, RequestTypes type, bool hasLoading,
                                     int maxTry, Reply* out);
     // own: null for the shared carrier; out: where the reply also goes, or null.

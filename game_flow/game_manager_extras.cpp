@@ -2,10 +2,13 @@
 #include "game_flow/game_manager.h"
 
 #include "accounts/login_manager.h"
+#include "platform/auth_service.h"
 #include "platform/log.h"
+#include "platform/platform.h"
 #include "platform/services.h"
 #include "screens/popup_message_manager.h"
 #include "server/http_req.h"
+#include "server/referral_link.h"
 
 engine::Routine GameManager::showAllScores(std::string type, bool hasLoading) {
     isInit = false;
@@ -30,26 +33,49 @@ void GameManager::toTutorial() {
     timeSinceLevelLoad = 0;
     queueString = "ABCDEFG";
     timeLeft = 150;
+    // The tutorial has no time limit: its clock stays at the full time, whatever the last
+    // game left behind.
+    gameTime = 0;
     changeMenu(8);
 }
 
 void GameManager::OnDynamicLink(const std::string& url) {
-    std::string id;
-    const auto q = url.find('?');
-    if (q != std::string::npos && url.find('=') != std::string::npos) {
-        const auto end = url.find('?', q + 1);
-        const std::string query = url.substr(q + 1, end == std::string::npos ? std::string::npos : end - q - 1);
-        const auto eq = query.find('=');
-        if (eq != std::string::npos && query.substr(0, eq) == "refId") {
-            const auto eq2 = query.find('=', eq + 1);
-            id = query.substr(eq + 1, eq2 == std::string::npos ? std::string::npos : eq2 - eq - 1);
-        }
-    }
+    const std::string id = referrerIdOf(url);
     if (!id.empty()) startRoutine("sendRevardedRefJoker", sendRevardedRefJoker(id));
 }
 
 engine::Routine GameManager::sendRevardedRefJoker(std::string id) {
-    // Reported on a request object of its own with the referral links.
-    engine::logWarn("referral by {} not reported: reporting comes with the referral links", id);
-    co_return;
+    // The server credits a referral only for the account on this device, which its ID
+    // token stands for: a fresh one from the authentication service (the one of the
+    // sign-in may have expired meanwhile). Without a signed-in account nothing is reported.
+    struct Asked {
+        bool done = false;
+        std::string token;
+    };
+    auto asked = std::make_shared<Asked>();
+    engine::auth().getIdToken(false, [asked](const engine::AuthResult<std::string>& r) {
+        if (r.ok()) asked->token = *r.value;
+        asked->done = true;
+    });
+    Asked* a = asked.get();
+    co_await engine::until([a] { return a->done; });
+    const std::string token = a->token.empty() ? LoginManager::idToken : a->token;
+    if (token.empty()) {
+        engine::logInfo("invitation link received without a signed-in account: no referral reported");
+        co_return;
+    }
+    auto* factory = HttpMultiManager::instance.get();
+    HttpReqMulti* carrier = factory ? factory->createReqObject() : nullptr;
+    if (!carrier) {
+        engine::logError("no request object to report a referral with");
+        co_return;
+    }
+    const engine::ObjRef held(&carrier->object());
+    carrier->addPostField("userId", id, true);
+    carrier->addPostField("enum", "8", false);
+    carrier->addPostField("transId", "dev_" + engine::platform().deviceId(), false);
+    carrier->addPostField("idToken", token, false);
+    // Error replies and failures lead to the next try; the reply is not read.
+    (void)co_await postTries(carrier, "profile/getJokerPack", /*anyReplyEnds=*/false);
+    if (held) held->destroy();
 }

@@ -4,27 +4,19 @@
 
 #include "accounts/login_manager.h"
 #include "achievements/achievement_manager.h"
-#include "jokers/joker_manager.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/services.h"
 #include "screens/popup_message_manager.h"
+#include "server/http_req.h"
 #include "words/word_info.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace {
 
 // Server numbers arrive as decimal text; anything else counts as 0.
-int intOf(const nlohmann::json& j) {
-    if (j.is_number_integer()) return j.get<int>();
-    if (!j.is_string()) return 0;
-    const auto s = j.get<std::string>();
-    int v = 0;
-    std::from_chars(s.data(), s.data() + s.size(), v);
-    return v;
-}
+int intOf(const nlohmann::json& j) { return replyInt(j).value_or(0); }
 
 const nlohmann::json* scoreList(const nlohmann::json& reply) {
     if (!reply.is_object()) return nullptr;
@@ -55,20 +47,11 @@ engine::Routine GameManager::playGameSingle() {
     isInit = false;
     if (auto* ach = AchievementManager::instance.get()) ach->GameStart(gameId);
 
-    isLastSeconds = false;
-    const double d = timeLeft - timeSinceLevelLoad - 10;
-    if (d >= 0) co_await engine::seconds(d);
+    co_await playUntilTimeUp();
 
-    isLastSeconds = true;
-    co_await engine::seconds(timeLeft - timeSinceLevelLoad);
-
-    isLastSeconds = false;
-    if (auto* j = JokerManager::jokers.get()) j->deactivateHoldComboBarJoker();
     if (!calcFinalScore()) co_return;
     if (auto* ach = AchievementManager::instance.get()) ach->ProcessGame(gameId, score);
-
-    auto& list = writtenWords.words;
-    std::stable_sort(list.begin(), list.end(), [](const WordInfo& a, const WordInfo& b) { return a.pts > b.pts; });
+    sortWordsByPoints();
     isScoreRefreshed = true;
     changeMenu(11);
     gameState = SHOW_SINGLE_SCORE;

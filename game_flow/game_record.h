@@ -17,6 +17,8 @@
 enum class GameModes : std::int32_t { SINGLE = 0, MULTI = 1 };
 enum class AchievementStates : std::int32_t { DAILY = 0, ACHIEVEMENTS = 1 };
 
+class AdScript;
+
 class GameRecord {
 public:
     // Unscoped so that states compare directly with the screen codes (plain ints).
@@ -67,6 +69,8 @@ public:
     static inline bool isScoreRefreshed = false;
     static inline nlohmann::json profileInfo;
     static inline int loginChainDay = 3;
+    // The advertising component on the controller's object.
+    static inline engine::Ref<AdScript> ads;
     static inline bool isMenuChanged = false;
     static inline WordInfoList writtenWords;
     static inline nlohmann::json randomWords;
@@ -109,6 +113,7 @@ public:
         isScoreRefreshed = false;
         profileInfo = nullptr;
         loginChainDay = 3;
+        ads = nullptr;
         isMenuChanged = false;
         randomWords = nullptr;
         cameraScaleParam = 1;

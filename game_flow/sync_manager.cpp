@@ -5,12 +5,28 @@
 #include "localization/localization_manager.h"
 #include "platform/platform.h"
 #include "platform/prefs.h"
+#include "screens/market_popup.h"
 #include "server/http_req.h"
+#include "words/sozluk_manager.h"
 
-void SyncManager::awake() { engine::claimInstance(this, instance, /*persist=*/false); }
+void SyncManager::awake() {
+    if (!engine::claimInstance(this, instance, /*persist=*/false)) return;
+    auto& e = engine::app();
+    e.publish("SyncManager.isNoInternet", [] { return instance ? nlohmann::json(instance->isNoInternet) : nlohmann::json(); });
+    e.publish("SyncManager.isAnimFinished", [] { return instance ? nlohmann::json(instance->isAnimFinished) : nlohmann::json(); });
+    // The dictionary waits for the logo animation (the gate below) instead of loading
+    // on its own.
+    SozlukManager::loadOnStart = false;
+}
 
 void SyncManager::start() {
     if (msg) msg->object().setActive(true);
+    // The start scene built again (the language choice reloads it) goes on as the first
+    // start went: a player who went on offline is not asked again.
+    if (const LoginManager* login = LoginManager::login.get(); login && login->loginInit && !LoginManager::isLoggedIn) {
+        isNoInternet = true;
+        isContinue = true;
+    }
 }
 
 void SyncManager::show(const std::string& key) {
@@ -25,8 +41,41 @@ void SyncManager::update() {
     // The pieces below report nothing up here: the gates look at them.
     httpManager = httpManager || HttpReq::req;
     jokerManager = jokerManager || JokerManager::jokers;
-    const auto* lm = LocalizationManager::localizationManager.get();
-    if (isLoadingInit && lm && lm->GetIsReady()) startRoutine("changeScene", changeScene());
+    LoginManager* login = LoginManager::login.get();
+
+    const SozlukManager* dict = SozlukManager::instance.get();
+    if (login && !login->loginInit && httpManager && jokerManager && dict && dict->isDictionaryLoaded()) {
+        show("splash_login_msg");
+        if (isDebug || engine::platform().networkReachable()) {
+            login->splashMessageText = msg;
+            login->loginInit = true;
+            login->loginWithFirebase();
+        } else {
+            show("splash_continue_text");
+            isNoInternet = true;
+            if (continueButton) continueButton->setActive(true);
+            login->splashMessageText = msg;
+            login->loginInit = true;
+        }
+    }
+
+    // A sign-in that failed (the server down, say) leaves the player a way on: practice
+    // games offline, as without a network. Its message stays in the line.
+    if (login && login->signInFailed && !isNoInternet) {
+        isNoInternet = true;
+        if (continueButton) continueButton->setActive(true);
+    }
+
+    if (isAnimFinished && isSozlukInit) {
+        isSozlukInit = false;
+        show("splash_load_dict_msg");
+        if (auto* d = SozlukManager::instance.get()) d->loadDictionary();
+    }
+
+    if (isLoadingInit && (LoginManager::isLoggedIn || (isNoInternet && isContinue))) {
+        if (login) login->splashMessageText = nullptr;
+        startRoutine("changeScene", changeScene());
+    }
 }
 
 engine::Routine SyncManager::changeScene() {
@@ -35,4 +84,13 @@ engine::Routine SyncManager::changeScene() {
     if (isNoInternet) LoginManager::userNameText = engine::prefs().getString("user");
     co_await engine::loadSceneAsync("menu");
     if (msg) msg->text.clear();
+}
+
+void updateControl::updateGame() {
+    const std::string page = MarketPopup::storePage();
+    if (!page.empty()) engine::platform().openURL(page);
+}
+
+void updateControl::continueGame() {
+    if (auto* s = SyncManager::instance.get()) s->isContinue = true;
 }

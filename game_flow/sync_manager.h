@@ -1,7 +1,6 @@
-// The start scene's sequence up to the main menu scene "menu".
-//
-// For now the start waits only for the text table; the network test, the sign-in and
-// the dictionary gates come with the start-up synchronisation.
+// The start scene's sequence up to the main menu scene "menu": the logo animation, the
+// dictionary, the sign-in (or, without a network, the choice to go on offline), then the
+// move to the main menu. Progress shows in the start screen's message line.
 #pragma once
 
 #include "platform/engine.h"
@@ -31,6 +30,7 @@ public:
     void start() override;
     void update() override;
 
+    // Progress notes of the sign-in; the message line shows its own texts.
     void setMessage(const std::string&) {}
     engine::Routine changeScene();
 
@@ -41,4 +41,11 @@ public:
 
 private:
     void show(const std::string& key);
+};
+
+// The start screen's two buttons: get the newer version from the store, or go on offline.
+class updateControl : public engine::Behaviour<updateControl> {
+public:
+    void updateGame();
+    void continueGame();
 };

@@ -46,6 +46,10 @@ void LocalizationManager::awake() {
         object().destroy();
     } else {
         localizationManager = this;
+        engine::app().publish("LocalizationManager.currentLanguage", [] {
+            const auto* lm = localizationManager.get();
+            return lm ? nlohmann::json(lm->currentLanguage) : nlohmann::json();
+        });
     }
     engine::Object* root = &live->object();
     while (root->parent()) root = root->parent();

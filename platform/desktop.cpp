@@ -4,12 +4,14 @@
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/sdl_renderer.h"
+#include "platform/share_sheet.h"
 #include "platform/ui.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <thread>
 
@@ -34,6 +36,7 @@ DesktopFrontEnd::DesktopFrontEnd() : w_(std::make_unique<Window>()) {}
 
 DesktopFrontEnd::~DesktopFrontEnd() {
     setSoundPlayer({});
+    systemClipboard() = nullptr;
     if (w_->audioOpen) Mix_CloseAudio();
     w_->draw.reset();
     if (w_->renderer) SDL_DestroyRenderer(w_->renderer);
@@ -56,12 +59,20 @@ std::string DesktopFrontEnd::open(int w, int h) {
     win.draw = std::make_unique<Renderer>(win.renderer);
     SDL_StartTextInput();
     win.openAudio();
+    systemClipboard() = [](const std::string& text) {
+        if (SDL_SetClipboardText(text.c_str()) != 0) logWarn("the clipboard did not take the text: {}", SDL_GetError());
+    };
     // The clock starts with the first frame, not with the time the window took to open.
     win.last = win.next = Window::Clock::now();
     return {};
 }
 
 void DesktopFrontEnd::present(const Engine& e) {
+    // Minimised: no frame runs, so there is nothing new to draw; do not spin meanwhile.
+    if (e.inBackground()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return;
+    }
     w_->draw->draw(e);
     SDL_RenderPresent(w_->renderer);
 }
@@ -155,8 +166,12 @@ FrameStep DesktopFrontEnd::nextStep(double /*timeStep*/) {
     const auto now = Window::Clock::now();
     const double real = std::chrono::duration<double>(now - w_->last).count();
     w_->last = now;
-    // A long stall (a dragged window) must not become one giant game step.
-    return {static_cast<float>(std::min(real, 0.1)), real};
+    // A long stall (a dragged window) is dropped beyond a limit, unless the game keeps pace
+    // with a server's clock; with a clock rate game time runs that much faster. Steps of
+    // at most 1/30 s.
+    const double game = clockRate_ > 0 ? std::min(real, 1.0) * clockRate_ : std::min(real, 0.1);
+    constexpr double kMaxStep = 1.0 / 30;
+    return {static_cast<float>(game), real, std::max(1, static_cast<int>(std::ceil(game / kMaxStep - 1e-9)))};
 }
 
 void DesktopFrontEnd::paceFixedStep(double timeStep, bool watched) {
@@ -165,8 +180,9 @@ void DesktopFrontEnd::paceFixedStep(double timeStep, bool watched) {
         w_->next = std::max(w_->next + step, Window::Clock::now() - step);
         std::this_thread::sleep_until(w_->next);
     }
-    // The driver's frames are not counted again by the next frame on the window's clock.
-    w_->last = Window::Clock::now();
+    // The driver's frames are not counted again by the next frame on the window's clock;
+    // with a clock rate the wall time they took is the game's too.
+    if (clockRate_ <= 0) w_->last = Window::Clock::now();
 }
 
 } // namespace engine

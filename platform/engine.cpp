@@ -40,6 +40,7 @@ Engine::~Engine() {
 Engine* Engine::current() { return g_current; }
 
 void Engine::frame(float delta, double realDelta) {
+    if (inBackground_) return;
     backThisFrame_ = backQueued_;
     backQueued_ = false;
     time_.unscaledDeltaTime = delta;
@@ -69,8 +70,28 @@ Affine Engine::rootToScreen(const Object& root) const {
         high = s->unitsHigh;
         wide = s->unitsWide;
     }
-    const float sc = std::min(screenW_ / wide, screenH_ / high);
-    return {sc, 0, 0, -sc, screenW_ * 0.5f, screenH_ * 0.5f};
+    const Rect v = viewport();
+    const float sc = std::min(v.w / wide, v.h / high);
+    const Vec2 c = v.center();
+    return {sc, 0, 0, -sc, c.x, c.y};
+}
+
+Rect Engine::viewport() const {
+    const auto w = static_cast<float>(screenW_), h = static_cast<float>(screenH_);
+    const Camera* cam = camera_.get();
+    if (!cam) return {0, 0, w, h};
+    return {cam->rect.x * w, cam->rect.y * h, cam->rect.w * w, cam->rect.h * h};
+}
+
+bool Engine::insideViewport(Vec2 p) const {
+    const Rect v = viewport();
+    return p.x >= v.x && p.x <= v.x + v.w && p.y >= v.y && p.y <= v.y + v.h;
+}
+
+void Camera::onEnable() { app().setCamera(this); }
+
+void Camera::onDisable() {
+    if (app().camera() == this) app().setCamera(nullptr);
 }
 
 // --- [life] ---------------------------------------------------------------------------
@@ -398,6 +419,8 @@ static bool takesPointer(const Object& o) {
 }
 
 Object* Engine::hitTest(Vec2 screen) const {
+    // The bars around the picture are not part of any screen.
+    if (!insideViewport(screen)) return nullptr;
     std::vector<Object*> order;
     drawOrder(order);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
@@ -512,6 +535,7 @@ void Engine::drawOrder(std::vector<Object*>& out) const {
 }
 
 void Engine::applicationPause(bool paused) {
+    inBackground_ = paused;
     if (listDirty_) rebuildList();
     const std::vector<Component*> list = list_;
     for (Component* c : list)

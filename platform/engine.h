@@ -85,6 +85,17 @@ public:
     float unitsWide = 1600;
 };
 
+// The camera of a scene: the part of the screen its picture fills, as fractions of the
+// screen's width and height (origin top left). Root spaces are fitted into that rectangle,
+// drawing is clipped to it and the pointer reaches nothing outside it; the rest of the
+// screen shows bars. Without a live camera the picture fills the screen.
+class Camera : public Behaviour<Camera> {
+public:
+    Rect rect{0, 0, 1, 1};
+    void onEnable() override;
+    void onDisable() override;
+};
+
 class Engine {
 public:
     Engine();
@@ -106,8 +117,14 @@ public:
     void setScreenSize(int w, int h) { screenW_ = w; screenH_ = h; }
     [[nodiscard]] int screenWidth() const { return screenW_; }
     [[nodiscard]] int screenHeight() const { return screenH_; }
-    // Units-to-pixels mapping of a root space.
+    // Units-to-pixels mapping of a root space: fitted into the viewport, centred.
     [[nodiscard]] Affine rootToScreen(const Object& root) const;
+    // The pixels the camera's picture fills: the live camera's rectangle, or the screen.
+    [[nodiscard]] Rect viewport() const;
+    [[nodiscard]] bool insideViewport(Vec2 screen) const;
+    // The camera whose rectangle the picture takes; the last one enabled wins.
+    void setCamera(Camera* c) { camera_ = c; }
+    [[nodiscard]] Camera* camera() const { return camera_.get(); }
 
     // --- Objects and scenes ---------------------------------------------------------
     [[nodiscard]] const std::vector<ObjectPtr>& roots() const { return roots_; }
@@ -158,8 +175,11 @@ public:
         if (auto it = pollers_.find(name); it != pollers_.end()) pollers_.erase(it);
     }
 
-    // The app goes to the background or comes back: every live component hears it.
+    // The app goes to the background or comes back: every live component hears it. In
+    // the background no frame runs (frame() returns at once), as a phone's engine stops
+    // the game while another app is in front; the world goes on meanwhile.
     void applicationPause(bool paused);
+    [[nodiscard]] bool inBackground() const { return inBackground_; }
 
     // --- Quit -----------------------------------------------------------------------
     void quit() { quit_ = true; }
@@ -193,6 +213,7 @@ private:
     Time time_;
     TweenEngine* tweens_ = nullptr;
     int screenW_ = 1280, screenH_ = 720;
+    Ref<Camera> camera_;
     std::vector<ObjectPtr> roots_;
     std::vector<Component*> list_;
     bool listDirty_ = true;
@@ -223,6 +244,7 @@ private:
     std::map<std::string, std::function<nlohmann::json()>, std::less<>> published_;
     std::map<std::string, std::function<void()>, std::less<>> pollers_;
     bool quit_ = false;
+    bool inBackground_ = false;
 };
 
 // --- Shortcuts to the current engine ---------------------------------------------------

@@ -1,6 +1,7 @@
 // The headless front end's clock and the frame loop over any front end.
 #include "platform/front_end.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace engine {
@@ -13,6 +14,12 @@ FrameStep HeadlessFrontEnd::nextStep(double timeStep) {
 }
 
 void HeadlessFrontEnd::keepPace(double timeStep) {
+    if (clockRate_ > 0) {
+        simulated_ += timeStep;
+        const double ahead = simulated_ / clockRate_ - std::chrono::duration<double>(Clock::now() - paceStart_).count();
+        if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
+        return;
+    }
     if (!keepToWallClock_ || !keepToWallClock_()) {
         simulated_ = 0;
         paceStart_ = Clock::now();
@@ -43,7 +50,13 @@ void FrameLoop::advance(long frames) { fixed(frames, false); }
 void FrameLoop::play(long frames) { fixed(frames, true); }
 
 void FrameLoop::run(long limit) {
-    for (long i = 0; (limit < 0 || i < limit) && open(); ++i) frame(fe_.nextStep(step_));
+    for (long i = 0; (limit < 0 || i < limit) && open(); ++i) {
+        const FrameStep s = fe_.nextStep(step_);
+        if (!fe_.pumpInput(e_)) open_ = false;
+        const int steps = std::max(1, s.steps);
+        for (int k = 0; k < steps; ++k) e_.frame(s.delta / static_cast<float>(steps), s.real / steps);
+        fe_.present(e_);
+    }
 }
 
 } // namespace engine

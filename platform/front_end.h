@@ -15,6 +15,9 @@ namespace engine {
 struct FrameStep {
     float delta = 0;
     double real = 0;
+    // How many equal engine steps the frame takes: a long one (a slow frame, a fast
+    // clock) is more than one, so that it never becomes one giant game step.
+    int steps = 1;
 };
 
 class FrontEnd {
@@ -37,12 +40,21 @@ public:
     // Whether the game runs on by itself between a driver's commands (a window) or
     // stands still until the next one (headless).
     [[nodiscard]] virtual bool runsBetweenCommands() const = 0;
+
+    // Game time runs rate times as fast as the wall clock, always (a server whose schedule
+    // runs that fast); 0, the default: no rate is kept.
+    void setClockRate(double rate) { clockRate_ = rate; }
+    [[nodiscard]] double clockRate() const { return clockRate_; }
+
+protected:
+    double clockRate_ = 0;
 };
 
 // No input, no output. Every frame is one fixed time step and time runs as fast as the
 // machine allows, except while keepToWallClock says that something outside the game is
 // under way (a web request): then the game may not run ahead of the wall clock, so an
 // answer arrives at the same game time as on a phone and time-outs keep their meaning.
+// With a clock rate it never runs ahead of that many times the wall clock.
 class HeadlessFrontEnd : public FrontEnd {
 public:
     explicit HeadlessFrontEnd(std::function<bool()> keepToWallClock = {}) : keepToWallClock_(std::move(keepToWallClock)) {}
@@ -65,6 +77,7 @@ private:
 // The frame loop over one front end: input, the engine's frame, output.
 class FrameLoop {
 public:
+
     FrameLoop(Engine& e, FrontEnd& frontEnd, double timeStep) : e_(e), fe_(frontEnd), step_(timeStep) {}
 
     // One frame of the given step.

@@ -206,6 +206,15 @@ void Renderer::trimCaches() {
 namespace {
 float clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
 
+// Paints colour c with coverage cov over a premultiplied pixel.
+void over(std::array<float, 4>& d, Color c, float cov) {
+    const float a = c.a * cov;
+    d[0] = c.r * a + d[0] * (1 - a);
+    d[1] = c.g * a + d[1] * (1 - a);
+    d[2] = c.b * a + d[2] * (1 - a);
+    d[3] = a + d[3] * (1 - a);
+}
+
 float coverage(const SpriteShape& s, float px, float py, float w, float h, float k) {
     // Shape box in pixels, y down.
     const float bx = s.x * w, bw = s.w * w, bh = s.h * h;
@@ -247,10 +256,46 @@ float coverage(const SpriteShape& s, float px, float py, float w, float h, float
             }
         return inside / 16.f;
     }
+    case SpriteShape::Kind::Text:
+        return 0;  // drawn from the font, not by coverage
     }
     return 0;
 }
 } // namespace
+
+void Renderer::spriteText(std::vector<std::array<float, 4>>& acc, int w, int h, const SpriteShape& s) {
+    const float boxW = s.w * static_cast<float>(w), boxH = s.h * static_cast<float>(h);
+    if (s.text.empty() || boxW < 1 || boxH < 1) return;
+    const int family = s.font == "heavy" ? 1 : s.font == "symbol" ? 2 : 0;
+    // The font's line is taller than its letters; one size down when the line is too wide.
+    int px = std::max(4, static_cast<int>(boxH * 1.25f));
+    SDL_Surface* surf = nullptr;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        TTF_Font* f = font(family, px, s.bold, false);
+        if (!f) return;
+        if (surf) SDL_FreeSurface(surf);
+        surf = TTF_RenderUTF8_Blended(f, s.text.c_str(), SDL_Color{255, 255, 255, 255});
+        if (!surf || surf->w <= boxW) break;
+        px = std::max(4, static_cast<int>(static_cast<float>(px) * boxW / static_cast<float>(surf->w)));
+    }
+    if (!surf) return;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(surf);
+    if (!rgba) return;
+    const int ox = static_cast<int>(s.x * static_cast<float>(w) + (boxW - static_cast<float>(rgba->w)) * 0.5f);
+    const int oy = static_cast<int>((1 - s.y - s.h) * static_cast<float>(h) + (boxH - static_cast<float>(rgba->h)) * 0.5f);
+    SDL_LockSurface(rgba);
+    const auto* pixels = static_cast<const Uint8*>(rgba->pixels);
+    for (int y = 0; y < rgba->h; ++y)
+        for (int x = 0; x < rgba->w; ++x) {
+            const int tx = ox + x, ty = oy + y;
+            if (tx < 0 || ty < 0 || tx >= w || ty >= h) continue;
+            const float cov = pixels[static_cast<size_t>(y) * rgba->pitch + static_cast<size_t>(x) * 4 + 3] / 255.f;
+            if (cov > 0) over(acc[static_cast<size_t>(ty) * w + tx], s.color, cov);
+        }
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+}
 
 SDL_Texture* Renderer::sprite(const std::string& name, int w, int h, float unitsToPixels) {
     const SpriteDef* def = findSprite(name);
@@ -263,19 +308,17 @@ SDL_Texture* Renderer::sprite(const std::string& name, int w, int h, float units
 
     std::vector<std::array<float, 4>> acc(static_cast<size_t>(w) * h, {0, 0, 0, 0});  // premultiplied
     for (const auto& s : def->shapes) {
+        if (s.kind == SpriteShape::Kind::Text) {
+            spriteText(acc, w, h, s);
+            continue;
+        }
         const int x0 = std::max(0, static_cast<int>(s.x * w) - 1), x1 = std::min(w, static_cast<int>((s.x + s.w) * w) + 2);
         const int y0 = std::max(0, static_cast<int>((1 - s.y - s.h) * h) - 1), y1 = std::min(h, static_cast<int>((1 - s.y) * h) + 2);
         const bool whole = s.kind == SpriteShape::Kind::Polygon;
         for (int y = whole ? 0 : y0; y < (whole ? h : y1); ++y)
             for (int x = whole ? 0 : x0; x < (whole ? w : x1); ++x) {
                 const float cov = coverage(s, x + 0.5f, y + 0.5f, static_cast<float>(w), static_cast<float>(h), unitsToPixels);
-                if (cov <= 0) continue;
-                const float a = s.color.a * cov;
-                auto& d = acc[static_cast<size_t>(y) * w + x];
-                d[0] = s.color.r * a + d[0] * (1 - a);
-                d[1] = s.color.g * a + d[1] * (1 - a);
-                d[2] = s.color.b * a + d[2] * (1 - a);
-                d[3] = a + d[3] * (1 - a);
+                if (cov > 0) over(acc[static_cast<size_t>(y) * w + x], s.color, cov);
             }
     }
     std::vector<Uint8> px(acc.size() * 4);
@@ -363,9 +406,15 @@ void Renderer::radial(const Affine& m, Vec2 mn, Vec2 size, SDL_Texture* tex, SDL
     SDL_RenderGeometry(r_, tex, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
 }
 
+SDL_Rect Renderer::pixelRect(const Rect& r) {
+    return {static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)), static_cast<int>(std::ceil(r.w)),
+            static_cast<int>(std::ceil(r.h))};
+}
+
 bool Renderer::applyClip(const Object& o) {
-    bool clipped = false;
-    Rect clip{0, 0, 0, 0};
+    // Everything is cut to the camera's picture first, so nothing reaches the bars.
+    bool clipped = viewportClips_;
+    Rect clip = viewport_;
     for (const Object* a = o.parent(); a; a = a->parent()) {
         const Mask* mk = a->getComponent<Mask>();
         if (!mk || !mk->isActiveAndEnabled()) continue;
@@ -386,8 +435,7 @@ bool Renderer::applyClip(const Object& o) {
         return true;
     }
     if (clip.w <= 0 || clip.h <= 0) return false;
-    const SDL_Rect ir{static_cast<int>(std::floor(clip.x)), static_cast<int>(std::floor(clip.y)),
-                      static_cast<int>(std::ceil(clip.w)), static_cast<int>(std::ceil(clip.h))};
+    const SDL_Rect ir = pixelRect(clip);
     SDL_RenderSetClipRect(r_, &ir);
     return true;
 }
@@ -514,10 +562,21 @@ void Renderer::drawObject(const Object& o) {
 
 void Renderer::draw(const Engine& e, Color clear) {
     trimCaches();
-    const SDL_Color c = toSdl(clear);
     SDL_RenderSetClipRect(r_, nullptr);
-    SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, 255);
-    SDL_RenderClear(r_);
+    viewport_ = e.viewport();
+    viewportClips_ = viewport_.x > 0.5f || viewport_.y > 0.5f || viewport_.w < e.screenWidth() - 0.5f ||
+                     viewport_.h < e.screenHeight() - 0.5f;
+    const SDL_Color c = toSdl(clear);
+    if (viewportClips_) {
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderClear(r_);
+        const SDL_Rect picture = pixelRect(viewport_);
+        SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, 255);
+        SDL_RenderFillRect(r_, &picture);
+    } else {
+        SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, 255);
+        SDL_RenderClear(r_);
+    }
     std::vector<Object*> order;
     e.drawOrder(order);
     for (Object* o : order) drawObject(*o);

@@ -43,9 +43,5 @@ Push& push() {
     static Push p;
     return p;
 }
-DynamicLinks& dynamicLinks() {
-    static DynamicLinks d;
-    return d;
-}
 
 } // namespace engine

@@ -1,6 +1,7 @@
-// Local stand-ins for the hosted services the game talks to on a phone: analytics, push
-// messages and dynamic links. Each keeps what a real service would receive, so that a
-// test or an operator can see it, and never pretends that something reached a network.
+// Local stand-ins for the hosted services the game talks to on a phone: analytics and push
+// messages. Each keeps what a real service would receive, so that a test or an operator
+// can see it, and never pretends that something reached a network. (Dynamic links are
+// real: platform/dynamic_links.h.)
 #pragma once
 
 #include <functional>
@@ -45,20 +46,7 @@ private:
     std::function<void(const nlohmann::json&)> messageHandler_;
 };
 
-// Dynamic links: received links are handed to the handler (the desktop passes a link
-// given on the command line; tests call receive()).
-class DynamicLinks {
-public:
-    void onLink(std::function<void(const std::string& url)> f) { handler_ = std::move(f); }
-    void receive(const std::string& url) { if (handler_) handler_(url); }
-    [[nodiscard]] bool hasHandler() const { return static_cast<bool>(handler_); }
-
-private:
-    std::function<void(const std::string&)> handler_;
-};
-
 Analytics& analytics();
 Push& push();
-DynamicLinks& dynamicLinks();
 
 } // namespace engine

@@ -115,6 +115,23 @@ void ScrollView::onDrag(const PointerEvent& e) {
     last_ = e.screen;
 }
 
+// --- Layout ---------------------------------------------------------------------------
+
+void VerticalLayout::arrange() const {
+    float y = -paddingTop;
+    for (const auto& c : object().children()) {
+        if (c->isDestroyed() || !c->activeSelf() || !c->hasRect()) continue;
+        const auto* le = c->getComponent<LayoutElement>();
+        const float h = le && le->preferredHeight >= 0 ? le->preferredHeight : c->rectSize().y;
+        const Vec2 x = c->anchoredPosition();
+        c->setAnchors({c->anchorMin().x, 1}, {c->anchorMax().x, 1});
+        c->setPivot({c->pivot().x, 1});
+        c->setSizeDelta({c->sizeDelta().x, h});
+        c->setAnchoredPosition({x.x, y});
+        y -= h + spacing;
+    }
+}
+
 // --- InputField -----------------------------------------------------------------------
 
 namespace {
@@ -206,3 +223,16 @@ void InputField::submit() {
 }
 
 } // namespace engine
+
+void engine::AlphaGroup::lateUpdate() {
+    if (!taken_) {
+        std::vector<Graphic*> all;
+        object().getComponentsInChildren<Graphic>(all, /*includeInactive=*/true);
+        for (Graphic* g : all) own_.emplace_back(g, g->color.a);
+        taken_ = true;
+    }
+    if (color.a == applied_) return;
+    applied_ = color.a;
+    for (auto& [g, a] : own_)
+        if (Graphic* live = g.get()) live->color.a = a * color.a;
+}

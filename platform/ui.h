@@ -1,5 +1,6 @@
 // UI pieces the screens are built from: images, rich-text labels, buttons, a vertical
-// scroll view, a text input field, a toggle, and the sprites they draw with.
+// scroll view, a vertical layout, a text input field, a toggle, and the sprites they
+// draw with.
 //
 // Sizes and positions are in the units of the object's space (the canvas is 1600 x 900
 // units). Drawing happens in the renderer; these components only hold what to draw.
@@ -17,14 +18,19 @@ namespace engine {
 // --- Sprites --------------------------------------------------------------------------
 // A sprite is drawn from shapes laid out in its unit box (0..1 on both axes, y up), each
 // with its own colour; the image's colour tints the whole. Corner radii are in units of
-// the space the image lives in, so corners keep their size on any rectangle.
+// the space the image lives in, so corners keep their size on any rectangle. A shape may
+// be a line of text, so that a sprite can carry words (a button's picture in a language).
 struct SpriteShape {
-    enum class Kind { RoundRect, Ellipse, Polygon, Ring };
+    enum class Kind { RoundRect, Ellipse, Polygon, Ring, Text };
     Kind kind = Kind::RoundRect;
     float x = 0, y = 0, w = 1, h = 1;   // box within the sprite, fractions
     float radius = 0;                   // RoundRect corner radius (units); Ring thickness (fraction)
     Color color{1, 1, 1, 1};
     std::vector<Vec2> points;           // Polygon, fractions of the sprite box
+    // Text: one line centred in the box, as large as the box allows; font as a Label's.
+    std::string text;
+    std::string font;
+    bool bold = false;
 };
 
 struct SpriteDef {
@@ -55,6 +61,21 @@ public:
     float fillAmount = 1;
     Fill fill = Fill::None;
     std::unique_ptr<Component> cloneComponent() const override { return std::make_unique<Image>(*this); }
+};
+
+// Fades a whole subtree as one: every graphic on and below this object shows its own
+// alpha times the group's color.a, so fadeTo works on a group as on a single image. The
+// graphics' own alphas are taken when the group first applies itself.
+class AlphaGroup : public Behaviour<AlphaGroup> {
+public:
+    Color color{1, 1, 1, 1};   // only the alpha counts
+    void lateUpdate() override;
+    bool operator==(const AlphaGroup&) const = default;
+
+private:
+    std::vector<std::pair<Ref<Graphic>, float>> own_;
+    bool taken_ = false;
+    float applied_ = -1;
 };
 
 enum class Align { Left, Center, Right };
@@ -150,6 +171,25 @@ public:
 
 private:
     Vec2 last_{};
+};
+
+// --- Layout ---------------------------------------------------------------------------
+
+// The height a vertical layout gives its object; below 0 the object keeps its own.
+class LayoutElement : public Behaviour<LayoutElement> {
+public:
+    float preferredHeight = -1;
+};
+
+// Stacks the active children from the top of this object's rectangle down, each at its
+// preferred height (its LayoutElement's, else its own), spacing apart, after paddingTop.
+// Children keep their horizontal place and width.
+class VerticalLayout : public Behaviour<VerticalLayout> {
+public:
+    float paddingTop = 0;
+    float spacing = 0;
+    void lateUpdate() override { arrange(); }
+    void arrange() const;
 };
 
 // A one-line text field: a click focuses it; typed text goes to the focused field.

@@ -2,11 +2,19 @@
 
 #include "localization/localization_manager.h"
 #include "localization/localized_labels.h"
+#include "screens/camera_aspect.h"
 
 #include <array>
 #include <cmath>
 
 namespace build {
+
+Object* camera() {
+    Object* c = Object::create("Main Camera");
+    c->addComponent<engine::Camera>();
+    c->addComponent<CameraAspectRatio>();
+    return c;
+}
 
 Object* canvas(const std::string& name) {
     Object* c = Object::create(name);
@@ -44,6 +52,15 @@ Object* panel(Object* parent, const std::string& name, Vec2 size, Vec2 pos, Colo
     Object* o = rect(parent, name, size, pos);
     image(o, c, sprite);
     return o;
+}
+
+TextStyle style(float size, Color color, bool heavy, engine::Align align) {
+    TextStyle st;
+    st.size = size;
+    st.color = color;
+    st.align = align;
+    if (heavy) st.font = "heavy";
+    return st;
 }
 
 engine::Label* text(Object* o, const std::string& s, const TextStyle& st) {
@@ -129,6 +146,27 @@ Object* localLabel(Object* parent, const std::string& name, const std::string& k
     Object* o = label(parent, name, "", size, pos, style);
     localize(o, key);
     return o;
+}
+
+engine::InputField* textField(Object* parent, const std::string& name, const std::string& placeholderKey, Vec2 size,
+                              Vec2 pos, bool password) {
+    Object* o = rect(parent, name, size, pos);
+    image(o, theme::kCardLine, theme::kRoundSmall, true);
+    TextStyle typed;
+    typed.size = theme::kBody;
+    typed.color = theme::kInk;
+    typed.align = engine::Align::Left;
+    Object* t = label(o, "Text", "", {size.x - 40, size.y - 12}, {0, 0}, typed);
+    t->getComponent<engine::Label>()->richText = false;
+    TextStyle hint = typed;
+    hint.color = theme::kInkMuted;
+    Object* h = localLabel(o, "Placeholder", placeholderKey, {size.x - 40, size.y - 12}, {0, 0}, hint);
+    auto* f = o->addComponent<engine::InputField>();
+    f->textLabel = t;
+    f->placeholderLabel = h;
+    f->password = password;
+    f->characterLimit = 64;
+    return f;
 }
 
 Object* icon(Object* parent, const std::string& name, const std::string& sprite, Vec2 size, Vec2 pos, Color c) {

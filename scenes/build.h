@@ -15,6 +15,10 @@ using engine::Color;
 using engine::Object;
 using engine::Vec2;
 
+// The scene's camera, kept to 16:9 inside bars on a screen of any other shape. Built
+// first, so that everything the scene makes after it sees the picture's proportions.
+Object* camera();
+
 // A root object with a 1600 x 900 unit space (origin at the centre, y up).
 Object* canvas(const std::string& name);
 
@@ -36,6 +40,8 @@ struct TextStyle {
     engine::VAlign valign = engine::VAlign::Middle;
     std::string font;
 };
+// A style of this size and colour, in the heavy face when asked.
+[[nodiscard]] TextStyle style(float size, Color color, bool heavy = false, engine::Align align = engine::Align::Center);
 engine::Label* text(Object* o, const std::string& text, const TextStyle& style = {});
 Object* label(Object* parent, const std::string& name, const std::string& s, Vec2 size, Vec2 pos,
               const TextStyle& style = {});
@@ -73,6 +79,11 @@ engine::Label* localize(Object* o, const std::string& key);
 // A label showing the localized text of key.
 Object* localLabel(Object* parent, const std::string& name, const std::string& key, Vec2 size, Vec2 pos,
                    const TextStyle& style = {});
+
+// A one-line text field on a light well: the typed text in "Text", the localized hint of
+// placeholderKey in "Placeholder" while it is empty.
+engine::InputField* textField(Object* parent, const std::string& name, const std::string& placeholderKey, Vec2 size,
+                              Vec2 pos, bool password = false);
 
 // An icon drawn by a sprite of the theme, tinted c.
 Object* icon(Object* parent, const std::string& name, const std::string& sprite, Vec2 size, Vec2 pos,

@@ -2,6 +2,7 @@
 // control, the joker controls, the last-seconds glow) and the play area on game2 (a world
 // of 250 x 140 units with the letter queue, the table, the bin, the drop zones, the
 // templates and the sounds).
+#include "jokers/joker_check.h"
 #include "letter_play/bin.h"
 #include "letter_play/draggable2d.h"
 #include "letter_play/drop_zone2d.h"
@@ -21,6 +22,7 @@ namespace scenes {
 namespace {
 
 using build::Object;
+using build::style;
 using engine::Color;
 using engine::Vec2;
 
@@ -35,9 +37,13 @@ constexpr float kBinX = 110;
 constexpr float kOffscreenY = -95;    // the joker tile's template, below the bottom edge
 
 // --- Looks ----------------------------------------------------------------------------
-const Color kFelt = Color::hex(0x1d6b52);
-const Color kFeltRim = Color::hex(0x124536);
-const Color kFeltLine = Color::hex(0x3f8f73, 0.55f);
+const Color kFelt = theme::kFelt;
+// Rim and stitching shade whatever colour the felt has.
+const Color kFeltRim = Color::hex(0x000000, 0.38f);
+const Color kFeltLine = Color::hex(0xffffff, 0.16f);
+// While the doubling is in force the felt turns to a deep bronze, under which the
+// orange joker tile still stands out.
+const Color kFeltDouble = Color::hex(0x6e4712);
 const Color kBand = Color::hex(0x0b132b, 0.55f);
 const Color kBandRail = Color::hex(0x4ea8de, 0.35f);
 
@@ -47,6 +53,16 @@ const std::string kBinSprite = "binFace";
 const std::string kBinIcon = "iconBin";
 const std::string kEdgeGlow = "edgeGlow";
 const std::string kBandSprite = "queueBand";
+
+// The joker controls' faces: available, in force and used up.
+struct JokerLook {
+    const std::string& ready;
+    const std::string& active;
+    const std::string& used;
+};
+const JokerLook kDoubleLook{theme::kJoker2xReady, theme::kJoker2xActive, theme::kJoker2xUsed};
+const JokerLook kLockLook{theme::kJokerLockReady, theme::kJokerLockActive, theme::kJokerLockUsed};
+const JokerLook kTileLook{theme::kJokerTileReady, theme::kJokerTileActive, theme::kJokerTileUsed};
 
 using Shape = engine::SpriteShape;
 
@@ -179,7 +195,8 @@ void jokerTemplates(Object* world, Object* plc, float x) {
     t->setTag(std::string(letter_play::kJokerTemplateTag));
     auto* d = t->addComponent<Draggable2d>();
     d->plcPrefab = plc;
-    d->tileLetter = "*";
+    // Assigned by size and character: g++ 12 warns wrongly about a one-letter literal here.
+    d->tileLetter.assign(1, '*');
     d->tileValue = 0;
     t->addComponent<Placeholder>();
     auto* anim = t->addComponent<tileAnim>();
@@ -198,14 +215,6 @@ void jokerTemplates(Object* world, Object* plc, float x) {
 
 // --- The heads-up display ---------------------------------------------------------------
 
-build::TextStyle style(float size, Color c, bool heavy = false) {
-    build::TextStyle st;
-    st.size = size;
-    st.color = c;
-    if (heavy) st.font = "heavy";
-    return st;
-}
-
 struct Hud {
     engine::Label* score = nullptr;
     engine::Label* clock = nullptr;
@@ -213,14 +222,27 @@ struct Hud {
     engine::Image* comboFill = nullptr;
     ScoreAnimation* pop = nullptr;
     engine::Button* accept = nullptr;
+    Object* j2x = nullptr;
+    Object* jLock = nullptr;
+    Object* jTile = nullptr;
 };
 
-Object* jokerControl(Object* parent, const std::string& name, const std::string& captionKey, Vec2 pos) {
-    const float d = 96;
+constexpr float kJokerSize = 104;
+
+// A joker control: its face (one of three sprites), its name under it, and the count of
+// that joker, shown in online games.
+Object* jokerControl(Object* parent, const std::string& name, const std::string& captionKey, Vec2 pos,
+                     const JokerLook& look) {
+    const float d = kJokerSize;
     Object* b = build::rect(parent, name, {d, d}, pos);
-    build::image(b, theme::kIconButton, theme::kRoundFace, true);
-    b->addComponent<engine::Button>();
-    build::localLabel(b, "Caption", captionKey, {170, 30}, {0, -d * 0.5f - 22}, style(theme::kCaption - 2, theme::kTextMuted));
+    build::image(b, {1, 1, 1, 1}, look.ready, true);
+    // The sprites carry the control's state; the button must not fade them.
+    b->addComponent<engine::Button>()->disabledTint = {1, 1, 1, 1};
+    build::localLabel(b, "Caption", captionKey, {170, 30}, {0, -d * 0.5f - 20}, style(theme::kCaption - 2, theme::kTextMuted));
+    Object* count = build::rect(b, "Count", {44, 32}, {d * 0.36f, d * 0.38f});
+    build::image(count, theme::kCard, theme::kPill);
+    build::text(build::rect(count, "Text", {40, 30}, {0, 1}), "0", style(theme::kCaption, theme::kInk, true));
+    count->setActive(false);
     return b;
 }
 
@@ -239,9 +261,11 @@ Hud buildHud(Object* game1) {
     h.clock = text(rect(clock, "remainingTime", {230, 80}, {0, 0}), "02:30", style(56, theme::kTextLight, true));
 
     Object* combo = panel(game1, "ComboPanel", {400, 96}, {480, y}, theme::kChip, theme::kRound);
-    Object* level = rect(combo, "ComboLevel", {74, 74}, {-148, 0});
-    image(level, theme::kAccent, theme::kRoundFace);
-    h.comboLevel = text(rect(level, "comboText", {70, 50}, {0, 3}), "1X", style(30, theme::kInk, true));
+    // The level is a square plate, so that it never reads as the round orange 2x joker.
+    Object* level = rect(combo, "ComboLevel", {78, 64}, {-148, 0});
+    image(level, theme::kPanelLight, theme::kRoundSmall);
+    image(rect(level, "Rule", {60, 4}, {0, -24}), theme::kCool, theme::kPill);
+    h.comboLevel = text(rect(level, "comboText", {74, 46}, {0, 4}), "1X", style(30, theme::kTextLight, true));
     localLabel(combo, "Caption", "game_combo", {250, 30}, {44, 22}, style(theme::kCaption, theme::kTextMuted))
         ->getComponent<engine::Label>()
         ->align = engine::Align::Left;
@@ -263,20 +287,55 @@ Hud buildHud(Object* game1) {
                                 primaryStyle(theme::kHeading));
     h.accept = accept->getComponent<engine::Button>();
 
-    // Joker controls; what they do comes with the jokers.
-    Object* j2x = jokerControl(game1, "J2x", "game_joker_2x_name", {-650, -318});
-    text(rect(j2x, "Icon", {80, 56}, {0, 4}), "2x", style(38, theme::kAccent, true));
-    Object* jLock = jokerControl(game1, "JLock", "game_joker_lock_name", {-510, -318});
-    icon(jLock, "Icon", theme::kIconLock, {40, 46}, {0, 4}, theme::kCool);
-    Object* jTile = jokerControl(game1, "JTile", "game_joker_tile_name", {-370, -318});
-    Object* mini = rect(jTile, "Icon", {46, 50}, {0, 4});
-    image(mini, theme::kAccent, theme::kTileFace);
-    text(rect(mini, "Star", {46, 44}, {0, 3}), theme::kGlyphStar, [] {
-        build::TextStyle st = style(28, theme::kInk);
-        st.font = "symbol";
-        return st;
-    }());
+    h.j2x = jokerControl(game1, "J2x", "game_joker_2x_name", {-650, -314}, kDoubleLook);
+    // The hold's timer uncovers the used-up face beneath it as it runs down.
+    image(rect(game1, "JLockTrack", {kJokerSize, kJokerSize}, {-510, -314}), {1, 1, 1, 1}, theme::kJokerLockUsed);
+    h.jLock = jokerControl(game1, "JLock", "game_joker_lock_name", {-510, -314}, kLockLook);
+    h.jLock->getComponent<engine::Image>()->fill = engine::Image::Fill::Radial360;
+    Object* held = rect(h.jLock, "Active", {kJokerSize + 22, kJokerSize + 22}, {0, 0});
+    image(held, Color::hex(0x4ea8de, 0.85f), theme::kRing);
+    held->setActive(false);
+    // The count stays readable over the ring.
+    h.jLock->find("Count")->setAsLastSibling();
+    h.jTile = jokerControl(game1, "JTile", "game_joker_tile_name", {-370, -314}, kTileLook);
     return h;
+}
+
+// The joker controls' behaviour: offered, pressed and given back by JokerCheck, their
+// looks by the three display components.
+JokerCheck* wireJokers(Object* game1, const Hud& h, DropZone2d* table, engine::Image* tableBg, bool tutorial) {
+    auto* check = game1->addComponent<JokerCheck>();
+    check->isTutorial = tutorial;
+    check->j2x = h.j2x;
+    check->jLock = h.jLock;
+    check->jTile = h.jTile;
+    check->table = table;
+    h.j2x->getComponent<engine::Button>()->addListener(build::on(check, &JokerCheck::activate2xJoker));
+    h.jLock->getComponent<engine::Button>()->addListener(build::on(check, &JokerCheck::activateLockJoker));
+    h.jTile->getComponent<engine::Button>()->addListener(build::on(check, &JokerCheck::activateTileJoker));
+
+    auto* dbl = h.j2x->addComponent<J2XAnim>();
+    dbl->tableBgJoker = tableBg;
+    dbl->activeTableColor = kFeltDouble;
+    dbl->deactiveTableColor = kFelt;
+    dbl->preActiveSprite = kDoubleLook.ready;
+    dbl->activeSprite = kDoubleLook.active;
+    dbl->deactiveSprite = kDoubleLook.used;
+
+    auto* lock = h.jLock->addComponent<JLockAnim>();
+    lock->barImage = h.comboFill;
+    lock->jokerBar = theme::kCool;
+    lock->normalBar = theme::kBad;
+    lock->activeImage = h.jLock->find("Active");
+    lock->preActiveSprite = kLockLook.ready;
+    lock->activeSprite = kLockLook.active;
+    lock->deactiveSprite = kLockLook.used;
+
+    auto* tile = h.jTile->addComponent<JTileAnim>();
+    tile->preActiveSprite = kTileLook.ready;
+    tile->activeSprite = kTileLook.active;
+    tile->deactiveSprite = kTileLook.used;
+    return check;
 }
 
 void buildLastSeconds(Object* game1) {
@@ -296,14 +355,15 @@ void buildLastSeconds(Object* game1) {
 
 } // namespace
 
-void buildGameScreen(Object* game1, Object* game2) {
+PlayScreen buildPlayScreen(Object* game1, Object* game2, bool tutorial) {
     using namespace build;
     theme::registerSprites();
     registerPlaySprites();
     registerPlaySounds();
 
     const Hud hud = buildHud(game1);
-    buildLastSeconds(game1);
+    // The tutorial has no time limit: its clock stands still.
+    if (!tutorial) buildLastSeconds(game1);
 
     // Tiles made off the right edge stay out of the neighbouring screens while sliding.
     game2->addComponent<engine::Mask>();
@@ -318,7 +378,8 @@ void buildGameScreen(Object* game1, Object* game2) {
 
     // The table: a felt strip with the row of tiles on it and the bin at its right.
     Object* tableBg = rect(world, "TableBg", {196, 32}, {-4, kTableY});
-    image(tableBg, kFelt, kTableSprite)->layer = 2;
+    auto* felt = image(tableBg, kFelt, kTableSprite);
+    felt->layer = 2;
     image(rect(tableBg, "Stitch", {186, 0.5f}, {0, -13}), kFeltLine)->layer = 3;
     image(rect(tableBg, "Rim", {196, 1.2f}, {0, 15.4f}), kFeltRim)->layer = 3;
 
@@ -366,6 +427,7 @@ void buildGameScreen(Object* game1, Object* game2) {
     queue->endColor2 = theme::kTextLight;
 
     auto* check = table->addComponent<WordCheck>();
+    check->isTutorial = tutorial;
     check->comboTextBox = hud.comboLevel;
     check->comboImage = hud.comboFill;
     check->comboLeft = theme::kBad;
@@ -382,6 +444,14 @@ void buildGameScreen(Object* game1, Object* game2) {
     hud.accept->addListener([checkRef] {
         if (auto* c = checkRef.get()) c->getWordFromTable();
     });
+
+    PlayScreen screen;
+    screen.jokers = wireJokers(game1, hud, drop, felt, tutorial);
+    screen.queue = queue;
+    screen.table = table;
+    return screen;
 }
+
+void buildGameScreen(Object* game1, Object* game2) { buildPlayScreen(game1, game2, false); }
 
 } // namespace scenes

@@ -9,6 +9,7 @@
 #include "scenes/build.h"
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
+#include "screens/splash.h"
 #include "server/http_req.h"
 #include "words/sozluk_manager.h"
 
@@ -21,10 +22,10 @@ T* manager(const std::string& name) {
     return engine::Object::create(name)->addComponent<T>();
 }
 
-// The maker's mark at the foot of the splash.
+// The maker's mark, shown first.
 engine::Object* makerLogo(engine::Object* parent) {
     using namespace build;
-    Object* o = rect(parent, "MakerLogo", {420, 70}, {0, -372});
+    Object* o = rect(parent, "MakerLogo", {420, 70}, {0, 60});
     image(rect(o, "Emblem", {54, 54}, {-118, 0}), theme::kCool, theme::kRing);
     glyph(o, "Wave", "\u2248", 30, {-118, 2}, theme::kCool);
     TextStyle st;
@@ -41,43 +42,56 @@ engine::Object* makerLogo(engine::Object* parent) {
 void buildLoading() {
     using namespace build;
     theme::registerSprites();
+    camera();
 
     // The long-lived managers come first, so that the labels below find the text table.
     manager<LocalizationManager>("LocalizationManager");
     // The request channel picks the game server of the language just chosen.
     buildRequestChannel(nullptr);
-    auto* login = manager<LoginManager>("LoginManager");
+    manager<LoginManager>("LoginManager");
     manager<JokerManager>("JokerManager");
     manager<SozlukManager>("SozlukManager");
     manager<AchievementManager>("AchievementManager");
     auto* sync = manager<SyncManager>("SyncManager");
 
+    // The start screen's objects that the long-lived sign-in works with.
     Object* c = canvas("Canvas");
+    auto* startScreen = c->addComponent<LoginStartScreen>();
     backdrop(c, "BgImage");
-    logo(c, "GameLogo", {0, 90}, 210);
+
+    // The maker's mark gives way to the game's logo, which rises to the top.
+    Object* maker = makerLogo(c);
+    maker->setLocalScale({1.5f, 1.5f, 1});
+    Object* gameLogo = logo(c, "GameLogo", {0, 60}, 210);
+    auto* gameFade = gameLogo->addComponent<engine::AlphaGroup>();
+    gameFade->color.a = 0;
+    auto* anim = c->addComponent<SplashAnim>();
+    anim->makerLogo = maker->addComponent<engine::AlphaGroup>();
+    anim->gameLogo = gameFade;
+    anim->onFinished = [] {
+        if (auto* s = SyncManager::instance.get()) s->isAnimFinished = true;
+    };
+    c->addComponent<SplashScreen>();
+    c->addComponent<StartupManager>();
+    auto* control = c->addComponent<updateControl>();
 
     TextStyle msg;
     msg.size = theme::kBody;
     msg.color = theme::kTextMuted;
-    Object* line = localLabel(c, "Message", "splash_load_game_msg", {1100, 60}, {0, -150}, msg);
+    Object* line = label(c, "Message", "", {1100, 60}, {0, -20}, msg);
     sync->msg = line->getComponent<engine::Label>();
-    Object* spin = icon(c, "Spinner", theme::kSpinner, {56, 56}, {0, -232}, theme::kAccent);
+    Object* spin = icon(c, "Spinner", theme::kSpinner, {56, 56}, {0, -110}, theme::kAccent);
     spin->addComponent<Spinner>();
 
     // Shown by the start-up sequence when there is no network, or a newer version to get.
-    Object* cont = textButton(c, "ContinueButton", "splash_continue_button", {440, 96}, {-250, -260},
-                              [] {
-                                  if (SyncManager::instance) SyncManager::instance->isContinue = true;
-                              },
-                              primaryStyle(theme::kBody));
+    Object* cont = textButton(c, "ContinueButton", "splash_continue_button", {440, 96}, {0, -250},
+                              on(control, &updateControl::continueGame), primaryStyle(theme::kBody));
     cont->setActive(false);
     sync->continueButton = cont;
-    Object* update = textButton(c, "UpdateButton", "splash_update_button", {440, 96}, {250, -260}, nullptr,
-                                secondaryStyle(theme::kBody));
+    Object* update = textButton(c, "UpdateButton", "splash_update_button", {440, 96}, {0, -250},
+                                on(control, &updateControl::updateGame), secondaryStyle(theme::kBody));
     update->setActive(false);
-    login->updateButton = update;
-
-    makerLogo(c);
+    startScreen->updateButton = update;
 }
 
 } // namespace scenes

@@ -1,7 +1,9 @@
 // The main menu screen: the player and the jokers across the top, the logo, the two
 // ways to play, and a row of round controls for everything else.
+#include "ads_referral/rewarded_referer.h"
 #include "localization/localized_labels.h"
 #include "game_flow/single_mode.h"
+#include "jokers/joker_panel.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
@@ -78,40 +80,12 @@ void playerChip(Object* bar, Menu* menu) {
     hint(chip, {205, 34});
 }
 
-// One joker counter: a badge and the count in its text child "Count".
-Object* jokerCounter(Object* tray, const std::string& name, float x) {
-    using namespace build;
-    Object* j = rect(tray, name, {140, 70}, {x, 0});
-    TextStyle count;
-    count.size = 32;
-    count.font = "heavy";
-    count.align = engine::Align::Left;
-    label(j, "Count", "0", {70, 50}, {38, 0}, count);
-    return j;
-}
-
+// The stock chip: the three counts, or the clock of an unlimited period; a tap opens the
+// joker panel.
 void jokerTray(Object* bar) {
-    using namespace build;
-    Object* tray = panel(bar, "Jokers", {470, 80}, {285, 0}, theme::kChip, theme::kPill);
-
-    Object* lock = jokerCounter(tray, "J1", -150);
-    Object* b1 = rect(lock, "Badge", {56, 56}, {-34, 0});
-    image(b1, theme::kCool, theme::kCircle);
-    icon(b1, "Icon", theme::kIconLock, {28, 32}, {0, 1});
-
-    Object* dbl = jokerCounter(tray, "J2", 0);
-    Object* b2 = rect(dbl, "Badge", {56, 56}, {-34, 0});
-    image(b2, theme::kAccent, theme::kCircle);
-    TextStyle x2;
-    x2.size = 26;
-    x2.font = "heavy";
-    x2.color = theme::kInk;
-    label(b2, "Text", "2x", {56, 56}, {0, 1}, x2);
-
-    Object* wild = jokerCounter(tray, "J3", 150);
-    Object* b3 = tile(wild, "Badge", "", 0, {48, 54}, {-34, 0});
-    b3->find("Value")->destroy();
-    glyph(b3, "Icon", theme::kGlyphSpark, 28, {0, 3}, theme::kAccentDark);
+    Object* tray = jokerStock(bar, "Jokers", {470, 80}, {285, 0}, theme::kChip, theme::kTextLight);
+    tray->getComponent<engine::Image>()->raycastTarget = true;
+    tray->addComponent<engine::Button>();
 }
 
 void topBar(Object* panel, Menu* menu) {
@@ -162,6 +136,8 @@ void playButtons(Object* panel, Menu* menu) {
 
 void iconRow(Object* panel, Menu* menu) {
     using namespace build;
+    // The video joker: a rewarded video when one is ready.
+    auto* pack = panel->addComponent<AddJokerPack>();
     Object* row = rect(panel, "Icons", {1200, 160}, {0, -300});
     struct Entry {
         const char* name;
@@ -175,8 +151,12 @@ void iconRow(Object* panel, Menu* menu) {
         {"Profile", theme::kIconPerson, "menu_profile", on(menu, &Menu::profile), true},
         {"Achievements", theme::kGlyphStar, "menu_achievements", on(menu, &Menu::achievements), false},
         {"Tutorial", "?", "menu_tutorial", on(menu, &Menu::tutorial), false},
-        {"Invite", theme::kIconInvite, "menu_invite_friends", openPopupAction("ShareGamePopupBase"), true},
-        {"WinJokers", theme::kIconVideo, "menu_win_jokers", openPopupAction("NoVideoJokerPopupBase"), true},
+        {"Invite", theme::kIconInvite, "menu_invite_friends",
+         [] {
+             if (auto* r = engine::app().findComponent<RewardedReferer>()) r->openLinkPopup();
+         },
+         true},
+        {"WinJokers", theme::kIconVideo, "menu_win_jokers", on(pack, &AddJokerPack::addPack), true},
         {"Settings", theme::kGlyphGear, "menu_settings", openPopupAction("SettingsPopupBase"), false},
     };
     const float step = 178;
@@ -190,6 +170,7 @@ void iconRow(Object* panel, Menu* menu) {
     }
     // The video joker is the one control in the accent colour: it gives something away.
     row->find("WinJokers")->getComponent<engine::Image>()->color = theme::kGood;
+    pack->jokerButton = row->find("WinJokers");
 }
 
 } // namespace

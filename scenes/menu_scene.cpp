@@ -5,13 +5,17 @@
 #include "ads_referral/ad_script.h"
 #include "game_flow/game_manager.h"
 #include "jokers/joker_manager.h"
+#include "jokers/joker_panel.h"
 #include "localization/localization_manager.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
+#include "screens/fade_in.h"
 #include "screens/loading_manager.h"
 #include "screens/menu_transition_manager.h"
 #include "screens/tooltip_manager.h"
+#include "platform/share_sheet.h"
+#include "tutorial/tutorial_event_manager.h"
 #include "words/sozluk_manager.h"
 
 namespace scenes {
@@ -26,19 +30,12 @@ Object* panel(Object* canvas, const std::string& name) {
     return p;
 }
 
-// The tutorial's overlay: the message box whose buttons the tutorial steps bind.
-void tutorialOverlay(Object* overlay) {
-    using namespace build;
-    Object* box = card(overlay, "MessageBox", {1100, 230}, {0, -300});
-    TextStyle st;
-    st.size = theme::kBody;
-    st.color = theme::kInk;
-    localLabel(box, "Text", "tutorial_step_0", {1020, 110}, {0, 40}, st);
-    textButton(box, "ButtonLeft", "tutorial_skip", {240, 76}, {-300, -60}, nullptr, quietStyle(theme::kSmall))
-        ->setActive(false);
-    textButton(box, "ButtonMid", "tutorial_next", {280, 76}, {0, -60}, nullptr, primaryStyle(theme::kBody));
-    textButton(box, "ButtonRight", "tutorial_retry", {240, 76}, {300, -60}, nullptr, secondaryStyle(theme::kSmall))
-        ->setActive(false);
+// The cover the main menu fades in from; it lets presses through, so the menu can be used
+// at once.
+FadeIn* fadeIn(Object* canvas) {
+    Object* cover = build::fill(canvas, "FadeIn");
+    build::image(cover, theme::kBackgroundDeep);
+    return cover->addComponent<FadeIn>();
 }
 
 } // namespace
@@ -49,6 +46,7 @@ void backAtOnce() { GameManager::isBackClicked = true; }
 void buildMenu() {
     using namespace build;
     theme::registerSprites();
+    camera();
 
     // Copies of the managers that already live from the start scene remove themselves;
     // with them the scene also runs on its own.
@@ -57,12 +55,16 @@ void buildMenu() {
     Object::create("JokerManager")->addComponent<JokerManager>();
     Object::create("SozlukManager")->addComponent<SozlukManager>();
     Object::create("AchievementManager")->addComponent<AchievementManager>();
+    engine::ads::network().setViews(houseAdverts());
     Object* gm = Object::create("GameManager");
     gm->addComponent<AdScript>();
     gm->addComponent<GameManager>();
     Object::create("MenuTransitionManager")->addComponent<MenuTransitionManager>();
     Object::create("TooltipManager")->addComponent<TooltipManager>();
     Object::create("LoadingManager")->addComponent<LoadingManager>();
+    Object::create("TutorialEventManager")->addComponent<TutorialEventManager>();
+
+    wireOnlineScreens();
 
     // What the long-lived managers work with in this scene; each build binds its own.
     Object* c = canvas("Canvas");
@@ -87,17 +89,27 @@ void buildMenu() {
 
     buildMainMenu(menu);
     buildGameScreen(game1, game2);
-    screenFrame(wait, "wait_title", backAsKey);
-    screenFrame(send, "send_score_title", backAsKey);
-    screenFrame(show, "result_title", backAsKey);
+    buildWaitingRoom(wait);
+    buildScoreSending(send);
+    buildOnlineResult(show);
     buildPracticeResult(single);
-    screenFrame(all, "leaderboard_title", backAtOnce);
-    screenFrame(ach, "achievements_title", backAtOnce);
-    screenFrame(prof, "profile_title", backAtOnce);
-    screenFrame(tut1, "tutorial_title", backAsKey);
-    tutorialOverlay(tutCanvas);
+    buildLeaderboards(all);
+    buildAchievements(ach);
+    buildProfileScreen(prof);
+    buildTutorial(tut1, tut2, tutCanvas);
 
+    // The joker panel, under the popups it may open.
+    auto* add = menu->addComponent<AddJoker>();
+    buildJokerPanel(c, add, menu->getComponent<AddJokerPack>());
+    menu->find("TopBar/Jokers")->getComponent<engine::Button>()->addListener(
+        on(add, &AddJoker::addJokerPanelActivate));
+
+    auto* fade = fadeIn(c);
     buildPopups(c);
+    buildTutorialPager(c);
+    buildAccountPopups(c, prof);
+    buildShareSheet(c);
+    if (Object* text = c->find("RefJokerPopupBase/Base/Dialog/Text")) fade->refPopupText = text->getComponent<engine::Label>();
     buildToastCanvas(c);
     overlay->loadingPanel = buildLoadingOverlay(c);
 
@@ -129,6 +141,9 @@ void buildMenu() {
     markers->shareGameObj = hint("Icons/Invite/Hint");
     markers->otherObj = hint("Icons/Profile/Hint");
     markers->shareObj = show->findDescendant("ShareHint");
+    // Its layout helper puts the result screen's share control back for the next game.
+    Object* shareHelper = rect(show, "shr_ui_helper", {10, 10});
+    shareHelper->addComponent<engine::ShareLayout>()->activate = {show->findDescendant("Share")};
 }
 
 } // namespace scenes

@@ -1,7 +1,9 @@
 // The popups of the menu scene. Each root (named as the game looks it up) carries a
 // PopupPanel; its full-screen dimmer "Base" holds the dialog card that drops in.
+#include "ads_referral/rewarded_referer.h"
 #include "game_flow/game_manager.h"
 #include "localization/localization_manager.h"
+#include "localization/select_language.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
@@ -9,8 +11,7 @@
 #include "screens/loading_manager.h"
 #include "screens/market_popup.h"
 #include "screens/popup_panel.h"
-
-#include "platform/platform.h"
+#include "screens/settings.h"
 
 namespace scenes {
 
@@ -19,12 +20,7 @@ namespace {
 using build::Object;
 using build::Vec2;
 
-struct Popup {
-    Object* root;
-    Object* card;
-    PopupPanel* panel;
-    Vec2 size;
-};
+} // namespace
 
 Popup popup(Object* canvas, const std::string& rootName, Vec2 size) {
     using namespace build;
@@ -40,6 +36,8 @@ Popup popup(Object* canvas, const std::string& rootName, Vec2 size) {
     pp->popupPanel = dialog;
     return {root, dialog, pp, size};
 }
+
+namespace {
 
 std::function<void()> closer(PopupPanel* p) {
     return [r = engine::Ref<PopupPanel>(p)] {
@@ -159,60 +157,56 @@ void sharePopup(Object* canvas) {
     TextStyle link = bodyStyle();
     link.bold = true;
     link.color = theme::kInk;
-    localLabel(well, "LinkText", "popup_share_game_link_loading", {640, 60}, {}, link);
-    textButton(p.card, "CloseButton", "popup_share_game_close", {300, 88}, {0, buttonRow(p)}, closer(p.panel),
+    // Until the first link arrives; a later opening keeps the last link until the new one.
+    Object* text = label(well, "LinkText", LocalizationManager::localized("popup_share_game_link_loading"), {640, 60}, {}, link);
+    auto* referer = p.root->addComponent<RewardedReferer>();
+    referer->linkText = text->getComponent<engine::Label>();
+    const float y = buttonRow(p);
+    textButton(p.card, "CopyButton", "popup_share_game_copy", {220, 88}, {-250, y}, on(referer, &RewardedReferer::copyLink),
+               secondaryStyle(theme::kBody));
+    textButton(p.card, "ShareButton", "popup_share_game_share", {220, 88}, {0, y}, on(referer, &RewardedReferer::shareLink),
                primaryStyle(theme::kBody));
+    ButtonStyle close = quietStyle(theme::kSmall);
+    close.fill = theme::kInkMuted;
+    textButton(p.card, "CloseButton", "popup_share_game_close", {220, 88}, {250, y}, closer(p.panel), close);
 }
 
-// Switches the language from the language popup: the overlay covers the redraw, the menu's
-// labels take the new table, then the popup closes.
-class LanguageChoice : public engine::Behaviour<LanguageChoice> {
-public:
-    static constexpr float kCoverTime = 0.6f;
-    void choose(std::string lang) { startRoutine("choose", run(std::move(lang))); }
-
-private:
-    engine::Routine run(std::string lang) {
-        if (auto* lm = LocalizationManager::localizationManager.get()) lm->LoadLocalizedText(lang);
-        enableLoading();
-        // Shown again, the menu's labels, flag and online count take the new language.
-        if (Object* menu = engine::app().findPath("Canvas/Menu")) {
-            menu->setActive(false);
-            menu->setActive(true);
-        }
-        co_await engine::realSeconds(kCoverTime);
-        disableLoading();
-        if (auto* p = getComponent<PopupPanel>()) p->closePanel();
-    }
-};
-
-// The language choice: one large control per language, each with its flag.
+// The language choice: one large control per language, each with its flag, and the name
+// of the language in use under the title.
 void languagePopup(Object* canvas) {
     using namespace build;
-    Popup p = popup(canvas, "LanguagePopupBase", {820, 460});
+    Popup p = popup(canvas, "LanguagePopupBase", {820, 480});
     badge(p, "\u2691", theme::kCool);
     title(p, "popup_language_title");
-    const engine::Ref<LanguageChoice> chooser(p.root->addComponent<LanguageChoice>());
-    auto choose = [chooser](const char* lang) {
-        return [chooser, lang] {
-            if (chooser) chooser.get()->choose(lang);
-        };
-    };
+    auto* select = p.root->addComponent<SelectLanguage>();
+    select->popupPanel = p.panel;
+    select->menuPanel = canvas->find("Menu");
+    if (Object* flag = canvas->find("Menu/TopBar/Language/Flag")) select->flagButton = flag->getComponent<engine::Image>();
+    select->trFlag = theme::kFlagTR;
+    select->enFlag = theme::kFlagEN;
+    TextStyle current = bodyStyle();
+    current.size = theme::kSmall;
+    current.font = "heavy";
+    current.color = theme::kCool;
+    const auto* lm = LocalizationManager::localizationManager.get();
+    Object* name = label(p.card, "LangText", lm && lm->currentLanguage == "en" ? "ENGLISH" : "TÜRKÇE", {400, 36},
+                         {0, p.size.y / 2 - 160}, current);
+    select->langText = name->getComponent<engine::Label>();
     struct Choice {
         const char* name;
         const std::string& flag;
         const char* key;
-        const char* lang;
+        void (SelectLanguage::*pick)();
         float x;
     };
-    const Choice choices[] = {{"Turkish", theme::kFlagTR, "popup_language_turkish", "tr", -175},
-                              {"English", theme::kFlagEN, "popup_language_english", "en", 175}};
+    const Choice choices[] = {{"Turkish", theme::kFlagTR, "popup_language_turkish", &SelectLanguage::selectTurkish, -175},
+                              {"English", theme::kFlagEN, "popup_language_english", &SelectLanguage::selectEnglish, 175}};
     for (const Choice& c : choices) {
         ButtonStyle st = quietStyle(theme::kBody);
         st.fill = theme::kCardLine;
         st.textColor = theme::kInk;
         st.sprite = theme::kRoundLarge;
-        Object* b = textButton(p.card, c.name, c.key, {310, 170}, {c.x, -20}, choose(c.lang), st);
+        Object* b = textButton(p.card, c.name, c.key, {310, 170}, {c.x, -40}, on(select, c.pick), st);
         b->find("Text")->setAnchoredPosition({0, -44});
         image(rect(b, "Flag", {96, 64}, {0, 26}), {1, 1, 1, 1}, c.flag);
     }
@@ -221,21 +215,8 @@ void languagePopup(Object* canvas) {
     textButton(p.card, "CloseButton", "common_close", {240, 72}, {0, buttonRow(p) - 8}, closer(p.panel), close);
 }
 
-// Keeps a switch's look (track colour, knob side) in step with its toggle.
-class SwitchLook : public engine::Behaviour<SwitchLook> {
-public:
-    engine::ObjRef knob;
-    void lateUpdate() override {
-        auto* t = getComponent<engine::Toggle>();
-        auto* img = getComponent<engine::Image>();
-        if (!t || !img) return;
-        img->color = t->isOn ? theme::kGood : theme::kTextMuted;
-        if (knob) knob->setAnchoredPosition({t->isOn ? 30.f : -30.f, 0});
-    }
-    void remapRefs(const engine::CloneMap& m) override { knob.remap(m); }
-};
-
-Object* settingRow(Object* card, const std::string& name, const std::string& key, float y) {
+// One row of the settings: its caption and an on/off switch.
+ToggleButton* settingRow(Object* card, const std::string& name, const std::string& key, float y) {
     using namespace build;
     Object* row = panel(card, name + "Row", {640, 90}, {0, y}, theme::kCardLine, theme::kRoundSmall);
     TextStyle st = bodyStyle();
@@ -244,27 +225,36 @@ Object* settingRow(Object* card, const std::string& name, const std::string& key
     st.align = engine::Align::Left;
     localLabel(row, "Label", key, {420, 60}, {-90, 0}, st);
     Object* sw = rect(row, name, {120, 60}, {230, 0});
-    image(sw, theme::kGood, theme::kPill, true);
-    sw->addComponent<engine::Toggle>();
-    Object* knob = rect(sw, "Knob", {50, 50}, {30, 0});
-    image(knob, theme::kTextLight, theme::kCircle);
-    sw->addComponent<SwitchLook>()->knob = knob;
-    return row;
+    image(sw, {1, 1, 1, 1}, theme::kSwitchOn, true);
+    auto* toggle = sw->addComponent<ToggleButton>();
+    toggle->onSprite = theme::kSwitchOn;
+    toggle->offSprite = theme::kSwitchOff;
+    auto* button = sw->addComponent<engine::Button>();
+    // The switch shows its state by its picture; a press darkens it only a little.
+    button->pressedTint = {0.92f, 0.92f, 0.92f, 1};
+    button->addListener(on(toggle, &ToggleButton::toggle));
+    return toggle;
 }
 
 void settingsPopup(Object* canvas) {
     using namespace build;
     Popup p = popup(canvas, "SettingsPopupBase", {780, 560});
+    auto* settings = p.root->addComponent<Settings>();
     badge(p, theme::kGlyphGear, theme::kIconButton);
     title(p, "settings_title");
-    settingRow(p.card, "Sound", "settings_sound", 60);
-    settingRow(p.card, "Notification", "settings_notifications", -45);
+    settings->sound = settingRow(p.card, "Sound", "settings_sound", 60);
+    settings->notification = settingRow(p.card, "Notification", "settings_notifications", -45);
     ButtonStyle link = quietStyle(theme::kSmall);
     link.fill = {1, 1, 1, 0};
     link.textColor = theme::kCool;
     link.sprite = theme::kRoundSmall;
-    textButton(p.card, "PrivacyButton", "settings_privacy_policy", {360, 56}, {0, -130}, [] {
-        engine::platform().openURL(engine::platform().setting("client.privacyPage"));
+    textButton(p.card, "PrivacyButton", "settings_privacy_policy", {320, 56}, {-170, -130},
+               on(settings, &Settings::privacyPage), link);
+    // The tutorial's picture pager, in place of the settings.
+    engine::Ref<PopupPanel> self(p.panel);
+    textButton(p.card, "GuideButton", "settings_quick_guide", {320, 56}, {170, -130}, [self] {
+        if (self) self->closePanel();
+        (void)openPopup("TutorialPanelPopupBase");
     }, link);
     textButton(p.card, "CloseButton", "common_close", {300, 88}, {0, buttonRow(p)}, closer(p.panel),
                primaryStyle(theme::kBody));
@@ -276,30 +266,23 @@ const std::vector<std::string>& popupNames() {
     static const std::vector<std::string> names{
         "ConfirmDialogBase",   "MarketStarPopupBase",   "MailLoginPopupBase", "SelectUserPopupBase",
         "VideoJokerPopupBase", "NoVideoJokerPopupBase", "GunlukJokerPopupBase", "RefJokerPopupBase",
-        "ShareGamePopupBase",  "LanguagePopupBase",     "SettingsPopupBase"};
+        "ShareGamePopupBase",  "LanguagePopupBase",     "SettingsPopupBase", "TutorialPanelPopupBase"};
     return names;
 }
 
 void buildPopups(Object* canvas) {
     confirmDialog(canvas);
     ratingPopup(canvas);
-    // The e-mail form comes with the account screens; until then the popup only closes.
-    simple(canvas, "MailLoginPopupBase", "\u2709", theme::kCool, "popup_mail_login_title", "", "popup_mail_login_close",
-           {700, 330});
-    simple(canvas, "SelectUserPopupBase", theme::kIconPerson, theme::kCool, "popup_select_user_title",
-           "popup_select_user_text", "popup_select_user_keep");
     simple(canvas, "VideoJokerPopupBase", theme::kIconGift, theme::kGood, "popup_video_joker_title",
            "popup_video_joker_text", "popup_video_joker_ok");
     simple(canvas, "NoVideoJokerPopupBase", theme::kIconVideo, theme::kTextMuted, "popup_no_video_title",
            "popup_no_video_text", "popup_no_video_ok");
     simple(canvas, "GunlukJokerPopupBase", theme::kIconGift, theme::kAccent, "popup_daily_joker_title",
            "popup_daily_joker_text_no_count", "popup_daily_joker_ok");
-    // The referral text keeps its placeholders until the menu's fade-in fills them in, so
-    // it is set once here rather than again each time the popup is shown.
+    // The menu's fade-in writes the referral text, with its numbers, before it opens this.
     Popup ref = simple(canvas, "RefJokerPopupBase", theme::kIconInvite, theme::kGood, "popup_ref_joker_title", "",
                        "popup_ref_joker_ok");
-    build::label(ref.card, "Text", LocalizationManager::localized("popup_ref_joker_text"), {ref.size.x - 120, 110}, {0, 0},
-                 bodyStyle());
+    build::label(ref.card, "Text", "", {ref.size.x - 120, 110}, {0, 0}, bodyStyle());
     sharePopup(canvas);
     languagePopup(canvas);
     settingsPopup(canvas);

@@ -73,6 +73,61 @@ SpriteShape ring(float x, float y, float w, float h, float thickness, Color c) {
     return s;
 }
 
+SpriteShape text(const std::string& t, const std::string& font, float x, float y, float w, float h, Color c) {
+    SpriteShape s = round(0, c, x, y, w, h);
+    s.kind = Kind::Text;
+    s.text = t;
+    s.font = font;
+    return s;
+}
+
+std::vector<SpriteShape> joined(std::vector<SpriteShape> a, const std::vector<SpriteShape>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A round control on its darker lip; the ring tells the joker apart while it waits.
+std::vector<SpriteShape> disc(Color face, Color lip, Color rim, float rimAlpha) {
+    std::vector<SpriteShape> d{ellipse(0, 0, 1, 1, lip), ellipse(0, 0.06f, 1, 0.94f, face)};
+    if (rimAlpha > 0) d.push_back(ring(0.06f, 0.11f, 0.88f, 0.83f, 0.09f, Color(rim.r, rim.g, rim.b, rimAlpha)));
+    return d;
+}
+
+std::vector<SpriteShape> lockIcon(Color c, Color cut) {
+    return {polygon(arc(0.5f, 0.55f, 0.15f, 0.095f, 0, 180), c), round(0, c, 0.35f, 0.47f, 0.055f, 0.09f),
+            round(0, c, 0.595f, 0.47f, 0.055f, 0.09f), round(5, c, 0.3f, 0.25f, 0.4f, 0.26f),
+            ellipse(0.46f, 0.34f, 0.08f, 0.08f, cut)};
+}
+
+std::vector<SpriteShape> tileIcon(Color face, Color edge, Color star) {
+    return {round(5, edge, 0.3f, 0.24f, 0.4f, 0.46f), round(5, face, 0.3f, 0.28f, 0.4f, 0.42f),
+            text(kGlyphStar, "symbol", 0.32f, 0.33f, 0.36f, 0.3f, star)};
+}
+
+void registerJokers() {
+    const Color face = kIconButton, lip = Color::hex(0x1f2e52);
+    const Color usedFace = Color::hex(0x2a3550), usedLip = Color::hex(0x1c2438), usedMark = Color::hex(0x5b6680);
+    const Color glint = Color::hex(0xffffff, 0.9f);
+    const Color cut{0, 0, 0, 0.35f};
+    const auto twice = [](Color c) { return text("2x", "heavy", 0.2f, 0.3f, 0.6f, 0.36f, c); };
+
+    const Color orange = kAccent;
+    registerSprite(kJoker2xReady, {joined(disc(face, lip, orange, 0.9f), {twice(orange)})});
+    registerSprite(kJoker2xActive, {joined(disc(orange, kAccentDark, glint, 0.85f), {twice(kInk)})});
+    registerSprite(kJoker2xUsed, {joined(disc(usedFace, usedLip, usedMark, 0), {twice(usedMark)})});
+
+    const Color blue = kCool;
+    registerSprite(kJokerLockReady, {joined(disc(face, lip, blue, 0.9f), lockIcon(blue, cut))});
+    registerSprite(kJokerLockActive, {joined(disc(blue, Color::hex(0x2f7fb3), glint, 0.85f), lockIcon(kTextLight, cut))});
+    registerSprite(kJokerLockUsed, {joined(disc(usedFace, usedLip, usedMark, 0), lockIcon(usedMark, cut))});
+
+    const Color teal = kGood;
+    registerSprite(kJokerTileReady, {joined(disc(face, lip, teal, 0.9f), tileIcon(kTile, kTileEdge, kAccentDark))});
+    registerSprite(kJokerTileActive,
+                   {joined(disc(teal, Color::hex(0x1f8f85), glint, 0.85f), tileIcon(kTile, kTileEdge, kAccentDark))});
+    registerSprite(kJokerTileUsed, {joined(disc(usedFace, usedLip, usedMark, 0), tileIcon(usedMark, usedLip, usedFace))});
+}
+
 void registerIcons() {
     const Color white{1, 1, 1, 1}, cut{0, 0, 0, 0.32f};
     registerSprite(kIconPerson, {{ellipse(0.3f, 0.52f, 0.4f, 0.44f, white), ellipse(0.08f, -0.42f, 0.84f, 0.86f, white)}});
@@ -91,6 +146,26 @@ void registerIcons() {
     registerSprite(kIconGift, {{round(3, white, 0.08f, 0, 0.84f, 0.56f), round(3, white, 0, 0.52f, 1, 0.2f),
                                 round(0, cut, 0.44f, 0, 0.12f, 0.72f), ring(0.16f, 0.66f, 0.34f, 0.3f, 0.45f, white),
                                 ring(0.5f, 0.66f, 0.34f, 0.3f, 0.45f, white)}});
+    registerSprite(kIconClock, {{ring(0.04f, 0.04f, 0.92f, 0.92f, 0.16f, white), round(2, white, 0.46f, 0.46f, 0.08f, 0.34f),
+                                 round(2, white, 0.46f, 0.44f, 0.28f, 0.08f)}});
+    // The lemniscate, stroked with overlapping dots along its path.
+    SpriteDef infinity;
+    constexpr int kDots = 72;
+    constexpr float kDot = 0.2f;
+    for (int i = 0; i < kDots; ++i) {
+        const float t = 6.2831853f * static_cast<float>(i) / kDots;
+        const float d = 1 + std::sin(t) * std::sin(t);
+        const float x = 0.5f + 0.4f * std::cos(t) / d, y = 0.5f + 0.62f * std::sin(t) * std::cos(t) / d;
+        infinity.shapes.push_back(ellipse(x - kDot * 0.32f, y - kDot * 0.5f, kDot * 0.64f, kDot, white));
+    }
+    registerSprite(kIconInfinity, infinity);
+    registerSprite(kIconBar, {{round(1000, {1, 1, 1, 0.35f}, 0, 0.3f, 1, 0.4f), round(1000, white, 0, 0.3f, 0.62f, 0.4f)}});
+    registerSprite(kIconDouble, {{round(5, {1, 1, 1, 0.5f}, 0, 0, 0.64f, 0.64f), round(5, white, 0.36f, 0.36f, 0.64f, 0.64f)}});
+    registerSprite(kIconWild, {{round(5, white, 0.08f, 0, 0.84f, 1), polygon(star(0.5f, 0.5f, 0.3f, 1, 0), cut)}});
+    registerSprite(kIconBin, {{round(2, white, 0.1f, 0.8f, 0.8f, 0.09f), round(2, white, 0.38f, 0.88f, 0.24f, 0.09f),
+                               polygon({{0.18f, 0.74f}, {0.82f, 0.74f}, {0.74f, 0}, {0.26f, 0}}, white),
+                               round(1, cut, 0.37f, 0.12f, 0.07f, 0.5f), round(1, cut, 0.56f, 0.12f, 0.07f, 0.5f)}});
+    registerSprite(kIconLetters, {{round(4, {1, 1, 1, 0.55f}, 0, 0.2f, 0.5f, 0.6f), round(4, white, 0.4f, 0.32f, 0.6f, 0.68f)}});
     registerSprite(kIconBack, {{polygon({{0, 0.5f}, {0.46f, 0.92f}, {0.46f, 0.64f}, {1, 0.64f}, {1, 0.36f}, {0.46f, 0.36f},
                                          {0.46f, 0.08f}},
                                         white)}});
@@ -122,6 +197,15 @@ void registerSprites() {
     registerSprite(kRoundFace, {{ellipse(0, 0, 1, 1, {0.7f, 0.7f, 0.7f, 1}), ellipse(0, 0.06f, 1, 0.94f, {1, 1, 1, 1})}});
     registerSprite(kButtonFaceOffline, {{round(1000, {0.42f, 0.42f, 0.46f, 0.55f}), round(1000, {0.6f, 0.6f, 0.64f, 0.55f}, 0, 0.09f, 1, 0.91f)}});
     registerSprite(kRoundFaceOffline, {{ellipse(0, 0, 1, 1, {0.42f, 0.42f, 0.46f, 0.55f}), ellipse(0, 0.06f, 1, 0.94f, {0.6f, 0.6f, 0.64f, 0.55f})}});
+    {
+        const Color lip = Color::hex(0x1c2945), face = kPanelLight;
+        registerSprite(kMethodFace, {{round(1000, lip), round(1000, face, 0, 0.09f, 1, 0.91f)}});
+        const Color goodLip = Color::hex(0x14504c), goodFace = Color::hex(0x1f7a73), white{1, 1, 1, 1};
+        registerSprite(kLinkedFace, {{round(1000, goodLip), round(1000, goodFace, 0, 0.09f, 1, 0.91f),
+                                      // The check mark, as two strokes.
+                                      polygon({{0.850f, 0.56f}, {0.865f, 0.64f}, {0.896f, 0.45f}, {0.883f, 0.30f}}, white),
+                                      polygon({{0.883f, 0.30f}, {0.896f, 0.45f}, {0.946f, 0.80f}, {0.931f, 0.87f}}, white)}});
+    }
     registerSprite(kSoftShadow, {{round(44, {0, 0, 0, 0.08f}), round(40, {0, 0, 0, 0.1f}, 0.01f, 0.015f, 0.98f, 0.97f),
                                   round(36, {0, 0, 0, 0.14f}, 0.02f, 0.03f, 0.96f, 0.94f)}});
     registerSprite(kPillShadow, {{round(1000, {0, 0, 0, 0.05f}), round(1000, {0, 0, 0, 0.07f}, 0.01f, 0.06f, 0.98f, 0.88f),
@@ -129,7 +213,16 @@ void registerSprites() {
     registerSprite(kRing, {{ring(0, 0, 1, 1, 0.16f, {1, 1, 1, 1})}});
     registerSprite(kSpinner, {{ring(0, 0, 1, 1, 0.2f, {1, 1, 1, 0.18f}), polygon(arc(0.5f, 0.5f, 0.5f, 0.4f, 0, 250), {1, 1, 1, 1})}});
     registerSprite(kDot, {{ellipse(0, 0, 1, 1, {1, 1, 1, 0.3f}), ellipse(0.25f, 0.25f, 0.5f, 0.5f, {1, 1, 1, 1})}});
+    // The knob is a circle of the track's height less a margin, on a 2:1 track.
+    const Color knob = kTextLight, knobShade{0, 0, 0, 0.18f};
+    registerSprite(kSwitchOn, {{round(1000, kGood), ellipse(0.555f, 0.06f, 0.41f, 0.82f, knobShade),
+                                ellipse(0.545f, 0.1f, 0.41f, 0.82f, knob)}});
+    registerSprite(kSwitchOff, {{round(1000, kTextMuted), ellipse(0.045f, 0.06f, 0.41f, 0.82f, knobShade),
+                                 ellipse(0.035f, 0.1f, 0.41f, 0.82f, knob)}});
+    registerSprite(kTabActive, {{round(1000, kAccentDark), round(1000, kAccent, 0, 0.08f, 1, 0.92f)}});
+    registerSprite(kTabInactive, {{round(1000, kPanelLight)}});
     registerIcons();
+    registerJokers();
 
     // Turkish flag: red field, white crescent (two circles) and a white star.
     const Color red = Color::hex(0xe30a17), white{1, 1, 1, 1};

@@ -27,6 +27,7 @@ inline constexpr Color kBad = Color::hex(0xe63946);         // rejected, errors
 inline constexpr Color kCool = Color::hex(0x4ea8de);        // secondary actions
 inline constexpr Color kTile = Color::hex(0xfff4d6);
 inline constexpr Color kTileEdge = Color::hex(0xe0c48a);
+inline constexpr Color kFelt = Color::hex(0x1d6b52);        // the table's felt
 inline constexpr Color kShade = Color(0, 0, 0, 0.5f);
 inline constexpr Color kInkMuted = Color::hex(0x5b6275);    // secondary text on cards
 inline constexpr Color kCardLine = Color::hex(0xe6dfcc);    // rules and wells on cards
@@ -71,11 +72,22 @@ inline const std::string kRoundFace = "roundFace";    // a disc with a darker lo
 // The same faces greyed out: the offline menu's controls that need the network.
 inline const std::string kButtonFaceOffline = "buttonFaceOffline";
 inline const std::string kRoundFaceOffline = "roundFaceOffline";
+// Sign-in method buttons in their own colours (drawn untinted): a plain one, and one whose
+// method is linked, in the "good" colour with a check mark at its right end.
+inline const std::string kMethodFace = "methodFace";
+inline const std::string kLinkedFace = "linkedFace";
 inline const std::string kSoftShadow = "softShadow";  // a blurred rounded shadow
 inline const std::string kPillShadow = "pillShadow";  // the same under a pill
 inline const std::string kRing = "ring";
 inline const std::string kSpinner = "spinner";        // three quarters of a ring
 inline const std::string kDot = "dot";                // small status dot with a halo
+// An on/off switch (2:1): a green track with the knob on the right, or a grey one with it
+// on the left.
+inline const std::string kSwitchOn = "switchOn";
+inline const std::string kSwitchOff = "switchOff";
+// Tabs: the one shown stands out in the accent colour, the other sits back.
+inline const std::string kTabActive = "tabActive";
+inline const std::string kTabInactive = "tabInactive";
 // Icons, drawn in white in their unit box and tinted by the image.
 inline const std::string kIconPerson = "iconPerson";
 inline const std::string kIconPodium = "iconPodium";
@@ -85,6 +97,26 @@ inline const std::string kIconVideo = "iconVideo";
 inline const std::string kIconInvite = "iconInvite";
 inline const std::string kIconGift = "iconGift";
 inline const std::string kIconBack = "iconBack";
+inline const std::string kIconClock = "iconClock";
+inline const std::string kIconInfinity = "iconInfinity";
+
+// The jokers' round faces with their icon drawn in, in each joker's hue: available, in
+// force and used up. The doubling is orange, the hold blue, the letter joker teal.
+inline const std::string kJoker2xReady = "joker2xReady";
+inline const std::string kJoker2xActive = "joker2xActive";
+inline const std::string kJoker2xUsed = "joker2xUsed";
+inline const std::string kJokerLockReady = "jokerLockReady";
+inline const std::string kJokerLockActive = "jokerLockActive";
+inline const std::string kJokerLockUsed = "jokerLockUsed";
+inline const std::string kJokerTileReady = "jokerTileReady";
+inline const std::string kJokerTileActive = "jokerTileActive";
+inline const std::string kJokerTileUsed = "jokerTileUsed";
+// Icons of the tips.
+inline const std::string kIconBar = "iconBar";
+inline const std::string kIconDouble = "iconDouble";
+inline const std::string kIconWild = "iconWild";
+inline const std::string kIconBin = "iconBin";
+inline const std::string kIconLetters = "iconLetters";
 
 // Symbol glyphs of the "symbol" font (DejaVu Sans) used as icons.
 inline const std::string kGlyphPlay = "\u25B6";

@@ -65,6 +65,11 @@ void MenuTransitionManager::toGameSingle() {
     }
 }
 
+void MenuTransitionManager::toWait() {
+    if (currentMenu == GameRecord::SHOW_GAME_SCORES) showScoreToWait();
+    else menuToWait();
+}
+
 // --- Transitions ------------------------------------------------------------------------
 
 struct MenuTransitionManager::Transition {
@@ -99,6 +104,7 @@ constexpr T kShowSingleScoreToGame{GameRecord::GAME_SINGLE, kForward, {&P::singl
 constexpr T kMenuToTutorial{GameRecord::TUTORIAL, kForward, {&P::menu}, {&P::tutorial1, &P::tutorial2},
                             T::Board::None, true};
 constexpr T kMenuToWait{GameRecord::WAIT_FOR_GAME, kForward, {&P::menu}, {&P::waitForGame}};
+constexpr T kShowScoreToWait{GameRecord::WAIT_FOR_GAME, kForward, {&P::showScore}, {&P::waitForGame}};
 constexpr T kSendToShowScore{GameRecord::SHOW_GAME_SCORES, kForward, {&P::sendScore}, {&P::showScore}};
 constexpr T kMenuToAllScores{GameRecord::SHOW_ALL_SCORES, kForward, {&P::menu}, {&P::allScores}};
 constexpr T kMenuToAchievements{GameRecord::ACHIEVEMENTS, kForward, {&P::menu}, {&P::achievements}};
@@ -127,6 +133,7 @@ void MenuTransitionManager::menuToGameSingle() { run(kMenuToGameSingle); }
 void MenuTransitionManager::showSingleScoreToGame() { run(kShowSingleScoreToGame); }
 void MenuTransitionManager::menuToTutorial() { run(kMenuToTutorial); }
 void MenuTransitionManager::menuToWait() { run(kMenuToWait); }
+void MenuTransitionManager::showScoreToWait() { run(kShowScoreToWait); }
 void MenuTransitionManager::SendToShowScore() { run(kSendToShowScore); }
 void MenuTransitionManager::menuToAllScores() { run(kMenuToAllScores); }
 void MenuTransitionManager::menuToAchievements() { run(kMenuToAchievements); }

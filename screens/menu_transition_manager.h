@@ -37,6 +37,9 @@ public:
     void toMenu();
     void toGame();
     void toGameSingle();
+    // The waiting room: from the main menu, or from an online result whose next game
+    // began too long ago to join.
+    void toWait();
 
     // Transitions.
     void menuToGame();
@@ -46,6 +49,7 @@ public:
     void showSingleScoreToGame();
     void menuToTutorial();
     void menuToWait();
+    void showScoreToWait();
     void SendToShowScore();
     void menuToAllScores();
     void menuToAchievements();

@@ -52,6 +52,9 @@ void PopupPanel::closePanel() {
 void PopupPanel::clearVars() {
     auto* gm = GameRecord::live();
     if (!gm || gm->isMarketPopupPanelOpen) return;
+    // A popup opened while this one was closing is the open one now.
+    if (engine::Object* other = gm->popupPanel.get(); other && other != &object())
+        if (auto* p = other->getComponent<PopupPanel>(); p && p->basePanel && p->basePanel->activeSelf()) return;
     gm->ispopupPanelOpen = false;
     gm->popupPanel = nullptr;
 }

@@ -1,5 +1,6 @@
 #include "server/http_req.h"
 
+#include "platform/auth_service.h"
 #include "platform/json_parse.h"
 #include "platform/log.h"
 #include "platform/platform.h"
@@ -7,6 +8,8 @@
 #include "platform/services.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 
 // --- Carrier operations ----------------------------------------------------------------
 
@@ -32,6 +35,13 @@ engine::Routine RequestChannel::waitResponse() {
     // may be destroyed while it waits.
     std::shared_ptr<engine::WebRequest> request = cnn;
     if (!request) co_return;
+    // A form acts for the signed-in player: it carries the player's ID token, which the
+    // server checks against the form's "userId".
+    if (request->method() == engine::WebRequest::Method::Post && !request->sent()) {
+        std::string token;
+        co_await engine::signedInIdToken(&token);
+        if (!token.empty()) request->setHeader("Authorization", "Bearer " + token);
+    }
     co_await request->finished();
 }
 
@@ -170,6 +180,37 @@ engine::Task<Reply> sendRequest(std::string action, FormFields form, bool post, 
     });
 }
 
+namespace {
+
+engine::Routine runTries(RequestChannel* own, std::string action, bool anyReplyEnds, Tries* out) {
+    auto onSuccess = [out](const nlohmann::json& reply, int code) {
+        out->success = reply;
+        out->code = code;
+    };
+    auto onError = [out](const nlohmann::json& reply, int code) {
+        out->error = reply;
+        out->code = code;
+    };
+    for (int i = 0;; ++i) {
+        RequestChannel* carrier = own ? own : HttpReq::req.get();
+        if (!carrier) {
+            engine::logError("request \"{}\": there is no request channel", action);
+            co_return;
+        }
+        if (i >= carrier->maxTry || !out->success.is_null() || (anyReplyEnds && !out->error.is_null())) co_return;
+        carrier->postRequest(action);
+        co_await carrier->waitResponse();
+        carrier = own ? own : HttpReq::req.get();
+        if (carrier) carrier->response(onSuccess, onError);
+    }
+}
+
+} // namespace
+
+engine::Task<Tries> postTries(RequestChannel* own, std::string action, bool anyReplyEnds) {
+    return engine::Task<Tries>::make([&](Tries* out) { return runTries(own, std::move(action), anyReplyEnds, out); });
+}
+
 // --- Addresses and replies -------------------------------------------------------------
 
 std::string serverBaseAddress(std::string_view lang) {
@@ -180,6 +221,26 @@ std::string serverBaseAddress(std::string_view lang) {
 }
 
 std::string apiLinkFor(std::string_view lang) { return serverBaseAddress(lang) + "index.php?r="; }
+
+std::optional<std::string> replyText(const nlohmann::json& member) {
+    if (member.is_string()) return member.get<std::string>();
+    if (member.is_number_integer()) return std::to_string(member.get<long long>());
+    return std::nullopt;
+}
+
+std::optional<int> replyInt(const nlohmann::json& member) {
+    if (member.is_number_integer()) {
+        const long long v = member.get<long long>();
+        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return std::nullopt;
+        return static_cast<int>(v);
+    }
+    if (!member.is_string()) return std::nullopt;
+    const auto& s = member.get_ref<const std::string&>();
+    int v = 0;
+    const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+    return v;
+}
 
 bool repliesWithArray(std::string_view route) { return route == "game/getGameServerInfo"; }
 

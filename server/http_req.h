@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -70,7 +71,9 @@ public:
     // A POST of the encrypted form to apiLink + address. The word log, which has an
     // address of its own, sets apiLink to that address and posts to "".
     void postRequest(const std::string& address);
-    // Sends cnn and ends once it has finished: answered, failed or timed out.
+    // Sends cnn and ends once it has finished: answered, failed or timed out. A POST goes
+    // with the signed-in player's ID token ("Authorization: Bearer"), fetched anew first
+    // when it is about to expire.
     [[nodiscard]] engine::Routine waitResponse();
     // Calls exactly one of the two callbacks for the finished request.
     void response(const ReplyCallback& onSuccess, const ReplyCallback& onError) const;
@@ -124,6 +127,18 @@ engine::Routine exchangeRequest(RequestChannel* own, std::string action, bool po
 // Build the form in a local and move it in.
 [[nodiscard]] engine::Task<Reply> sendRequest(std::string action, FormFields form, bool post = true, int maxTry = 1);
 
+// The own loops of tries that some routes run instead of the generic request: at most the
+// carrier's maxTry tries, each waited for and classified. A success reply is kept and ends
+// the tries; an error reply is kept (replacing an earlier one) and ends them only when
+// anyReplyEnds; a try without a reply clears the kept error reply.
+struct Tries {
+    nlohmann::json success;   // null: none
+    nlohmann::json error;     // null: none
+    int code = kCodeNoResponse;
+};
+// own: a carrier of the caller's; null: the shared carrier. The form is the carrier's.
+[[nodiscard]] engine::Task<Tries> postTries(RequestChannel* own, std::string action, bool anyReplyEnds);
+
 // The objects of the request channel under parent: "HttpReq", and "HttpMultiManager"
 // with its inactive template "ReqObject".
 void buildRequestChannel(engine::Object* parent);
@@ -141,3 +156,9 @@ void buildRequestChannel(engine::Object* parent);
 // else (an empty body, an error page, a bare value, nesting deeper than JSON from outside
 // may go), with a log line naming the route and why.
 [[nodiscard]] nlohmann::json parseReply(std::string_view body, std::string_view route = {}, bool arrayAllowed = false);
+
+// A whole number of a reply, which arrives as decimal text (or, leniently, as a JSON
+// integer); none for anything else.
+[[nodiscard]] std::optional<int> replyInt(const nlohmann::json& member);
+// The text of a reply member: a string as it is, a JSON integer in decimal; none else.
+[[nodiscard]] std::optional<std::string> replyText(const nlohmann::json& member);

@@ -283,6 +283,22 @@ std::optional<std::string> urlDecode(std::string_view text) {
     return out;
 }
 
+std::optional<FormFields> decodePairs(std::string_view text) {
+    FormFields out;
+    while (!text.empty()) {
+        const auto amp = text.find('&');
+        const std::string_view pair = text.substr(0, amp);
+        text = amp == std::string_view::npos ? std::string_view{} : text.substr(amp + 1);
+        if (pair.empty()) continue;
+        const auto eq = pair.find('=');
+        auto key = urlDecode(pair.substr(0, eq));
+        auto value = urlDecode(eq == std::string_view::npos ? std::string_view{} : pair.substr(eq + 1));
+        if (!key || !value) return std::nullopt;
+        out.emplace_back(std::move(*key), std::move(*value));
+    }
+    return out;
+}
+
 std::string encodeForm(const FormFields& fields, const FormKey& key) {
     return "param=" + urlEncode(Sec{}.EncryptString(formJson(fields), key.key, key.iv));
 }

@@ -66,6 +66,9 @@ using FormFields = std::vector<std::pair<std::string, std::string>>;
 // Form URL encoding (unreserved characters kept, space as "+", the rest %XX).
 [[nodiscard]] std::string urlEncode(std::string_view text);
 [[nodiscard]] std::optional<std::string> urlDecode(std::string_view text);
+// The pairs of a query or of a URL-encoded form, in order, empty pieces skipped; none when
+// one is not encoded properly.
+[[nodiscard]] std::optional<FormFields> decodePairs(std::string_view text);
 
 // The body of an encrypted form post: "param=" and the URL-encoded cipher text.
 [[nodiscard]] std::string encodeForm(const FormFields& fields, const FormKey& key);

@@ -110,7 +110,12 @@ void SozlukManager::loadDictionary(const std::string& lang) {
         // from it when it differs.
         const std::string resources = engine::platform().resourcesDir();
         std::lock_guard lock(loads().m);
+        pending_.fetch_add(1, std::memory_order_acq_rel);
         loads().threads.emplace_back([generation, path, name, resources] {
+            // Counted down however the load ends.
+            struct Done {
+                ~Done() { pending_.fetch_sub(1, std::memory_order_acq_rel); }
+            } done;
             std::string text;
             const bool readable = engine::readFile(path, text);
             std::string shipped;

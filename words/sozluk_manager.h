@@ -44,8 +44,9 @@ public:
     // Where the storage copies go; empty: the platform's data directory.
     std::string storageDir;
     // Load the current language before the first frame unless a load was already asked
-    // for, so that a scene started on its own has its dictionary too.
-    bool loadOnStart = true;
+    // for, so that a scene started on its own has its dictionary too. The start-up
+    // sequence switches this off: it starts the load itself, after the logo animation.
+    static inline bool loadOnStart = true;
 
     void awake() override;
     void start() override;
@@ -69,6 +70,8 @@ public:
     // The dictionary version reported with a game of lang.
     [[nodiscard]] int versionOf(const std::string& lang) const { return lang == "tr" ? sozlukVersionTR : sozlukVersionEN; }
 
+    // Background loads not finished yet (headless time keeps to the clock meanwhile).
+    [[nodiscard]] static bool loadsInFlight() { return pending_.load(std::memory_order_acquire) > 0; }
     // Whether any load was asked for since the program started.
     [[nodiscard]] static bool loadRequested() { return (state_.load(std::memory_order_acquire) >> 1) != 0; }
 
@@ -78,6 +81,7 @@ public:
 private:
     // Bit 0: loaded; the rest: the generation of the last load asked for.
     static inline std::atomic<std::uint64_t> state_{0};
+    static inline std::atomic<int> pending_{0};
     [[nodiscard]] static bool isLoadedNow();
     static void finishLoad(std::uint64_t generation, std::shared_ptr<const words::DigestSet> set);
 };

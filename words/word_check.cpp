@@ -146,7 +146,7 @@ void WordCheck::getWordFromTable() {
 
     if (auto* j = JokerManager::jokers.get()) {
         j->deactivateDoubleWordScoreJoker();
-        j->isTileJokerActive = false;
+        j->deactivateTileJoker();
     }
     const int raw = static_cast<int>(calculateRawScore(word));
     addWordToList(hasJoker ? resolved : word, true, raw, pts, bar.comboMultiplier);
@@ -188,6 +188,8 @@ void WordCheck::onEnable() {
 void WordCheck::update() {
     auto* j = JokerManager::jokers.get();
     const bool held = j && j->isHoldComboBarJokerActive;
+    // While held the bar keeps its points and the joker's own timer runs down instead.
+    if (held) j->decreaseAndDeactivateHoldComboBarJoker();
     switch (bar.drain(engine::deltaTime(), held)) {
         case words::ComboBar::Change::Down:
             showLevel();

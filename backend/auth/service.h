@@ -68,6 +68,10 @@ public:
     // for the routes that act for a player (with bearerToken() of its header).
     [[nodiscard]] std::optional<IdClaims> verifyIdToken(std::string_view token) const;
 
+    // The server's own address without a trailing "/": the public address when set, else
+    // the listening address.
+    [[nodiscard]] std::string publicBase() const;
+
 private:
     using Json = nlohmann::json;
     boost::asio::awaitable<Reply> signUp(const Json& body);

@@ -62,16 +62,26 @@ struct MillionServer {
         sqlite3_finalize(player);
         sqlite3_finalize(best);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
         server.start();
+        // The probe is a player of the authentication service, whose ID token the request
+        // carries.
+        probe = server.newUserId();
+        sqlite3_stmt* own = nullptr;
+        sqlite3_prepare_v2(db, "UPDATE players SET user_id = ? WHERE id = ?", -1, &own, nullptr);
+        sqlite3_bind_text(own, 1, probe.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(own, 2, kProbe + 1);
+        sqlite3_step(own);
+        sqlite3_finalize(own);
+        sqlite3_close(db);
     }
     testing_backend::TempDir dir;
     testing_backend::ServerProcess server;
+    std::string probe;
 };
 
 void BM_TopScoresAtAMillionPlayers(benchmark::State& state) {
     static const auto fixture = std::make_unique<MillionServer>();
-    const FormFields form = {{"userId", "bench" + std::to_string(kProbe)}, {"scoreType", "4"}};
+    const FormFields form = {{"userId", fixture->probe}, {"scoreType", "4"}};
     for (auto _ : state) {
         const auto r = fixture->server.post("en", "game/topScores", form);
         if (r.status != 200 || r.json.value("rank", "") != "500000") {

@@ -1,8 +1,10 @@
 // One frame of the game screen in play: the menu scene built headless, a practice game
 // started from the main menu, eight tiles laid on the table through the pointer and a
 // ninth held in a drag, with the queue moving, the clock, the word checker's preview and
-// the combo drain, and the clock's pulse of the last seconds.
+// the combo drain, and the clock's pulse of the last seconds; and the same with the three
+// jokers in force, the joker tile among the eight.
 #include "game_flow/game_manager.h"
+#include "jokers/joker_manager.h"
 #include "letter_play/draggable2d.h"
 #include "letter_play/tile_tags.h"
 #include "platform/engine.h"
@@ -30,7 +32,7 @@ struct GameScreen {
     engine::TweenEngine tw;
     Vec2 held{};
 
-    GameScreen() {
+    explicit GameScreen(bool jokers) {
         e.setTweens(&tw);
         const auto dir = std::filesystem::temp_directory_path() / ("qor-bench-game-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
@@ -50,7 +52,17 @@ struct GameScreen {
         frames(90);
         if (GameManager::gameState != GameManager::GAME_SINGLE) throw std::runtime_error("no practice game");
 
-        for (int i = 0; i < Draggable2d::kTableLimit; ++i) dragToTable(queueTile());
+        if (jokers) {
+            tap(*path("Game1/J2x"));
+            tap(*path("Game1/JLock"));
+        }
+        for (int i = jokers ? 1 : 0; i < Draggable2d::kTableLimit; ++i) dragToTable(queueTile());
+        if (jokers) {
+            tap(*path("Game1/JTile"));
+            frames(30);
+            // The hold outlasts the measurement.
+            JokerManager::jokers->holdComboBarRemainingTime = 1e9f;
+        }
         if (tableEntries() != Draggable2d::kTableLimit) throw std::runtime_error("the table holds " + std::to_string(tableEntries()) + " tiles");
         Object* tile = queueTile();
         held = centre(*tile);
@@ -63,6 +75,13 @@ struct GameScreen {
         GameManager::timeLeft = static_cast<int>(GameManager::gameTime) + 14;
     }
 
+    void tap(const Object& o) {
+        const Vec2 p = centre(o);
+        e.pointerDown(p);
+        frames(1);
+        e.pointerUp(p);
+        frames(1);
+    }
     void frames(int n) {
         for (int i = 0; i < n; ++i) e.frame(kDt, kDt);
     }
@@ -105,7 +124,8 @@ struct GameScreen {
 };
 
 void GameScreenFrame(benchmark::State& state) {
-    GameScreen g;
+    GameScreen g(state.range(0) != 0);
+    state.SetLabel(state.range(0) != 0 ? "three jokers in force" : "no joker");
     int flip = 1;
     for (auto _ : state) {
         // The held tile follows a pointer that keeps moving.
@@ -127,6 +147,6 @@ void GameScreenFrame(benchmark::State& state) {
         return static_cast<double>(all.size());
     }();
 }
-BENCHMARK(GameScreenFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GameScreenFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

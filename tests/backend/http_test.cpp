@@ -65,9 +65,11 @@ public:
         return a;
     }
     Answer request(const std::string& method, const std::string& target, const std::string& body = {},
-                   const std::string& contentType = "application/x-www-form-urlencoded") {
+                   const std::string& contentType = "application/x-www-form-urlencoded",
+                   const std::string& idToken = {}) {
         std::string req = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
         if (!body.empty()) req += "Content-Type: " + contentType + "\r\n";
+        if (!idToken.empty()) req += "Authorization: Bearer " + idToken + "\r\n";
         req += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
         send(req);
         return read(method == "HEAD");
@@ -124,10 +126,13 @@ TEST(BackendHttp, ConnectionCapsHoldUnderALowFileLimit) {
         const Raw::Answer up = c.request("POST", "/auth/v1/signUp", "{}", "application/json");
         ASSERT_EQ(up.status, 200) << up.body;
         const std::string uid = up.json["user"].value("uid", "");
+        const std::string token = up.json.value("idToken", "");
+        const std::string formType = "application/x-www-form-urlencoded";
         const Raw::Answer reg = c.request("POST", "/en/index.php?r=profile/register",
-                                          form({{"userId", uid}, {"buildVersion", "9"}}));
+                                          form({{"userId", uid}, {"buildVersion", "9"}}), formType, token);
         EXPECT_EQ(reg.status, 200) << reg.body;
-        const Raw::Answer stats = c.request("POST", "/en/index.php?r=profile/getUser", form({{"userId", uid}}));
+        const Raw::Answer stats =
+            c.request("POST", "/en/index.php?r=profile/getUser", form({{"userId", uid}}), formType, token);
         EXPECT_EQ(stats.status, 200) << stats.body;
         EXPECT_FALSE(stats.json.contains("errorCode")) << stats.body;
     }
@@ -167,7 +172,9 @@ TEST(BackendHttp, RequestsAreAnsweredWholeOrRefusedBeforeTheClose) {
     const std::string head = "HEAD " + kActiveGame + " HTTP/1.1\r\nHost: x\r\n\r\n";
     const std::string get = "GET " + kActiveGame + " HTTP/1.1\r\nHost: x\r\n\r\n";
     const std::string scores = "/en/index.php?r=game/topScores";
-    const std::string body = form({{"userId", "nobody"}, {"scoreType", "1"}});
+    const std::string uid = server.newUserId();
+    const std::string body = form({{"userId", uid}, {"scoreType", "1"}});
+    const std::string token = "Authorization: Bearer " + server.idTokenOf(uid) + "\r\n";
     const struct {
         const char* name;
         std::string bytes;
@@ -178,7 +185,7 @@ TEST(BackendHttp, RequestsAreAnsweredWholeOrRefusedBeforeTheClose) {
     } cases[] = {
         {"HEAD tells the length and sends no body", head, true, 200, "", false},
         {"a HEAD of a POST route", "HEAD " + scores + " HTTP/1.1\r\nHost: x\r\n\r\n", true, 405, "", false},
-        {"a chunked body", "POST " + scores + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" +
+        {"a chunked body", "POST " + scores + " HTTP/1.1\r\nHost: x\r\n" + token + "Transfer-Encoding: chunked\r\n\r\n" +
                                [&] {
                                    std::ostringstream hex;
                                    hex << std::hex << body.size();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "loopback_http.h"
 #include "test_server.h"
 #include "tools/letterseq/letter_sequence.h"
 
@@ -42,6 +43,15 @@ struct Running {
     HttpResult finish(const std::string& name, const std::string& score, const std::string& game = "0") const {
         return server.post("en", "game/finish", {{"userId", user(name)}, {"score", score}, {"gameId", game}});
     }
+    // A game played as the client plays it: its word log, then its score; the score.
+    int play(const std::string& name, const std::vector<std::string>& words, std::int64_t game = 0) const {
+        const json log = playedLog(user(name), "en", game, words);
+        EXPECT_EQ(server.wordLog(log).status, 200);
+        const HttpResult r = finish(name, std::to_string(logScore(log)), std::to_string(game));
+        EXPECT_EQ(r.status, 200) << r.body;
+        EXPECT_GE(num(r.json["onlineUsers"]), 1);
+        return logScore(log);
+    }
     void execSql(const std::string& sql) const;
 
 private:
@@ -66,6 +76,9 @@ TEST(BackendEnvelope, BadInputGetsAJsonErrorAndTheServerGoesOn) {
         return "param=" + urlEncode(Sec{}.EncryptString(text, key.key, key.iv));
     };
     const std::string finish = "/en/index.php?r=game/finish";
+    // The forms are a real player's, with their ID token: what is wrong is the form.
+    const std::string u = s.user("envelope");
+    const std::string field = R"({"userId":")" + u + "\"";
     const struct {
         const char* name;
         std::string method, target, body;
@@ -80,11 +93,11 @@ TEST(BackendEnvelope, BadInputGetsAJsonErrorAndTheServerGoesOn) {
         {"wrong passphrase", "POST", finish, encodeForm({{"userId", "u"}}, formKey("other")), 400, "EB4"},
         {"JSON array", "POST", finish, enc("[\"userId\"]"), 400, "EB5"},
         {"not JSON", "POST", finish, enc("userId=u1"), 400, "EB5"},
-        {"missing field", "POST", finish, enc(R"({"userId":"u1","score":"5"})"), 400, "EB6"},
-        {"field not a string", "POST", finish, enc(R"({"userId":"u1","score":5,"gameId":"0"})"), 400, "EB6"},
+        {"missing field", "POST", finish, enc(field + R"(,"score":"5"})"), 400, "EB6"},
+        {"field not a string", "POST", finish, enc(field + R"(,"score":5,"gameId":"0"})"), 400, "EB6"},
         {"oversized field", "POST", finish, encodeForm({{"userId", std::string(300, 'u')}, {"score", "1"}, {"gameId", "0"}}, key), 400, "EB7"},
-        {"score not a number", "POST", finish, encodeForm({{"userId", "u"}, {"score", "12a"}, {"gameId", "0"}}, key), 400, "EB8"},
-        {"negative score", "POST", finish, encodeForm({{"userId", "u"}, {"score", "-1"}, {"gameId", "0"}}, key), 400, "EB8"},
+        {"score not a number", "POST", finish, encodeForm({{"userId", u}, {"score", "12a"}, {"gameId", "0"}}, key), 400, "EB8"},
+        {"negative score", "POST", finish, encodeForm({{"userId", u}, {"score", "-1"}, {"gameId", "0"}}, key), 400, "EB8"},
         {"unknown route", "POST", "/en/index.php?r=game/nothing", enc("{}"), 404, "EB9"},
         {"no route", "GET", "/en/index.php", "", 404, "EB9"},
         {"unknown language", "GET", "/de/index.php?r=game/getActiveGame", "", 404, "EB10"},
@@ -96,7 +109,8 @@ TEST(BackendEnvelope, BadInputGetsAJsonErrorAndTheServerGoesOn) {
         {"word log over 256 KiB", "POST", "/log/words", "param=" + std::string(300 * 1024, 'A'), 413, "EB12"},
     };
     for (const auto& c : cases) {
-        const HttpResult r = s.server.raw(c.method, c.target, c.body);
+        const HttpResult r = s.server.raw(c.method, c.target, c.body, "application/x-www-form-urlencoded",
+                                          s.server.idTokenOf(u));
         EXPECT_EQ(r.status, c.status) << c.name;
         ASSERT_TRUE(r.json.is_object()) << c.name << ": " << r.body;
         EXPECT_EQ(r.json.value("errorCode", ""), c.code) << c.name;
@@ -116,12 +130,13 @@ TEST(BackendEnvelope, BadInputGetsAJsonErrorAndTheServerGoesOn) {
 
 TEST(BackendWordLog, StoresTheLogOfAGame) {
     const Running s;
-    const json words = {{"user_id", "u1"}, {"game_id", "0"}, {"app_version", 1}, {"lang", "en"}, {"dic_version", 1},
+    const std::string u = s.user("logger");
+    const json words = {{"user_id", u}, {"game_id", "0"}, {"app_version", 1}, {"lang", "en"}, {"dic_version", 1},
                         {"words", json::array({{{"kelime", "cat"}, {"pts", 12.5}}})}};
     const std::string big(150 * 1024, 'w');
-    HttpResult r = s.server.raw("POST", "/log/words", encodeForm({{"data", words.dump()}}, formKey(kPassphrase)));
+    HttpResult r = s.server.wordLog(words);
     EXPECT_EQ(r.status, 200) << r.body;
-    r = s.server.raw("POST", "/log/words", encodeForm({{"data", json({{"pad", big}}).dump()}}, formKey(kPassphrase)));
+    r = s.server.wordLog({{"user_id", u}, {"pad", big}});
     EXPECT_EQ(r.status, 200) << "a log above 64 KiB is taken";
     r = s.server.raw("POST", "/log/words", encodeForm({{"data", "not json"}}, formKey(kPassphrase)));
     EXPECT_EQ(r.status, 400);
@@ -146,19 +161,34 @@ std::vector<std::vector<std::string>> rowsOf(const std::filesystem::path& db, co
 
 TEST(BackendWordLog, OneLogPerPlayerAndGameKeptForTheConfiguredDays) {
     Running s(json{{"wordLogDays", 30}});
-    const auto send = [&](const char* user, const char* game, const char* lang, const char* word) {
-        const json log = {{"user_id", user}, {"game_id", game}, {"app_version", 1}, {"lang", lang},
+    const std::string u = s.user("logger");
+    const auto send = [&](const char* game, const char* lang, const char* word) {
+        const json log = {{"user_id", u}, {"game_id", game}, {"app_version", 1}, {"lang", lang},
                           {"dic_version", 1}, {"words", json::array({{{"kelime", word}, {"pts", 10}}})}};
-        return s.server.raw("POST", "/log/words", encodeForm({{"data", log.dump()}}, formKey(kPassphrase))).status;
+        return s.server.wordLog(log).status;
     };
-    EXPECT_EQ(send("u1", "5", "en", "FIRST"), 200);
-    EXPECT_EQ(send("u1", "5", "en", "SECOND"), 200) << "a repeat is answered like the first";
-    EXPECT_EQ(send("u1", "6", "en", "NEXT"), 200);
-    EXPECT_EQ(send("u1", "5", "tr", "BIRINCI"), 200) << "games are told apart by language too";
-    const std::string list = "SELECT game_id, lang, body FROM word_logs WHERE user_id = 'u1' ORDER BY game_id, lang";
+    EXPECT_EQ(send("5", "en", "FIRST"), 200);
+    EXPECT_EQ(send("5", "en", "SECOND"), 200) << "a repeat is answered like the first";
+    EXPECT_EQ(send("6", "en", "NEXT"), 200);
+    EXPECT_EQ(send("5", "tr", "BIRINCI"), 200) << "games are told apart by language too";
+    const std::string list = "SELECT game_id, lang, body FROM word_logs WHERE user_id = '" + u +
+                             "' AND game_id <> '0' ORDER BY game_id, lang";
     auto rows = rowsOf(s.server.database(), list);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_NE(rows[0][2].find("FIRST"), std::string::npos) << "the first log stays";
+
+    // The first log decides the score: a second one that replays to it ranks nothing.
+    s.registerUser("player");
+    const std::vector<std::string> words = wordsOfGame("en", 0, 2);
+    ASSERT_EQ(words.size(), 2u);
+    const json real = playedLog(s.user("player"), "en", 0, words);
+    EXPECT_EQ(s.server.wordLog(playedLog(s.user("player"), "en", 0, {words[0]})).status, 200);
+    EXPECT_EQ(s.server.wordLog(real).status, 200);
+    EXPECT_EQ(s.finish("player", std::to_string(logScore(real))).status, 200);
+    s.registerUser("honest");
+    s.play("honest", words);
+    const auto ranked = rowsOf(s.server.database(), "SELECT count(*) FROM scores WHERE replay = 1");
+    EXPECT_EQ(ranked[0][0], "1") << "only the player whose one log replays is ranked";
 
     // Kept for 30 days: older ones go when the server starts, and every hour.
     s.server.stop();
@@ -222,12 +252,14 @@ TEST(BackendProfile, RegistrationReturnsTheAccount) {
     EXPECT_EQ(num(gifted["userInfo"]["jokerLock"]), 4);
     EXPECT_EQ(num(s.registerUser("playerOne")["userInfo"]["gift"]), -1);
 
-    // Old builds are refused; the candidate sign-in sends no build version.
+    // Old builds are refused, and so is a registration that leaves its version out.
     HttpResult r = s.server.post("en", "profile/register", {{"userId", s.user("playerOne")}, {"buildVersion", "4"}});
     EXPECT_GE(r.status, 400);
     EXPECT_EQ(r.json["errorCode"], "EP25");
     r = s.server.post("en", "profile/register", {{"userId", s.user("candidate")}});
-    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.status, 403);
+    EXPECT_EQ(r.json["errorCode"], "EP25");
+    EXPECT_EQ(s.server.post("en", "profile/register", {{"userId", s.user("candidate")}, {"buildVersion", "5"}}).status, 200);
 
     s.execSql("UPDATE players SET suspended = 1 WHERE user_id = '" + s.user("playerOne") + "'");
     r = s.server.post("en", "profile/register", {{"userId", s.user("playerOne")}, {"buildVersion", "9"}});
@@ -246,13 +278,20 @@ TEST(BackendProfile, OnlyUserIdsOfTheAuthenticationServiceRegister) {
     const json shipped = json::parse(in, nullptr, false);
     const std::string defaultId = shipped["client"].value("defaultUserId", "");
     ASSERT_EQ(defaultId.size(), 28u);
+    // Nobody holds an ID token for these ids.
     for (const std::string& id : {defaultId, std::string("madeUpPlayer01")}) {
         const HttpResult r = s.server.post("en", "profile/register", {{"userId", id}, {"buildVersion", "9"}});
-        EXPECT_EQ(r.status, 403) << id;
-        EXPECT_EQ(r.json.value("errorCode", ""), "EP28") << id;
-        EXPECT_EQ(s.server.post("en", "profile/getUser", {{"userId", id}}).json.value("errorCode", ""), "EP3")
-            << "no player was made for " << id;
+        EXPECT_EQ(r.status, 401) << id;
+        EXPECT_EQ(r.json.value("errorCode", ""), "EA1") << id;
     }
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(s.server.database().c_str(), &h), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(h, "SELECT count(*) FROM players", -1, &count, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 0) << "no player was made";
+    sqlite3_finalize(count);
+    sqlite3_close(h);
     EXPECT_EQ(s.server.post("en", "profile/register", {{"userId", s.user("issued")}, {"buildVersion", "9"}}).status, 200);
 }
 
@@ -260,14 +299,18 @@ TEST(BackendProfile, OnlyRegisteredPlayersCountOnline) {
     const Running s(json{{"onlineMaxPlayers", 3}});
     const auto online = [&] { return num(s.server.get("en", "game/getGameServerInfo").json.at(0).at("onlineUsers")); };
     EXPECT_EQ(online(), 0);
-    // Invented ids on every route that takes one count for nobody.
+    // Invented ids on every route that takes one count for nobody, and nor does an account
+    // of the authentication service that never registered, with its own token.
     for (int i = 0; i < 5; ++i) {
-        const std::string id = "invented" + std::to_string(i);
-        EXPECT_EQ(s.server.post("en", "profile/register", {{"userId", id}, {"buildVersion", "7"}}).status, 403);
-        (void)s.server.post("en", "profile/getUser", {{"userId", id}});
-        (void)s.server.post("en", "profile/useJoker", {{"userId", id}, {"type", "joker2x"}});
-        (void)s.server.post("en", "game/topScores", {{"userId", id}, {"scoreType", "1"}});
-        (void)s.finish(id, "10");
+        const std::string invented = "invented" + std::to_string(i);
+        const std::string unregistered = s.user("unregistered" + std::to_string(i));
+        for (const std::string& id : {invented, unregistered}) {
+            (void)s.server.post("en", "profile/getUser", {{"userId", id}});
+            (void)s.server.post("en", "profile/useJoker", {{"userId", id}, {"type", "joker2x"}});
+            (void)s.server.post("en", "game/topScores", {{"userId", id}, {"scoreType", "1"}});
+            (void)s.server.post("en", "game/finish", {{"userId", id}, {"score", "10"}, {"gameId", "0"}});
+        }
+        EXPECT_EQ(s.server.post("en", "profile/register", {{"userId", invented}, {"buildVersion", "7"}}).status, 401);
     }
     EXPECT_EQ(online(), 0);
     EXPECT_EQ(num(s.registerUser("first")["onlineUsers"]), 1) << "the player who asks is online";
@@ -332,7 +375,10 @@ TEST(BackendJokers, UsesAreCountedAndRefusedWithoutStock) {
     EXPECT_EQ(use("jokerLetter").json.value("errCode", ""), "asdfg");
     EXPECT_EQ(use("jokerLock").status, 200);
     EXPECT_EQ(use("bogus").status, 400);
-    EXPECT_EQ(s.server.post("en", "profile/useJoker", {{"userId", "ghost"}, {"type", "joker2x"}}).json.value("errCode", ""), "EJ1");
+    EXPECT_EQ(s.server.post("en", "profile/useJoker", {{"userId", "ghost"}, {"type", "joker2x"}}).json.value("errCode", ""), "EA1");
+    const std::string unregistered = s.user("j2");
+    EXPECT_EQ(s.server.post("en", "profile/useJoker", {{"userId", unregistered}, {"type", "joker2x"}}).json.value("errCode", ""),
+              "EJ1");
 
     // Unlimited time lets every use through without spending stock.
     s.execSql("UPDATE players SET inf_joker_until = strftime('%s','now') + 600 WHERE user_id = '" + s.user("j1") + "'");
@@ -349,21 +395,42 @@ TEST(BackendJokers, PacksAreGrantedOncePerTransaction) {
     const auto pack = [&](const std::string& user, const std::string& kind, const std::string& trans) {
         return s.server.post("en", "profile/getJokerPack", {{"userId", s.user(user)}, {"enum", kind}, {"transId", trans}});
     };
-    HttpResult r = pack("viewer", "1", "viewer1700000000");
+    // A video pack's transaction is the advertising network's receipt of a watched video.
+    const auto watched = [&](const std::string& user) {
+        return test_support::watchVideo(s.server.port(), s.server.idTokenOf(s.user(user)));
+    };
+    const std::string first = watched("viewer");
+    HttpResult r = pack("viewer", "1", first);
     ASSERT_EQ(r.status, 200) << r.body;
     EXPECT_EQ(num(r.json["userInfo"]["jokerLock"]), 4);
     EXPECT_EQ(num(r.json["userInfo"]["joker2x"]), 3);
     EXPECT_EQ(num(r.json["userInfo"]["jokerLetter"]), 2);
-    r = pack("viewer", "1", "viewer1700000000");
+    r = pack("viewer", "1", first);
     EXPECT_EQ(num(r.json["userInfo"]["jokerLock"]), 4) << "a repeated transaction grants nothing";
-    EXPECT_EQ(num(pack("viewer", "1", "viewer1700000001").json["userInfo"]["jokerLock"]), 5);
+    EXPECT_EQ(num(pack("viewer", "1", watched("viewer")).json["userInfo"]["jokerLock"]), 5);
     EXPECT_TRUE(pack("viewer", "3", "x").json.contains("errCode"));
     EXPECT_TRUE(pack("ghost", "1", "ghost1").json.contains("errCode"));
 
-    // Two friends' devices (one reporting twice) refer the same player.
-    EXPECT_EQ(pack("referrer", "8", "dev_A").status, 200);
-    EXPECT_EQ(pack("referrer", "8", "dev_A").status, 200);
-    EXPECT_EQ(pack("referrer", "8", "dev_B").status, 200);
+    // Two friends' devices (one reporting twice) refer the same player: each opened the
+    // referrer's invitation link, then made its account, whose ID token the report carries.
+    const std::string longLink = "http://l.example/l/?link=" + urlEncode("https://qor.example/?refId=" + s.user("referrer"));
+    const HttpResult shortened = s.server.raw("POST", "/links/v1/shortLinks", json{{"longDynamicLink", longLink}}.dump(),
+                                              "application/json");
+    ASSERT_EQ(shortened.status, 200) << shortened.body;
+    const auto referral = [&](const std::string& device, const std::string& idToken) {
+        return s.server.post("en", "profile/getJokerPack",
+                             {{"userId", s.user("referrer")}, {"enum", "8"}, {"transId", device}, {"idToken", idToken}});
+    };
+    for (const char* device : {"dev_A", "dev_B"}) {
+        ASSERT_EQ(s.server.raw("POST", "/links/v1/open",
+                               json{{"shortLink", shortened.json.value("shortLink", "")}, {"device", device}}.dump(),
+                               "application/json")
+                      .status,
+                  200);
+        const auto friendAccount = test_support::signUpAnonymously(s.server.port());
+        EXPECT_EQ(referral(device, friendAccount.idToken).status, 200);
+        EXPECT_EQ(referral(device, friendAccount.idToken).status, 200);
+    }
     const json reg = s.registerUser("referrer");
     EXPECT_EQ(num(reg["referrerCount"]), 2);
     EXPECT_EQ(num(reg["referrerGift"]), 4);
@@ -374,17 +441,16 @@ TEST(BackendJokers, PacksAreGrantedOncePerTransaction) {
 TEST(BackendScores, FinishScoresAndLeaderboards) {
     const Running s(json{{"rankingCap", 3}}, 2);
     for (const char* id : {"a", "b", "c", "d", "e"}) s.registerUser(id);
-    const struct {
-        const char* user;
-        const char* score;
-    } finishes[] = {{"a", "300"}, {"b", "500"}, {"c", "100"}, {"d", "500"}};
-    for (const auto& f : finishes) {
-        const HttpResult r = s.finish(f.user, f.score);
-        EXPECT_EQ(r.status, 200) << r.body;
-        EXPECT_GE(num(r.json["onlineUsers"]), 1);
-    }
+    // Real games: b and d play the same words, a fewer, c none.
+    const std::vector<std::string> words = wordsOfGame("en", 0, 3);
+    ASSERT_EQ(words.size(), 3u);
+    const int scoreA = s.play("a", {words[0]});
+    const int scoreB = s.play("b", words);
+    s.play("c", {});
+    s.play("d", words);
+    ASSERT_GT(scoreB, scoreA);
     EXPECT_EQ(s.finish("a", "999").status, 200) << "a second send is answered";
-    EXPECT_EQ(s.finish("ghost", "10").json.value("errorCode", ""), "EG3");
+    EXPECT_EQ(s.finish("ghost", "10").json.value("errorCode", ""), "EG3") << "a player who never registered";
     EXPECT_EQ(s.finish("e", "10", "1").json.value("errorCode", ""), "EG2") << "the next game has not ended";
 
     // Asked before the window closes, the ranking comes once it has.
@@ -392,8 +458,9 @@ TEST(BackendScores, FinishScoresAndLeaderboards) {
     ASSERT_EQ(r.status, 200) << r.body;
     const json& list = r.json["scores"];
     ASSERT_EQ(list.size(), 3u) << "capped at the ranking length";
-    const char* const order[][3] = {{"1", "b", "500"}, {"2", "d", "500"}, {"3", "a", "300"}};
-    const auto nameOf = [&](const char* id) {
+    const std::string order[][3] = {{"1", "b", std::to_string(scoreB)}, {"2", "d", std::to_string(scoreB)},
+                                    {"3", "a", std::to_string(scoreA)}};
+    const auto nameOf = [&](const std::string& id) {
         return s.server.post("en", "profile/getUser", {{"userId", s.user(id)}}).json["userName"].get<std::string>();
     };
     for (std::size_t i = 0; i < 3; ++i) {
@@ -407,16 +474,16 @@ TEST(BackendScores, FinishScoresAndLeaderboards) {
 
     const json stats = s.server.post("en", "profile/getUser", {{"userId", s.user("a")}}).json;
     EXPECT_EQ(stats["totalPlayed"], "1");
-    EXPECT_EQ(stats["totalScore"], "300");
-    EXPECT_EQ(stats["topScore"], "300");
-    EXPECT_EQ(s.server.post("en", "profile/getUser", {{"userId", "ghost"}}).json["errorCode"], "EP3");
+    EXPECT_EQ(stats["totalScore"], std::to_string(scoreA));
+    EXPECT_EQ(stats["topScore"], std::to_string(scoreA));
+    EXPECT_EQ(s.server.post("en", "profile/getUser", {{"userId", s.user("nobody")}}).json["errorCode"], "EP3");
 
     for (const char* type : {"1", "2", "3", "4"}) {
         const json top = s.server.post("en", "game/topScores", {{"userId", s.user("a")}, {"scoreType", type}}).json;
         ASSERT_EQ(top["scores"].size(), 4u) << type;
         EXPECT_EQ(top["scores"][0]["userName"], nameOf("b")) << type;
         EXPECT_EQ(top["rank"], "3") << type;
-        EXPECT_EQ(top["rankScore"], "300") << type;
+        EXPECT_EQ(top["rankScore"], std::to_string(scoreA)) << type;
         const json none = s.server.post("en", "game/topScores", {{"userId", s.user("e")}, {"scoreType", type}}).json;
         EXPECT_EQ(none["rank"], "-1");
         EXPECT_EQ(none["rankScore"], "-1");
@@ -436,8 +503,15 @@ TEST(BackendDurability, AcknowledgedChangesSurviveKill9) {
         ids.push_back(server.newUserId());
         ASSERT_EQ(post("profile/register", {{"userId", ids.back()}, {"buildVersion", "9"}}).status, 200);
     }
+    // Player i plays the first i words of the game: twenty scores, each above the last.
+    const std::vector<std::string> words = wordsOfGame("en", 0, 19, 4);
+    ASSERT_EQ(words.size(), 19u);
+    std::vector<int> scores;
     for (int i = 0; i < 20; ++i) {
-        ASSERT_EQ(post("game/finish", {{"userId", ids[i]}, {"score", std::to_string(100 + i)}, {"gameId", "0"}}).status, 200);
+        const json log = playedLog(ids[i], "en", 0, {words.begin(), words.begin() + i});
+        ASSERT_EQ(server.wordLog(log).status, 200);
+        scores.push_back(logScore(log));
+        ASSERT_EQ(post("game/finish", {{"userId", ids[i]}, {"score", std::to_string(scores.back())}, {"gameId", "0"}}).status, 200);
     }
     ASSERT_EQ(post("profile/useJoker", {{"userId", ids[0]}, {"type", "jokerLock"}}).status, 200);
     ASSERT_EQ(post("profile/updateUser", {{"userId", ids[1]}, {"userName", "Survivor"}}).status, 200);
@@ -446,7 +520,7 @@ TEST(BackendDurability, AcknowledgedChangesSurviveKill9) {
     server.start();
     const json stats = post("profile/getUser", {{"userId", ids[19]}}).json;
     EXPECT_EQ(stats["totalPlayed"], "1");
-    EXPECT_EQ(stats["topScore"], "119");
+    EXPECT_EQ(stats["topScore"], std::to_string(scores[19]));
     EXPECT_EQ(num(post("profile/register", {{"userId", ids[0]}, {"buildVersion", "9"}}).json["userInfo"]["jokerLock"]), 2);
     const json top = post("game/topScores", {{"userId", ids[1]}, {"scoreType", "4"}}).json;
     EXPECT_EQ(top["scores"].size(), 20u);

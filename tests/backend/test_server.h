@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "loopback_http.h"
+#include "played_game.h"
 #include "sec.h"
 
 namespace testing_backend {
@@ -19,6 +21,9 @@ namespace testing_backend {
 inline constexpr const char* kPassphrase = "testPass#11";
 
 using test_support::HttpResult;
+using test_support::logScore;
+using test_support::playedLog;
+using test_support::wordsOfGame;
 
 class ServerProcess {
 public:
@@ -40,18 +45,29 @@ public:
     [[nodiscard]] std::filesystem::path outbox() const { return dir_ / "outbox"; }
 
     [[nodiscard]] HttpResult raw(const std::string& method, const std::string& target, const std::string& body,
-                                 const std::string& contentType = "application/x-www-form-urlencoded") const;
+                                 const std::string& contentType = "application/x-www-form-urlencoded",
+                                 const std::string& idToken = "") const;
     [[nodiscard]] HttpResult get(const std::string& lang, const std::string& route) const;
+    // As the client sends it: with the ID token of the player the form's "userId" names,
+    // when that player was made here.
     [[nodiscard]] HttpResult post(const std::string& lang, const std::string& route, const FormFields& form) const;
+    // With this ID token ("" for none), whoever the form names.
+    [[nodiscard]] HttpResult postWithToken(const std::string& lang, const std::string& route, const FormFields& form,
+                                           const std::string& idToken) const;
+    // The word log of a game, with its player's ID token.
+    [[nodiscard]] HttpResult wordLog(const nlohmann::json& log) const;
     // An operation of the authentication service with a JSON body.
     [[nodiscard]] HttpResult auth(const std::string& operation, const nlohmann::json& body) const;
-    // A user id the game server registers.
+    // A user id the game server registers; its ID token is kept for the requests above.
     [[nodiscard]] std::string newUserId() const;
+    // The ID token of a user made here; "" for another.
+    [[nodiscard]] std::string idTokenOf(const std::string& userId) const;
 
 private:
     std::filesystem::path dir_;
     pid_t pid_ = -1;
     std::uint16_t port_ = 0;
+    mutable std::map<std::string, std::string> tokens_;
 };
 
 // A fresh directory under the system's temporary folder, removed with the object.
@@ -66,5 +82,6 @@ private:
 };
 
 [[nodiscard]] std::int64_t nowSeconds();
+
 
 }  // namespace testing_backend

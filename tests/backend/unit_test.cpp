@@ -39,6 +39,17 @@ TEST(Schedule, GamesFollowEachOtherEvery180Seconds) {
     EXPECT_EQ(s.lastEnded(1'330'000), 1);
 }
 
+TEST(ServerClockTest, RunsRTimesFasterFromItsAnchor) {
+    const ServerClock tenfold{1'000'000, 10};
+    EXPECT_EQ(tenfold.serverMs(1'000'000), 1'000'000) << "both clocks agree at the anchor";
+    EXPECT_EQ(tenfold.serverMs(1'015'000), 1'150'000) << "15 s of wall time are a whole game";
+    EXPECT_EQ(tenfold.wallSpanMs(180'000), 18'000);
+    EXPECT_EQ(tenfold.wallSpanMs(5), 1) << "a wait never shrinks to nothing";
+    const ServerClock wall{1'000'000, 1};
+    EXPECT_EQ(wall.serverMs(1'234'567), 1'234'567);
+    EXPECT_EQ(wall.wallSpanMs(9'000), 9'000);
+}
+
 TEST(Periods, DaysWeeksAndMonthsInUtc) {
     // 2024-02-29 12:00 UTC was a Thursday; 2024-03-04 00:00 a Monday.
     const std::int64_t leapDay = 1'709'208'000'000;
@@ -104,8 +115,10 @@ TEST(ConfigTest, CommandLineOverridesTheFile) {
     EXPECT_EQ(r.config->rankingCap, 7);
     EXPECT_EQ(r.config->startingJokers.joker2x, 9);
     EXPECT_EQ(r.config->startingJokers.jokerLock, 3) << "defaults fill what the file leaves out";
-    r = loadConfig({"--config", f, "--port", "99", "--db", "b.db", "--epoch", "77"});
+    EXPECT_EQ(r.config->clockRate, 1);
+    r = loadConfig({"--config", f, "--port", "99", "--db", "b.db", "--epoch", "77", "--clock-rate", "12.5"});
     ASSERT_TRUE(r.config);
+    EXPECT_EQ(r.config->clockRate, 12.5);
     EXPECT_EQ(r.config->port, 99);
     EXPECT_EQ(r.config->database, "b.db");
     EXPECT_EQ(r.config->scheduleEpoch, 77);
@@ -119,6 +132,8 @@ TEST(ConfigTest, CommandLineOverridesTheFile) {
         {"unknown option", {"--config", f, "--colour"}, 2},
         {"missing value", {"--config", f, "--port"}, 2},
         {"bad port", {"--config", f, "--port", "70000"}, 2},
+        {"clock rate of zero", {"--config", f, "--clock-rate", "0"}, 2},
+        {"clock rate not a number", {"--config", f, "--clock-rate", "fast"}, 2},
         {"missing file", {"--config", (dir.path() / "none.json").string()}, 2},
     };
     for (const auto& e : errors) {

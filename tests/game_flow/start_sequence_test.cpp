@@ -5,12 +5,14 @@
 
 namespace {
 
-TEST(StartSequence, LoadingSceneMovesToMenuOnceTextsAreReadyAndSceneChangeTakesThreeSeconds) {
+TEST(StartSequence, LoadingSceneMovesToMenuOnceSignedInAndSceneChangeTakesThreeSeconds) {
     shelltest::initPlatform("en");
     engine::Engine e;
     engine::TweenEngine tw;
     e.setTweens(&tw);
     GameManager::resetStatics();
+    // Signed in already: the start sequence goes straight to the menu.
+    LoginManager::isLoggedIn = true;
     int menuBuilds = 0;
     e.registerScene("Loading", [] {
         // The text table outlives the scene; the start sequence does not.
@@ -44,6 +46,7 @@ TEST(StartSequence, LoadingSceneMovesToMenuOnceTextsAreReadyAndSceneChangeTakesT
     EXPECT_TRUE(gm->isRoutineRunning("changeScene"));
     for (int i = 0; i < 3 * 64; ++i) e.frame(shelltest::kDt, shelltest::kDt);
     EXPECT_FALSE(gm->isRoutineRunning("changeScene"));
+    LoginManager::resetStatics();
 }
 
 } // namespace

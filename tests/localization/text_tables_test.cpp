@@ -77,9 +77,11 @@ constexpr std::string_view kGameFolders[] = {"game_flow", "server",   "letter_pl
                                              "ads_referral", "screens", "localization", "tutorial", "scenes"};
 
 // Lower-case words joined by underscores are text keys, but for these names of other
-// kinds: analytics parameters and content types, and resource names.
+// kinds: analytics events, parameters and content types, resource names, the social
+// sign-in's permission names and a scene object.
 const std::set<std::string> kNotTextKeys = {"error_code", "error_type", "pratik_modu_giris", "pratik_modu_puan",
-                                            "oyunlar_tr", "oyunlar_en", "words_v"};
+                                            "oyunlar_tr", "oyunlar_en", "words_v", "sign_up", "sign_up_method",
+                                            "public_profile", "shr_ui_helper"};
 
 // Keys that the code takes from a reply rather than writing them out.
 constexpr std::string_view kKeysFromReplies[] = {"EP3", "EP5"};

@@ -266,6 +266,34 @@ TEST_F(EngineTest, ScaledWaitsStandStillAtTimeScaleZero) {
     EXPECT_EQ(log.size(), 2u);
 }
 
+struct PauseListener : Behaviour<PauseListener> {
+    std::vector<bool> heard;
+    int updates = 0;
+    void onApplicationPause(bool paused) override { heard.push_back(paused); }
+    void update() override { ++updates; }
+};
+
+TEST_F(EngineTest, NothingRunsInTheBackground) {
+    std::vector<std::string> log;
+    auto* h = Object::create("h")->addComponent<Host>();
+    auto* l = h->object().addComponent<PauseListener>();
+    h->startRoutine("r", twoWaits(&log));
+    frame(1);
+    const int updates = l->updates;
+    const double time = e.time().time;
+    e.applicationPause(true);
+    EXPECT_TRUE(e.inBackground());
+    frame(600);
+    EXPECT_EQ(l->updates, updates) << "no update";
+    EXPECT_EQ(log.size(), 1u) << "no routine";
+    EXPECT_EQ(e.time().time, time) << "the game's clock stands still";
+    e.applicationPause(false);
+    EXPECT_FALSE(e.inBackground());
+    frame(31);
+    EXPECT_EQ(log.size(), 2u) << "the wait goes on from where it was";
+    EXPECT_EQ(l->heard, (std::vector<bool>{true, false}));
+}
+
 // --- Pointer --------------------------------------------------------------------------
 
 struct Catcher : Behaviour<Catcher>, PointerHandler {

@@ -65,3 +65,44 @@ TEST(Render, ImagesMasksFillAndText) {
 }
 
 } // namespace
+
+namespace {
+
+// A 4:3 screen with a 16:9 camera: the picture sits between bars that nothing draws in,
+// a piece parked above the canvas (a hidden toast) stays out of sight, and the pointer
+// reaches nothing in the bars.
+TEST(Render, TheCamerasPictureEndsAtItsBars) {
+    Engine e;
+    e.setScreenSize(320, 240);
+    Object* cam = Object::create("Main Camera");
+    cam->addComponent<Camera>()->rect = {0, 0.125f, 1, 0.75f};  // 320 x 180 from y = 30
+    Object* root = Object::create("Canvas");
+    root->addComponent<Space>();
+    root->setRect({1600, 900});
+    // Wider and taller than the canvas, as the drifting background is; it takes presses.
+    box(root, "ground", {2000, 1400}, {}, {1, 1, 1, 1})->getComponent<Image>()->raycastTarget = true;
+    box(root, "toast", {600, 100}, {0, 560}, {1, 0, 0, 1});
+
+    Pixels px;
+    ASSERT_EQ(drawOffscreen(e, px), "");
+    const auto at = [&](int x, int y) { return px.at(x, y); };
+    for (const auto& [x, y] : {std::pair{160, 10}, std::pair{160, 230}, std::pair{5, 25}, std::pair{315, 215}}) {
+        EXPECT_EQ(at(x, y).r, 0) << x << "," << y;
+        EXPECT_EQ(at(x, y).g, 0) << x << "," << y;
+        EXPECT_EQ(at(x, y).b, 0) << x << "," << y;
+    }
+    EXPECT_EQ(at(160, 31).g, 255);   // the picture's first row
+    EXPECT_EQ(at(160, 208).g, 255);  // and its last
+    EXPECT_EQ(at(160, 120).g, 255);
+
+    // Canvas units map into the picture: its centre is the screen's centre, 5 units a pixel.
+    EXPECT_EQ(e.hitTest({160, 120}), root->find("ground"));
+    EXPECT_EQ(e.hitTest({160, 20}), nullptr);
+    EXPECT_EQ(e.hitTest({160, 235}), nullptr);
+
+    // Without the camera the picture fills the screen again.
+    cam->setActive(false);
+    EXPECT_EQ(e.hitTest({160, 20}), root->find("ground"));
+}
+
+} // namespace

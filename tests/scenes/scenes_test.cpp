@@ -1,10 +1,13 @@
 // The start scene reaches the main menu, the main menu scene holds every screen and popup
 // under its name, and the menu draws as a picture rather than a blank screen.
+#include "scene_fixture.h"
+
 #include "game_flow/game_manager.h"
 #include "localization/localization_manager.h"
 #include "scenes/scenes.h"
 #include "screens/menu_transition_manager.h"
 #include "screens/popup_panel.h"
+#include "words/sozluk_manager.h"
 
 #include "platform/engine.h"
 #include "platform/platform.h"
@@ -26,45 +29,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path tempDir(const std::string& name) {
-    auto dir = fs::temp_directory_path() / ("qor-scenes-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-class Scenes : public ::testing::Test {
-protected:
-    void SetUp() override {
-        engine::PlatformSettings s;
-        s.dataDir = tempDir("data").string();
-        s.systemLanguage = "en";
-        s.offline = true;
-        ASSERT_FALSE(engine::platform().init(s).has_value());
-        engine::prefs().open("");
-        GameManager::resetStatics();
-        e.setTweens(&tw);
-        scenes::registerScenes(e);
-    }
-    void run(float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) e.frame(1.f / 60, 1.f / 60);
-    }
-    [[nodiscard]] std::string text(const std::string& path) const {
-        engine::Object* o = e.findPath(path);
-        auto* l = o ? o->getComponent<engine::Label>() : nullptr;
-        return l ? l->text : "<no label at " + path + ">";
-    }
-
-    engine::Engine e;
-    engine::TweenEngine tw;
-};
+class Scenes : public scenetest::SceneFixture {};
 
 TEST_F(Scenes, StartSceneLoadsTheMenuInTheSystemLanguage) {
     EXPECT_EQ(scenes::startScene(), "Loading");
     e.loadScene(scenes::startScene());
     ASSERT_EQ(e.sceneName(), "Loading");
     EXPECT_NE(e.findPath("Canvas/GameLogo"), nullptr);
-    run(3);
+    startOffline();
     ASSERT_EQ(e.sceneName(), "menu");
     EXPECT_EQ(text("Canvas/Menu/Practice/Text"), "Practice");
     EXPECT_EQ(engine::prefs().getString("lang", ""), "en");
@@ -76,13 +48,13 @@ TEST_F(Scenes, StartSceneLoadsTheMenuInTheSystemLanguage) {
 // The language state reloads the start scene and then the menu: the long-lived managers
 // bind the new scene's panels, so a game started afterwards slides in for real.
 TEST_F(Scenes, TransitionsMoveTheNewPanelsAfterTheScenesAreReloaded) {
-    e.loadScene(scenes::startScene());
-    run(3);
+    startOffline();
     ASSERT_EQ(e.sceneName(), "menu");
     engine::ObjRef firstMenu = e.findPath("Canvas/Menu");
 
     GameManager::gameState = GameManager::SELECT_LANGUAGE;
     GameManager::isInit = true;
+    // Offline, the player went on without a network once: the start scene does not ask again.
     run(5);
     ASSERT_EQ(e.sceneName(), "menu");
     EXPECT_FALSE(firstMenu) << "the scenes were not reloaded";
@@ -175,8 +147,11 @@ std::vector<unsigned char> readPng(const fs::path& file, int& w, int& h) {
 TEST_F(Scenes, MainMenuDrawsAPicture) {
     e.setScreenSize(640, 360);
     e.loadScene("menu");
-    run(0.5f);
-    const fs::path file = tempDir("shot") / "menu.png";
+    // Past the fade-in.
+    run(1.5f);
+    const test_support::TempDir shots("qor-scenes-shot");
+    ASSERT_TRUE(shots.ok());
+    const fs::path file = shots.path() / "menu.png";
     ASSERT_EQ(engine::saveScreenshot(e, file.string()), "");
     int w = 0, h = 0;
     const auto px = readPng(file, w, h);

@@ -2,6 +2,8 @@
 // tool's executable directly, without a shell.
 #pragma once
 
+#include "support/temp_dir.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -16,27 +18,7 @@ extern char** environ;
 
 namespace tooltest {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qor-tools-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) {
-            std::filesystem::remove_all(path_, ec);
-        }
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempDir = test_support::TempDir;
 
 [[nodiscard]] inline std::string readAll(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -1,9 +1,12 @@
 // qor-loadgen: plays N simulated players of one language through the end of an online
-// game against a running game server. Each player registers and fetches the active
-// game (so its clock for the game's end is the client's: fetch time plus the whole
-// seconds left), sends "game/finish" at a random moment in the 5 s after its end and
-// asks for "game/scores" 10 s after it. The load is open-loop: every request leaves
-// when it is due whatever the replies so far, and its latency counts from that moment.
+// game against a running game server. Each player signs up, registers and fetches the
+// active game (so its clock for the game's end is the client's: fetch time plus the whole
+// seconds left); after its end it sends "game/finish" and the game's word log, each at its
+// own random moment in the 5 s after the end, with its ID token as the client does, and
+// asks for "game/scores" 10 s after it. The games are played from the game's letters by
+// players of the crowd's skills, so each score is one its word log replays to. The load
+// is open-loop: every request leaves when it is due whatever the replies so far, and its
+// latency counts from that moment.
 //
 // Connections: in the keep-alive mode each player keeps one connection for its game's
 // end; in the per-request mode every request opens a connection and closes it, as a
@@ -12,7 +15,6 @@
 // the kernel's search for a free port of each new connection grows with the ports in
 // use, which stalled the generator itself at 19,000 players.
 #include <algorithm>
-#include <cctype>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -21,15 +23,11 @@
 #include <mutex>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -39,16 +37,20 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/read_until.hpp>
-#include <boost/asio/write.hpp>
 #include <nlohmann/json.hpp>
 
+#include "crowd_play.h"
 #include "platform/json_parse.h"
+#include "platform/json_record.h"
 #include "sec.h"
+#include "sim_http.h"
+#include "words/word_digest.h"
 
 #ifndef QOR_RESOURCES_DIR
 #define QOR_RESOURCES_DIR "resources"
+#endif
+#ifndef QOR_WORDLISTS_DIR
+#define QOR_WORDLISTS_DIR "wordlists"
 #endif
 
 namespace {
@@ -71,6 +73,8 @@ struct Options {
     double finishSpread = 5.0;
     double scoresAt = 10.0;
     int maxWait = 200;  // Longest wait for the game's end, in seconds
+    std::string wordLists = QOR_WORDLISTS_DIR;
+    int games = 64;  // Different games played, handed out to the players in turn
     bool perRequest = false;
     int sources = 100;  // Loopback source addresses (loopback servers only)
 };
@@ -88,151 +92,13 @@ const char* const kUsage =
     "  --threads N        load generator threads (default: one per core, 4 to 8)\n"
     "  --setup N          registrations in flight during setup (default 200)\n"
     "  --max-wait S       longest wait for the game's end (default 200)\n"
+    "  --word-lists DIR   folder of the plain word lists the games are played from\n"
+    "  --games N          different games played from the game's letters (default 64)\n"
     "  --connections keep-alive|per-request\n"
     "                     one connection per player, or one per request (default keep-alive)\n"
     "  --sources N        loopback addresses the players come from (default 100)\n"
     "  --help             show this text\n";
 
-struct Result {
-    int status = 0;  // 0: no reply
-    std::string body;
-    std::string error;
-    bool nothingBack = false;  // Failed before a byte of the reply came
-};
-
-struct Connection {
-    Connection(const asio::any_io_executor& ex, asio::ip::address from, bool keep)
-        : socket(ex), source(std::move(from)), keepAlive(keep) {}
-    tcp::socket socket;
-    asio::ip::address source;  // Unspecified: the kernel's choice
-    bool keepAlive = true;     // Otherwise closed after each reply
-    std::string buffer;        // Bytes read past the last reply
-    bool open = false;
-    bool busy = false;
-};
-
-// Binds the socket to its source address, leaving the port to the connect, so that the
-// four-tuple decides and each address has all the ports.
-boost::system::error_code bindSource(Connection& c) {
-    boost::system::error_code ec;
-    if (c.source.is_unspecified()) return ec;
-    c.socket.open(c.source.is_v4() ? tcp::v4() : tcp::v6(), ec);
-    if (ec) return ec;
-    const int one = 1;
-    ::setsockopt(c.socket.native_handle(), IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
-    c.socket.bind(tcp::endpoint(c.source, 0), ec);
-    return ec;
-}
-
-// One request and its reply on plain sockets: the reply is read as its header and then
-// exactly Content-Length bytes.
-asio::awaitable<Result> exchangeOnce(Connection& c, const tcp::endpoint& server, const std::string& method,
-                                     const std::string& target, const std::string& body) {
-    c.busy = true;
-    Result r;
-    const auto fail = [&](const char* what, const boost::system::error_code& ec) {
-        r.error = std::string(what) + ": " + ec.message();
-        boost::system::error_code ignored;
-        c.socket.close(ignored);
-        c.open = false;
-        c.buffer.clear();
-        c.busy = false;
-        return r;
-    };
-    if (c.open) {
-        // As HTTP clients do: a kept connection that the server has closed (readable with
-        // nothing to read) is dropped before the request, not found dead after it.
-        pollfd p{c.socket.native_handle(), POLLIN | POLLRDHUP, 0};
-        if (::poll(&p, 1, 0) > 0) {
-            boost::system::error_code ignored;
-            c.socket.close(ignored);
-            c.open = false;
-            c.buffer.clear();
-        }
-    }
-    if (!c.open) {
-        if (auto ec = bindSource(c)) co_return fail("bind", ec);
-        auto [ec] = co_await c.socket.async_connect(server, tuple);
-        if (ec) co_return fail("connect", ec);
-        c.socket.set_option(tcp::no_delay(true), ec);
-        c.open = true;
-    }
-    std::string req = method + " " + target + " HTTP/1.1\r\nHost: " + server.address().to_string() +
-                      (c.keepAlive ? "\r\nConnection: keep-alive\r\n" : "\r\nConnection: close\r\n");
-    if (!body.empty()) req += "Content-Type: application/x-www-form-urlencoded\r\n";
-    req += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    if (auto [ec, n] = co_await asio::async_write(c.socket, asio::buffer(req), tuple); ec) {
-        r.nothingBack = true;
-        co_return fail("write", ec);
-    }
-
-    auto [ec, headerEnd] = co_await asio::async_read_until(c.socket, asio::dynamic_buffer(c.buffer), "\r\n\r\n", tuple);
-    if (ec) {
-        r.nothingBack = c.buffer.empty();
-        co_return fail("read", ec);
-    }
-    const std::string header = c.buffer.substr(0, headerEnd);
-    std::size_t length = 0;
-    bool close = false;
-    for (std::size_t pos = header.find("\r\n"); pos != std::string::npos && pos + 2 < header.size();) {
-        const std::size_t eol = header.find("\r\n", pos + 2);
-        std::string line = header.substr(pos + 2, eol - pos - 2);
-        for (auto& ch : line) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        if (line.rfind("content-length:", 0) == 0) length = std::stoul(line.substr(15));
-        if (line.rfind("connection:", 0) == 0 && line.find("close") != std::string::npos) close = true;
-        pos = eol;
-    }
-    r.status = header.size() > 12 ? std::atoi(header.c_str() + 9) : 0;
-    if (c.buffer.size() < headerEnd + length) {
-        const std::size_t missing = headerEnd + length - c.buffer.size();
-        const std::size_t have = c.buffer.size();
-        c.buffer.resize(have + missing);
-        if (auto [rec, n] = co_await asio::async_read(c.socket, asio::buffer(c.buffer.data() + have, missing), tuple); rec) {
-            co_return fail("read", rec);
-        }
-    }
-    r.body = c.buffer.substr(headerEnd, length);
-    c.buffer.erase(0, headerEnd + length);
-    if (close || !c.keepAlive) {
-        boost::system::error_code ignored;
-        c.socket.close(ignored);
-        c.open = false;
-    }
-    c.busy = false;
-    co_return r;
-}
-
-// One request and its reply. A kept-alive connection that the server closed while it was
-// idle fails before any reply comes: the request goes once more on a new connection, as
-// HTTP clients do.
-asio::awaitable<Result> exchange(Connection& c, const tcp::endpoint& server, const std::string& method,
-                                 const std::string& target, const std::string& body) {
-    const bool reused = c.open;
-    Result r = co_await exchangeOnce(c, server, method, target, body);
-    if (reused && r.nothingBack) r = co_await exchangeOnce(c, server, method, target, body);
-    co_return r;
-}
-
-// Replies are good as the client sees them: a JSON object without "errorCode" and a
-// status from 200 to 298.
-bool good(const Result& r, std::string& why) {
-    if (r.status == 0) {
-        why = r.error;
-        return false;
-    }
-    if (r.status < 200 || r.status > 298) {
-        why = "status " + std::to_string(r.status) + " " + r.body.substr(0, 120);
-        return false;
-    }
-    // A failure reply is small and names its code at the top: a search of a whole 56 KB
-    // ranking for it cost the generator more than the server spent on the reply.
-    const std::string_view head = std::string_view(r.body).substr(0, 4096);
-    if (r.body.empty() || r.body.front() != '{' || head.find("\"errorCode\"") != std::string_view::npos) {
-        why = "reply " + r.body.substr(0, 120);
-        return false;
-    }
-    return true;
-}
 
 struct Stats {
     std::mutex mutex;
@@ -269,12 +135,13 @@ struct Stats {
 };
 
 struct Player {
-    std::string userId;
+    sim::Identity who;
     std::string finishBody;
+    std::string logBody;
     std::string scoresBody;
     std::int64_t gameId = -1;
     Clock::time_point end;  // The player's own idea of the game's end
-    std::shared_ptr<Connection> conn;
+    std::shared_ptr<sim::Connection> conn;
 };
 
 // A decimal number as the server sends it; none for anything else.
@@ -327,6 +194,8 @@ std::optional<Options> parse(int argc, char** argv) {
             else if (a == "--threads") o.threads = std::stoi(v);
             else if (a == "--setup") o.setupConcurrency = std::stoi(v);
             else if (a == "--max-wait") o.maxWait = std::stoi(v);
+            else if (a == "--word-lists") o.wordLists = v;
+            else if (a == "--games") o.games = std::stoi(v);
             else if (a == "--sources") o.sources = std::stoi(v);
             else if (a == "--connections" && (v == "keep-alive" || v == "per-request")) o.perRequest = v == "per-request";
             else {
@@ -342,18 +211,17 @@ std::optional<Options> parse(int argc, char** argv) {
         std::cerr << "--lang is tr or en\n";
         return std::nullopt;
     }
-    if (o.players < 1 || o.threads < 1 || o.setupConcurrency < 1 || o.sources < 0 || o.sources > 250 * 250) {
-        std::cerr << "--players, --threads and --setup must be positive, --sources within 0..62500\n";
+    if (o.players < 1 || o.threads < 1 || o.setupConcurrency < 1 || o.games < 1 || o.sources < 0 ||
+        o.sources > 250 * 250) {
+        std::cerr << "--players, --threads, --setup and --games must be positive, --sources within 0..62500\n";
         return std::nullopt;
     }
     if (o.passphrase.empty()) {
-        std::ifstream in(o.config);
-        std::stringstream text;
-        text << in.rdbuf();
-        const auto j = engine::parseJson(text.str(), engine::JsonShape::Object);
-        o.passphrase = engine::jsonText(j.value, "requestPassphrase");
+        std::string why;
+        const auto j = sim::readSettings(o.config, why);
+        o.passphrase = engine::jsonText(j, "requestPassphrase");
         if (o.passphrase.empty()) {
-            std::cerr << "no request passphrase in " << o.config << (j ? "" : ": " + j.problem) << '\n';
+            std::cerr << "no request passphrase in " << o.config << (why.empty() ? "" : ": " + why) << '\n';
             return std::nullopt;
         }
     }
@@ -392,6 +260,7 @@ int main(int argc, char** argv) {
     // registers only the ids it issued), registers and fetches the active game, a few
     // hundred at a time. Not measured against the targets.
     Stats setup;
+    std::string letters;  // The game's, as the first player fetched them
     std::atomic<std::size_t> next{0};
     std::atomic<int> running{opt.setupConcurrency};
     const auto setupStart = Clock::now();
@@ -399,31 +268,30 @@ int main(int argc, char** argv) {
         asio::co_spawn(
             asio::make_strand(io),
             [&, w]() -> asio::awaitable<void> {
-                Connection c(co_await asio::this_coro::executor, sourceFor(static_cast<std::size_t>(w), opt, server),
-                             !opt.perRequest);
+                sim::Connection c(co_await asio::this_coro::executor, sourceFor(static_cast<std::size_t>(w), opt, server),
+                                  !opt.perRequest);
                 for (std::size_t i; (i = next++) < players.size();) {
                     Player& p = players[i];
                     const auto t0 = Clock::now();
                     // Arguments are locals: g++ 12 mishandles some temporaries in a co_await.
                     const std::string signUp = "/auth/v1/signUp";
                     const std::string empty = "{}";
-                    Result r = co_await exchange(c, server, "POST", signUp, empty);
+                    sim::Result r = co_await sim::exchange(c, server, "POST", signUp, empty);
                     std::string why;
-                    bool ok = good(r, why);
+                    bool ok = sim::good(r, why) &&
+                              p.who.takeSession(engine::parseJson(r.body, engine::JsonShape::Object).value);
                     if (ok) {
-                        const auto session = engine::parseJson(r.body, engine::JsonShape::Object).value;
-                        p.userId = session.contains("user") ? engine::jsonText(session["user"], "uid") : "";
                         const std::string target = base + "profile/register";
-                        const std::string body = encodeForm({{"userId", p.userId}, {"buildVersion", "1000000"}}, key);
-                        r = co_await exchange(c, server, "POST", target, body);
-                        ok = good(r, why);
+                        const std::string body = encodeForm({{"userId", p.who.userId}, {"buildVersion", "1000000"}}, key);
+                        r = co_await sim::exchange(c, server, "POST", target, body, p.who.idToken);
+                        ok = sim::good(r, why);
                     }
                     if (ok) {
                         const auto fetched = Clock::now();
                         const std::string active = base + "game/getActiveGame";
                         const std::string none;
-                        r = co_await exchange(c, server, "GET", active, none);
-                        ok = good(r, why);
+                        r = co_await sim::exchange(c, server, "GET", active, none);
+                        ok = sim::good(r, why);
                         const auto j = engine::parseJson(r.body, engine::JsonShape::Object).value;
                         if (ok && j.contains("gameInfo")) {
                             const auto& g = j["gameInfo"];
@@ -432,6 +300,7 @@ int main(int argc, char** argv) {
                             if (gameId && timeLeft) {
                                 p.gameId = *gameId;
                                 p.end = fetched + std::chrono::seconds(*timeLeft);
+                                if (i == 0) letters = engine::jsonText(g, "data");
                             } else {
                                 ok = false;
                                 why = "active game without a game id and time left: " + r.body.substr(0, 120);
@@ -474,42 +343,72 @@ int main(int argc, char** argv) {
     std::printf("game %lld ends in about %.1f s; %d players will finish it\n", static_cast<long long>(gameId), wait,
                 opt.players);
 
+    // The games the players play, from the game's letters, as the crowd plays them.
+    const words::LetterTable& table = words::letterTable(opt.lang);
+    std::ifstream list(words::plainWordListPath(opt.wordLists, opt.lang));
+    const words::WordFinder finder(table, list, 8);
+    if (finder.empty()) {
+        std::cerr << "no words in " << words::plainWordListPath(opt.wordLists, opt.lang) << " (build qor-wordlists)\n";
+        work.reset();
+        io.stop();
+        for (auto& t : pool) t.join();
+        return 2;
+    }
+    std::vector<crowd::PlayedGame> games;
+    for (int g = 0; g < opt.games; ++g) {
+        games.push_back(crowd::playGame(finder, table, letters, 150, crowd::drawSkill(rng), rng));
+        std::stable_sort(games.back().log.words.begin(), games.back().log.words.end(),
+                         [](const WordInfo& a, const WordInfo& b) { return a.pts > b.pts; });
+    }
+
     // Bodies are encrypted ahead, as a client's form is ready before it is sent.
     std::uniform_real_distribution<double> spread(0.0, opt.finishSpread);
-    std::uniform_int_distribution<int> score(0, 3000);
-    Stats finish, scores;
-    std::atomic<int> pending{opt.players * 2};
+    Stats finish, logs, scores;
+    std::atomic<int> pending{opt.players * 3};
     const auto giveUpAt = latestEnd + std::chrono::seconds(static_cast<int>(opt.finishSpread + opt.scoresAt) + 60);
     for (std::size_t i = 0; i < players.size(); ++i) {
         Player& p = players[i];
+        crowd::PlayedGame game = games[i % games.size()];
+        game.log.user_id = p.who.userId;
+        game.log.game_id = std::to_string(gameId);
+        game.log.app_version = 1000000;
+        game.log.lang = opt.lang;
+        game.log.dic_version = opt.lang == "tr" ? words::kWordFileVersionTR : words::kWordFileVersionEN;
         p.finishBody = encodeForm(
-            {{"userId", p.userId}, {"score", std::to_string(score(rng))}, {"gameId", std::to_string(gameId)}}, key);
+            {{"userId", p.who.userId}, {"score", std::to_string(game.score)}, {"gameId", std::to_string(gameId)}}, key);
+        p.logBody = encodeForm({{"data", engine::toJsonText(game.log)}}, key);
         p.scoresBody = encodeForm({{"gameId", std::to_string(gameId)}}, key);
-        const auto finishDue = p.end + std::chrono::microseconds(static_cast<std::int64_t>(spread(rng) * 1e6));
-        const auto scoresDue = p.end + std::chrono::microseconds(static_cast<std::int64_t>(opt.scoresAt * 1e6));
+        const auto after = [&](double seconds) {
+            return p.end + std::chrono::microseconds(static_cast<std::int64_t>(seconds * 1e6));
+        };
         auto strand = asio::make_strand(io);
-        p.conn = std::make_shared<Connection>(strand, sourceFor(i, opt, server), !opt.perRequest);
-        for (const bool isFinish : {true, false}) {
+        p.conn = std::make_shared<sim::Connection>(strand, sourceFor(i, opt, server), !opt.perRequest);
+        enum class Kind { Finish, Log, Scores };
+        for (const Kind kind : {Kind::Finish, Kind::Log, Kind::Scores}) {
+            const auto due = kind == Kind::Scores ? after(opt.scoresAt) : after(spread(rng));
             asio::co_spawn(
                 strand,
-                [&, isFinish, due = isFinish ? finishDue : scoresDue]() -> asio::awaitable<void> {
+                [&, kind, due]() -> asio::awaitable<void> {
                     asio::steady_timer timer(co_await asio::this_coro::executor, due);
                     co_await timer.async_wait(tuple);
-                    // A connection still busy with the first request is not waited for; per
+                    // A connection still busy with another request is not waited for; per
                     // request, each has a connection of its own anyway.
-                    std::shared_ptr<Connection> c = p.conn;
+                    std::shared_ptr<sim::Connection> c = p.conn;
                     if (c->busy || opt.perRequest)
-                        c = std::make_shared<Connection>(co_await asio::this_coro::executor, c->source, c->keepAlive);
-                    const std::string target = base + (isFinish ? "game/finish" : "game/scores");
-                    const std::string& body = isFinish ? p.finishBody : p.scoresBody;
-                    const Result r = co_await exchange(*c, server, "POST", target, body);
+                        c = std::make_shared<sim::Connection>(co_await asio::this_coro::executor, c->source, c->keepAlive);
+                    const std::string target = kind == Kind::Finish ? base + "game/finish"
+                                               : kind == Kind::Log  ? std::string("/log/words")
+                                                                    : base + "game/scores";
+                    const std::string& body = kind == Kind::Finish ? p.finishBody : kind == Kind::Log ? p.logBody : p.scoresBody;
+                    const std::string token = kind == Kind::Scores ? std::string() : p.who.idToken;
+                    const sim::Result r = co_await sim::exchange(*c, server, "POST", target, body, token);
                     std::string why;
-                    bool ok = good(r, why);
-                    if (ok && !isFinish && r.body.rfind("{\"scores\":[", 0) != 0) {
+                    bool ok = sim::good(r, why);
+                    if (ok && kind == Kind::Scores && r.body.rfind("{\"scores\":[", 0) != 0) {
                         ok = false;
                         why = "no scores list";
                     }
-                    (isFinish ? finish : scores).add(due, Clock::now(), ok, why);
+                    (kind == Kind::Finish ? finish : kind == Kind::Log ? logs : scores).add(due, Clock::now(), ok, why);
                     --pending;
                 },
                 asio::detached);
@@ -524,6 +423,7 @@ int main(int argc, char** argv) {
 
     std::printf("players %d, language %s, game %lld\n", opt.players, opt.lang.c_str(), static_cast<long long>(gameId));
     finish.report("game/finish");
+    logs.report("word log");
     scores.report("game/scores");
     if (opt.serverPid > 0) {
         if (const auto kib = peakRssKiB(opt.serverPid)) {
@@ -531,5 +431,5 @@ int main(int argc, char** argv) {
         }
     }
     if (unanswered > 0) std::printf("%d requests got no reply within a minute\n", unanswered);
-    return finish.errors + scores.errors + unanswered == 0 ? 0 : 1;
+    return finish.errors + logs.errors + scores.errors + unanswered == 0 ? 0 : 1;
 }
