@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-build=build-release
+build=build-rel
 server_cpus=12-13
 client_cpus=8-11
 rounds=3

@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-build=build-release
+build=build-rel
 runs=5
 players=10000
 lead=40  # Seconds from the server's start to the end of game 0: room for the setup
@@ -62,11 +62,13 @@ for run in $(seq "$runs"); do
   awk -v run="$run" -v rc="$rc" -v lb="$load_before" -v la="$load_after" '
     /^game\/finish +requests/ { fe = $5 }
     /^game\/finish +latency/  { fp50 = $5; fp99 = $9 }
+    /^word log +requests/     { le = $5 }
+    /^word log +latency/      { lp99 = $9 }
     /^game\/scores +requests/ { se = $5 }
     /^game\/scores +latency/  { sp50 = $5; sp99 = $9 }
     /^server peak RSS/        { rss = $4 }
-    END { printf "run %s: finish errors %s p50 %s p99 %s ms | scores errors %s p50 %s p99 %s ms | RSS %s MiB | load %s -> %s | rc %s\n",
-                 run, fe, fp50, fp99, se, sp50, sp99, rss, lb, la, rc }' "$dir/loadgen.out"
+    END { printf "run %s: finish errors %s p50 %s p99 %s ms | log errors %s p99 %s ms | scores errors %s p50 %s p99 %s ms | RSS %s MiB | load %s -> %s | rc %s\n",
+                 run, fe, fp50, fp99, le, lp99, se, sp50, sp99, rss, lb, la, rc }' "$dir/loadgen.out"
   if [ "$rc" -ne 0 ]; then
     failed=$((failed + 1))
     grep -E 'error|failed|no reply' "$dir/loadgen.out" | head -5 >&2 || true
