@@ -62,8 +62,8 @@ for run in $(seq "$runs"); do
   awk -v run="$run" -v rc="$rc" -v lb="$load_before" -v la="$load_after" '
     /^game\/finish +requests/ { fe = $5 }
     /^game\/finish +latency/  { fp50 = $5; fp99 = $9 }
-    /^word log +requests/     { le = $5 }
-    /^word log +latency/      { lp99 = $9 }
+    /^word log +requests/     { le = $6 }
+    /^word log +latency/      { lp99 = $10 }
     /^game\/scores +requests/ { se = $5 }
     /^game\/scores +latency/  { sp50 = $5; sp99 = $9 }
     /^server peak RSS/        { rss = $4 }
