@@ -199,14 +199,11 @@ void addEach(PlayerRow& p, std::int64_t n) {
 // then it is ranked or left out of the rankings (kept, marked, and still acknowledged).
 enum ScoreReplay : std::int64_t { kWaiting = 0, kReplayed = 1, kNoWordLog = 2, kNoReplay = 3 };
 
-// Ranks a replayed score; the returned work puts it into the period boards once the
-// commit is done. The stored period bests take a game's ranked scores when its window
-// closes (foldGame), in player order: one by one here, each score dirtied four pages of
-// its own in every commit.
-std::function<void()> rankScore(Db& db, Language* l, std::int64_t gameId, std::int64_t id, std::int64_t s,
-                                std::int64_t atMs) {
-    db.exec("UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND player_id = ?", std::int64_t{kReplayed},
-            l->code, gameId, id);
+// The work that puts a ranked score into the period boards once its commit is done.
+// The stored period bests take a game's ranked scores when its window closes (foldGame),
+// in player order: one by one here, each score dirtied four pages of its own in every
+// commit.
+std::function<void()> boardsTake(Language* l, std::int64_t gameId, std::int64_t id, std::int64_t s, std::int64_t atMs) {
     const std::int64_t endMs = l->schedule.endMs(gameId);
     return [l, endMs, id, s, atMs] {
         for (int p = 0; p < kPeriodCount; ++p) {
@@ -214,6 +211,14 @@ std::function<void()> rankScore(Db& db, Language* l, std::int64_t gameId, std::i
             l->boards.update(period, periodKey(period, endMs), id, s, atMs);
         }
     };
+}
+
+// Ranks a waiting score whose word log came after it.
+std::function<void()> rankScore(Db& db, Language* l, std::int64_t gameId, std::int64_t id, std::int64_t s,
+                                std::int64_t atMs) {
+    db.exec("UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND player_id = ?", std::int64_t{kReplayed},
+            l->code, gameId, id);
+    return boardsTake(l, gameId, id, s, atMs);
 }
 
 // The last game whose ranked scores are in the stored period bests; -1 for none.
@@ -554,21 +559,26 @@ asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Calle
             const auto id = playerId(db, user);
             if (!id) return {errorReply(status::not_found, "EG3", "unknown player"), {}};
             const Reply done = ok({{"okMessage", "score recorded"}, {"onlineUsers", online}});
+            // Ranked once a word log of the player's game replays to it; the log may come
+            // first (the score is ranked as it is stored) or after.
+            bool replayed = false;
+            {
+                Query log = db.query(
+                    "SELECT 1 FROM word_logs WHERE lang = ? AND game_id = ? AND user_id = ? AND replay_score = ?", l->code,
+                    dec(g), user, s);
+                replayed = log.next();
+            }
             // One score per player and game: a repeated send is answered like the first.
             if (db.exec("INSERT OR IGNORE INTO scores (lang, game_id, player_id, score, at_ms, replay) "
                         "VALUES (?, ?, ?, ?, ?, ?)",
-                        l->code, g, *id, s, arrival, std::int64_t{kWaiting}) == 0) {
+                        l->code, g, *id, s, arrival, std::int64_t{replayed ? kReplayed : kWaiting}) == 0) {
                 return {done, {}};
             }
             db.exec("UPDATE players SET games_played = games_played + 1, total_score = total_score + ?, "
                     "top_score = max(top_score, ?) WHERE id = ?",
                     s, s, *id);
-            // Ranked once a word log of the player's game replays to it; the log may come
-            // first or after.
-            Query log = db.query("SELECT 1 FROM word_logs WHERE lang = ? AND game_id = ? AND user_id = ? AND replay_score = ?",
-                                 l->code, dec(g), user, s);
-            if (!log.next()) return {done, {}};
-            return {done, rankScore(db, l, g, *id, s, arrival)};
+            if (!replayed) return {done, {}};
+            return {done, boardsTake(l, g, *id, s, arrival)};
     };
     Reply reply = co_await writer_->submit(std::move(work), asio::use_awaitable);
     co_return reply;
