@@ -199,6 +199,9 @@ void Db::onCommit(std::function<void(int walPages)> hook) {
 namespace {
 // The log's size at which a checkpoint is asked for at once (SQLite's own default).
 constexpr int kCheckpointPages = 1000;
+// A batch this large means load; the next commit then waits until kCommitGap after it.
+constexpr std::size_t kBusyBatch = 32;
+constexpr auto kCommitGap = std::chrono::milliseconds(5);
 }  // namespace
 
 Checkpointer::Checkpointer(const std::string& path) {
@@ -310,22 +313,31 @@ void Writer::enqueue(Work work, boost::asio::any_io_executor executor, std::func
     });
 }
 
-void Writer::complete(std::vector<Job>& jobs, std::vector<Reply>& replies) {
-    // A post wakes the executor's thread: once per thread and commit, not per request.
+void Writer::complete(std::vector<Job>& jobs, std::vector<Outcome>& outcomes) {
+    // A post wakes the executor's thread: once per thread and commit, not per request. The
+    // work after the commit, the completion and the freeing of the job run there too, off
+    // the writer.
+    struct Finished {
+        Job job;
+        Outcome outcome;
+    };
     struct Group {
         boost::asio::any_io_executor executor;
-        std::vector<std::pair<std::function<void(Reply)>, Reply>> done;
+        std::vector<Finished> jobs;
     };
     std::vector<Group> groups;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.executor == jobs[i].executor; });
         if (it == groups.end()) it = groups.insert(groups.end(), Group{jobs[i].executor, {}});
-        it->done.emplace_back(std::move(jobs[i].done), std::move(replies[i]));
+        it->jobs.push_back({std::move(jobs[i]), std::move(outcomes[i])});
     }
     for (Group& g : groups) {
-        auto done = std::make_shared<decltype(g.done)>(std::move(g.done));
-        boost::asio::post(g.executor, [done] {
-            for (auto& [handler, reply] : *done) handler(std::move(reply));
+        auto finished = std::make_shared<std::vector<Finished>>(std::move(g.jobs));
+        boost::asio::post(g.executor, [finished] {
+            for (Finished& f : *finished) {
+                if (f.outcome.afterCommit) f.outcome.afterCommit();
+                f.job.done(std::move(f.outcome.reply));
+            }
         });
     }
 }
@@ -333,12 +345,20 @@ void Writer::complete(std::vector<Job>& jobs, std::vector<Reply>& replies) {
 void Writer::run() {
     std::vector<Job> batch;
     std::vector<Outcome> outcomes;
-    std::vector<Reply> replies;
+    auto lastCommit = std::chrono::steady_clock::now();
+    std::size_t lastBatch = 0;
     for (;;) {
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
             if (queue_.empty()) return;
+            // Under load (the last batch was large) commits are at least kCommitGap apart:
+            // a commit writes each page it changed once, so a batch gathered for a few
+            // milliseconds writes far fewer pages per job than many small ones.
+            if (lastBatch >= kBusyBatch) {
+                wake_.wait_until(lock, lastCommit + kCommitGap,
+                                 [this] { return stopping_ || queue_.size() >= maxBatch_; });
+            }
             // Whatever queued up during the last commit goes into the next one.
             while (!queue_.empty() && batch.size() < maxBatch_) {
                 batch.push_back(std::move(queue_.front()));
@@ -371,18 +391,17 @@ void Writer::run() {
             } catch (const std::exception&) {
             }
         }
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            if (committed && i < outcomes.size()) {
-                if (outcomes[i].afterCommit) outcomes[i].afterCommit();
-                replies.push_back(std::move(outcomes[i].reply));
-            } else {
-                replies.push_back(errorReply(boost::beast::http::status::internal_server_error, "EB13", "storage error"));
+        if (!committed) {
+            outcomes.resize(batch.size());
+            for (Outcome& o : outcomes) {
+                o = {errorReply(boost::beast::http::status::internal_server_error, "EB13", "storage error"), {}};
             }
         }
-        complete(batch, replies);
+        lastBatch = batch.size();
+        lastCommit = std::chrono::steady_clock::now();
+        complete(batch, outcomes);
         batch.clear();
         outcomes.clear();
-        replies.clear();
     }
 }
 

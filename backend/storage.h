@@ -126,7 +126,8 @@ struct Reply {
 };
 
 // What a change hands back: its reply, and work that must wait for the commit
-// (updating the in-memory indexes from the committed rows).
+// (updating the in-memory indexes from the committed rows), which runs on the request's
+// executor before its reply is handed over.
 struct Outcome {
     Reply reply;
     std::function<void()> afterCommit;
@@ -168,8 +169,8 @@ private:
     };
     void enqueue(Work work, boost::asio::any_io_executor executor, std::function<void(Reply)> done);
     void run();
-    // Hands each job its reply on its executor, one post per executor.
-    static void complete(std::vector<Job>& jobs, std::vector<Reply>& replies);
+    // Hands each job its outcome on its executor, one post per executor.
+    static void complete(std::vector<Job>& jobs, std::vector<Outcome>& outcomes);
 
     std::unique_ptr<Db> db_;
     std::unique_ptr<Checkpointer> checkpointer_;
