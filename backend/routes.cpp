@@ -1049,33 +1049,21 @@ asio::awaitable<void> App::closeGames(Language& lang) {
             continue;
         }
         // Runs in the writer after every score taken before it: the ranking holds each
-        // acknowledged score of the game, and none is taken after it.
+        // acknowledged score of the game, and none is taken after it. What else closing
+        // does (marking the scores left out, the period bests) follows the ranking: the
+        // requests for it wait for nothing else.
         Language* l = &lang;
         Writer::Work work = [this, l, gameId](Db& db) -> Outcome {
                 l->writerClosedThrough = std::max(l->writerClosedThrough, gameId);
-                // Scores still waiting for a word log that replays are left out, marked by why.
-                const int noReplay = db.exec(
-                    "UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND replay = ? AND EXISTS ("
-                    "SELECT 1 FROM word_logs w JOIN players p ON p.user_id = w.user_id "
-                    "WHERE p.id = scores.player_id AND w.lang = scores.lang AND w.game_id = ?)",
-                    std::int64_t{kNoReplay}, l->code, gameId, std::int64_t{kWaiting}, dec(gameId));
-                const int noLog = db.exec("UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND replay = ?",
-                                          std::int64_t{kNoWordLog}, l->code, gameId, std::int64_t{kWaiting});
                 std::string text = rankingJson(db, *l, gameId);
-                return {ok(json::object()), [l, gameId, noLog, noReplay, text = std::move(text)]() mutable {
+                return {ok(json::object()), [l, gameId, text = std::move(text)]() mutable {
                             l->rankings.publish(gameId, std::move(text));
                             l->closedThrough = gameId;
-                            if (noLog + noReplay == 0) return;
-                            l->leftOutNoLog += noLog;
-                            l->leftOutNoReplay += noReplay;
-                            std::cerr << "qor-server: game " << gameId << " (" << l->code << "): " << noLog + noReplay
-                                      << " scores left out of the ranking, " << noLog << " without a word log and "
-                                      << noReplay << " whose word log does not replay; since the start "
-                                      << l->leftOutNoLog + l->leftOutNoReplay << '\n';
                         }};
         };
         const Reply r = co_await writer_->submit(std::move(work), asio::use_awaitable);
         if (r.status == status::ok) {
+            co_await markLeftOut(lang, gameId);
             co_await foldGame(lang, gameId);
         } else {
             timer.expires_after(std::chrono::seconds(1));
@@ -1084,6 +1072,31 @@ asio::awaitable<void> App::closeGames(Language& lang) {
             if (ec) co_return;
         }
     }
+}
+
+asio::awaitable<void> App::markLeftOut(Language& lang, std::int64_t gameId) {
+    // Scores still waiting for a word log that replays are left out, marked by why.
+    Language* l = &lang;
+    Writer::Work work = [l, gameId](Db& db) -> Outcome {
+            const int noReplay = db.exec(
+                "UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND replay = ? AND EXISTS ("
+                "SELECT 1 FROM word_logs w JOIN players p ON p.user_id = w.user_id "
+                "WHERE p.id = scores.player_id AND w.lang = scores.lang AND w.game_id = ?)",
+                std::int64_t{kNoReplay}, l->code, gameId, std::int64_t{kWaiting}, dec(gameId));
+            const int noLog = db.exec("UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND replay = ?",
+                                      std::int64_t{kNoWordLog}, l->code, gameId, std::int64_t{kWaiting});
+            return {ok(json::object()), [l, gameId, noLog, noReplay] {
+                        if (noLog + noReplay == 0) return;
+                        l->leftOutNoLog += noLog;
+                        l->leftOutNoReplay += noReplay;
+                        std::cerr << "qor-server: game " << gameId << " (" << l->code << "): " << noLog + noReplay
+                                  << " scores left out of the ranking, " << noLog << " without a word log and "
+                                  << noReplay << " whose word log does not replay; since the start "
+                                  << l->leftOutNoLog + l->leftOutNoReplay << '\n';
+                    }};
+    };
+    const Reply r = co_await writer_->submit(std::move(work), asio::use_awaitable);
+    (void)r;  // A failure leaves the scores waiting, out of the ranking all the same.
 }
 
 asio::awaitable<void> App::foldGame(Language& lang, std::int64_t gameId) {

@@ -132,6 +132,8 @@ private:
     boost::asio::awaitable<Reply> wordLog(const Form& form, const Caller& caller);
 
     boost::asio::awaitable<void> closeGames(Language& lang);
+    // Marks a closed game's scores that its ranking left out, by why, and counts them.
+    boost::asio::awaitable<void> markLeftOut(Language& lang, std::int64_t gameId);
     // Puts a closed game's ranked scores into the stored period bests.
     boost::asio::awaitable<void> foldGame(Language& lang, std::int64_t gameId);
     boost::asio::awaitable<void> countOnline();
