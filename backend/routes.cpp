@@ -213,14 +213,6 @@ std::function<void()> boardsTake(Language* l, std::int64_t gameId, std::int64_t 
     };
 }
 
-// Ranks a waiting score whose word log came after it.
-std::function<void()> rankScore(Db& db, Language* l, std::int64_t gameId, std::int64_t id, std::int64_t s,
-                                std::int64_t atMs) {
-    db.exec("UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND player_id = ?", std::int64_t{kReplayed},
-            l->code, gameId, id);
-    return boardsTake(l, gameId, id, s, atMs);
-}
-
 // The last game whose ranked scores are in the stored period bests; -1 for none.
 std::int64_t foldedThrough(Db& db, const std::string& lang) {
     Query q = db.query("SELECT game_id FROM period_folds WHERE lang = ?", lang);
@@ -560,19 +552,18 @@ asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Calle
             if (!id) return {errorReply(status::not_found, "EG3", "unknown player"), {}};
             const Reply done = ok({{"okMessage", "score recorded"}, {"onlineUsers", online}});
             // Ranked once a word log of the player's game replays to it; the log may come
-            // first (the score is ranked as it is stored) or after.
+            // first (the score is ranked as it is stored) or after. One score per player
+            // and game: a repeated send is answered like the first.
             bool replayed = false;
             {
-                Query log = db.query(
-                    "SELECT 1 FROM word_logs WHERE lang = ? AND game_id = ? AND user_id = ? AND replay_score = ?", l->code,
-                    dec(g), user, s);
-                replayed = log.next();
-            }
-            // One score per player and game: a repeated send is answered like the first.
-            if (db.exec("INSERT OR IGNORE INTO scores (lang, game_id, player_id, score, at_ms, replay) "
-                        "VALUES (?, ?, ?, ?, ?, ?)",
-                        l->code, g, *id, s, arrival, std::int64_t{replayed ? kReplayed : kWaiting}) == 0) {
-                return {done, {}};
+                Query stored = db.query(
+                    "INSERT OR IGNORE INTO scores (lang, game_id, player_id, score, at_ms, replay) VALUES (?, ?, ?, ?, ?, "
+                    "CASE WHEN EXISTS (SELECT 1 FROM word_logs WHERE lang = ? AND game_id = ? AND user_id = ? "
+                    "AND replay_score = ?) THEN ? ELSE ? END) RETURNING replay",
+                    l->code, g, *id, s, arrival, l->code, dec(g), user, s, std::int64_t{kReplayed},
+                    std::int64_t{kWaiting});
+                if (!stored.next()) return {done, {}};
+                replayed = stored.integer(0) == kReplayed;
             }
             db.exec("UPDATE players SET games_played = games_played + 1, total_score = total_score + ?, "
                     "top_score = max(top_score, ?) WHERE id = ?",
@@ -959,18 +950,12 @@ asio::awaitable<Reply> App::wordLog(const Form& form, const Caller& caller) {
             const Reply done = ok({{"okMessage", "logged"}});
             if (added == 0) return {done, {}};
             if (*gameId <= l->writerClosedThrough) return {done, {}};
-            const auto id = playerId(db, user);
-            if (!id) return {done, {}};
             // The player's score, sent before its log, is ranked now.
-            std::int64_t scoredAt = 0;
-            {
-                Query q = db.query("SELECT at_ms FROM scores WHERE lang = ? AND game_id = ? AND player_id = ? AND score = ? "
-                                   "AND replay = ?",
-                                   l->code, *gameId, *id, *replayed, std::int64_t{kWaiting});
-                if (!q.next()) return {done, {}};
-                scoredAt = q.integer(0);
-            }
-            return {done, rankScore(db, l, *gameId, *id, *replayed, scoredAt)};
+            Query q = db.query("UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND score = ? AND replay = ? "
+                               "AND player_id = (SELECT id FROM players WHERE user_id = ?) RETURNING player_id, at_ms",
+                               std::int64_t{kReplayed}, l->code, *gameId, *replayed, std::int64_t{kWaiting}, user);
+            if (!q.next()) return {done, {}};
+            return {done, boardsTake(l, *gameId, q.integer(0), *replayed, q.integer(1))};
     };
     Reply reply = co_await writer_->submit(std::move(work), asio::use_awaitable);
     co_return reply;
