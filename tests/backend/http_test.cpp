@@ -3,6 +3,7 @@
 #include <chrono>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -161,8 +162,16 @@ TEST(BackendHttp, OneAddressGetsItsShareOnly) {
     Raw other(server.port(), "127.0.4.2");
     EXPECT_EQ(other.request("GET", kActiveGame).status, 200);
     held.pop_back();
-    Raw again(server.port(), "127.0.4.1");
-    EXPECT_EQ(again.request("GET", kActiveGame).status, 200) << "a closed connection frees its slot";
+    // The server frees the slot once it has read the close, which may come after the next
+    // connection: that one is told to come back, as a client would.
+    int status = 0;
+    for (int attempt = 0; attempt < 100 && status != 200; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Raw again(server.port(), "127.0.4.1");
+        status = again.request("GET", kActiveGame).status;
+        ASSERT_TRUE(status == 200 || status == 503) << status;
+    }
+    EXPECT_EQ(status, 200) << "a closed connection frees its slot";
 }
 
 TEST(BackendHttp, RequestsAreAnsweredWholeOrRefusedBeforeTheClose) {
