@@ -282,6 +282,7 @@ Writer::Writer(const std::string& path, std::size_t maxBatch)
     : db_(std::make_unique<Db>(path, true)),
       checkpointer_(std::make_unique<Checkpointer>(path)),
       maxBatch_(maxBatch),
+      finisher_([this] { finishCommits(); }),
       thread_([this] { run(); }) {
     db_->onCommit([c = checkpointer_.get()](int pages) {
         if (pages >= kCheckpointPages) c->nudge();
@@ -297,6 +298,12 @@ void Writer::stop() {
     }
     wake_.notify_one();
     if (thread_.joinable()) thread_.join();
+    {
+        std::lock_guard lock(committedMutex_);
+        finisherStopping_ = true;
+    }
+    committedWake_.notify_one();
+    if (finisher_.joinable()) finisher_.join();
 }
 
 void Writer::enqueue(Work work, boost::asio::any_io_executor executor, std::function<void(Reply)> done) {
@@ -313,31 +320,40 @@ void Writer::enqueue(Work work, boost::asio::any_io_executor executor, std::func
     });
 }
 
-void Writer::complete(std::vector<Job>& jobs, std::vector<Outcome>& outcomes) {
-    // A post wakes the executor's thread: once per thread and commit, not per request. The
-    // work after the commit, the completion and the freeing of the job run there too, off
-    // the writer.
-    struct Finished {
-        Job job;
-        Outcome outcome;
-    };
+void Writer::finishCommits() {
+    for (;;) {
+        Committed batch;
+        {
+            std::unique_lock lock(committedMutex_);
+            committedWake_.wait(lock, [this] { return finisherStopping_ || !committed_.empty(); });
+            if (committed_.empty()) return;
+            batch = std::move(committed_.front());
+            committed_.pop_front();
+        }
+        complete(batch);
+    }
+}
+
+void Writer::complete(Committed& batch) {
+    for (Outcome& o : batch.outcomes) {
+        if (o.afterCommit) o.afterCommit();
+    }
+    // A post wakes the executor's thread: once per thread and commit, not per request.
     struct Group {
         boost::asio::any_io_executor executor;
-        std::vector<Finished> jobs;
+        std::vector<std::pair<std::function<void(Reply)>, Reply>> done;
     };
     std::vector<Group> groups;
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.executor == jobs[i].executor; });
-        if (it == groups.end()) it = groups.insert(groups.end(), Group{jobs[i].executor, {}});
-        it->jobs.push_back({std::move(jobs[i]), std::move(outcomes[i])});
+    for (std::size_t i = 0; i < batch.jobs.size(); ++i) {
+        Job& job = batch.jobs[i];
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.executor == job.executor; });
+        if (it == groups.end()) it = groups.insert(groups.end(), Group{job.executor, {}});
+        it->done.emplace_back(std::move(job.done), std::move(batch.outcomes[i].reply));
     }
     for (Group& g : groups) {
-        auto finished = std::make_shared<std::vector<Finished>>(std::move(g.jobs));
-        boost::asio::post(g.executor, [finished] {
-            for (Finished& f : *finished) {
-                if (f.outcome.afterCommit) f.outcome.afterCommit();
-                f.job.done(std::move(f.outcome.reply));
-            }
+        auto done = std::make_shared<decltype(g.done)>(std::move(g.done));
+        boost::asio::post(g.executor, [done] {
+            for (auto& [handler, reply] : *done) handler(std::move(reply));
         });
     }
 }
@@ -399,7 +415,11 @@ void Writer::run() {
         }
         lastBatch = batch.size();
         lastCommit = std::chrono::steady_clock::now();
-        complete(batch, outcomes);
+        {
+            std::lock_guard lock(committedMutex_);
+            committed_.push_back({std::move(batch), std::move(outcomes)});
+        }
+        committedWake_.notify_one();
         batch.clear();
         outcomes.clear();
     }

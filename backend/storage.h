@@ -126,8 +126,8 @@ struct Reply {
 };
 
 // What a change hands back: its reply, and work that must wait for the commit
-// (updating the in-memory indexes from the committed rows), which runs on the request's
-// executor before its reply is handed over.
+// (updating the in-memory indexes from the committed rows), which runs before the reply
+// is handed over.
 struct Outcome {
     Reply reply;
     std::function<void()> afterCommit;
@@ -167,10 +167,19 @@ private:
         boost::asio::any_io_executor executor;
         std::function<void(Reply)> done;  // Run on the executor
     };
+    // A committed batch, on its way to its requests.
+    struct Committed {
+        std::vector<Job> jobs;
+        std::vector<Outcome> outcomes;
+    };
     void enqueue(Work work, boost::asio::any_io_executor executor, std::function<void(Reply)> done);
     void run();
-    // Hands each job its outcome on its executor, one post per executor.
-    static void complete(std::vector<Job>& jobs, std::vector<Outcome>& outcomes);
+    // What follows each commit (the work after it, then the replies, one post per
+    // executor, and the freeing of the jobs) runs on a thread of its own, in commit order:
+    // the writer goes on with the next batch meanwhile, and no two threads contend for
+    // the indexes in memory.
+    void finishCommits();
+    static void complete(Committed& batch);
 
     std::unique_ptr<Db> db_;
     std::unique_ptr<Checkpointer> checkpointer_;
@@ -179,6 +188,11 @@ private:
     std::condition_variable wake_;
     std::deque<Job> queue_;
     bool stopping_ = false;
+    std::mutex committedMutex_;
+    std::condition_variable committedWake_;
+    std::deque<Committed> committed_;
+    bool finisherStopping_ = false;
+    std::thread finisher_;
     std::thread thread_;
 };
 
