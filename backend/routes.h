@@ -1,6 +1,6 @@
 // The game server's routes: the envelope (entry script per language, route in "r",
-// the encrypted form), and each route's work against the schedule, the rank indexes
-// and the storage writer. The authentication service's routes go to its module.
+// the encrypted form), and each route's work against the schedule, the leaderboards
+// and the storage. The authentication service's routes go to its module.
 #pragma once
 
 #include <array>
@@ -22,6 +22,7 @@
 #include "content.h"
 #include "links.h"
 #include "ranking.h"
+#include "redis_ranking.h"
 #include "schedule.h"
 #include "sec.h"
 #include "storage.h"
@@ -32,11 +33,15 @@ inline constexpr std::size_t kMaxBody = 64 * 1024;
 inline constexpr std::size_t kMaxWordLogBody = 256 * 1024;
 inline constexpr std::string_view kWordLogPath = "/log/words";
 
-// Players seen in the last few minutes, from the requests that carry their id.
+// Players seen in the last few minutes, from the requests that carry their id: counted
+// here, or across instances from what each hands on (takeSeen) to Redis.
 class OnlineCounter {
 public:
     void touch(const std::string& userId, std::int64_t now);
     void recount(std::int64_t now, std::int64_t windowMs);
+    // The players seen since the last call, with when.
+    [[nodiscard]] std::vector<std::pair<std::string, std::int64_t>> takeSeen();
+    void set(std::int64_t count) { count_ = count; }
     [[nodiscard]] std::int64_t value() const { return count_.load(); }
 
 private:
@@ -50,13 +55,14 @@ struct Language {
     std::string code;
     Schedule schedule;
     GameContent content;
-    Leaderboards boards;
+    // In this process (SQLite), or in Redis (redisBoards set).
+    std::unique_ptr<Boards> boards;
+    RedisBoards* redisBoards = nullptr;
     RankingCache rankings;
     OnlineCounter online;
-    // Last game whose ranking is published; no score is taken for it any more.
+    // Last game whose ranking this instance has published; the database's
+    // game_rankings table says which games are closed for every instance.
     std::atomic<std::int64_t> closedThrough{-1};
-    // The writer's own view of the same: advanced inside the closing transaction.
-    std::int64_t writerClosedThrough = -1;
 };
 
 class App {
@@ -97,24 +103,27 @@ private:
     boost::asio::awaitable<Reply> getJokerPack(Language& lang, const Form& form);
     // The account whose ID token the form's "idToken" holds, or the error reply.
     [[nodiscard]] std::optional<Reply> tokenOwner(const Form& form, std::string& uid) const;
-    // The writer's work of the two kinds of pack.
-    [[nodiscard]] Writer::Work videoPackWork(std::string user, std::string trans) const;
-    [[nodiscard]] Writer::Work referralWork(std::string referrer, std::string device, std::string friendUid) const;
+    // The storage's work of the two kinds of pack.
+    [[nodiscard]] Storage::Work videoPackWork(std::string user, std::string trans) const;
+    [[nodiscard]] Storage::Work referralWork(std::string referrer, std::string device, std::string friendUid) const;
     boost::asio::awaitable<Reply> wordLog(const Form& form);
 
     boost::asio::awaitable<void> closeGames(Language& lang);
     boost::asio::awaitable<void> countOnline();
-    [[nodiscard]] std::string rankingJson(Db& db, Language& lang, std::int64_t gameId) const;
-    [[nodiscard]] Db& reader();
+    [[nodiscard]] std::string rankingJson(Db& db, const Language& lang, std::int64_t gameId) const;
     [[nodiscard]] Language* language(std::string_view code);
 
     Config config_;
     FormKey key_;
+    RedisAddress redis_;  // With PostgreSQL only
     std::array<std::unique_ptr<Language>, 2> languages_;
-    // Declared before the writer, so that it outlives the writer's last jobs.
+    // Declared before the storage, so that they outlive its last jobs.
     std::unique_ptr<auth::Service> auth_;
     std::unique_ptr<links::Service> links_;
-    std::unique_ptr<Writer> writer_;
+    std::unique_ptr<Storage> storage_;
 };
+
+// The key that orders a game's score takings (shared) against its closing (exclusive).
+[[nodiscard]] std::int64_t gameLockKey(std::string_view lang, std::int64_t gameId);
 
 }  // namespace backend
