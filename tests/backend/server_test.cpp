@@ -18,12 +18,18 @@ using nlohmann::json;
 
 std::int64_t num(const json& v) { return v.is_string() ? std::stoll(v.get<std::string>()) : v.get<std::int64_t>(); }
 
-// A server whose game 0 ends `secondsToEnd` from now.
+json merged(json server, const Databases& db) {
+    server.update(db.settings(), true);
+    return server;
+}
+
+// A server on the storage under test whose game 0 ends `secondsToEnd` from now.
 struct Running {
-    explicit Running(json server = json::object(), std::int64_t secondsToEnd = 2)
-        : server(dir.path(), std::move(server), nowSeconds() - 150 + secondsToEnd) {
+    explicit Running(Store store, json server = json::object(), std::int64_t secondsToEnd = 2)
+        : db(store), server(dir.path(), merged(std::move(server), db), nowSeconds() - 150 + secondsToEnd) {
         this->server.start();
     }
+    Databases db;
     TempDir dir;
     ServerProcess server;
 
@@ -56,10 +62,30 @@ void execSql(const std::filesystem::path& db, const std::string& sql) {
 }
 
 // Issued user ids are letters and digits only, so they stand in SQL text as they are.
-void Running::execSql(const std::string& sql) const { ::execSql(server.database(), sql); }
+void Running::execSql(const std::string& sql) const {
+    if (db.postgres) {
+        EXPECT_NO_THROW(db.postgres->query(sql)) << sql;
+    } else {
+        ::execSql(server.database(), sql);
+    }
+}
 
-TEST(BackendEnvelope, BadInputGetsAJsonErrorAndTheServerGoesOn) {
-    const Running s;
+// Every route test runs against each storage: what one SQLite process does, the
+// PostgreSQL and Redis form does the same.
+#define QOR_ROUTE_SUITE(name)                                                                   \
+    class name : public testing::TestWithParam<Store> {};                                       \
+    INSTANTIATE_TEST_SUITE_P(Storage, name, testing::Values(Store::Sqlite, Store::Postgres),   \
+                             [](const testing::TestParamInfo<Store>& i) { return storeName(i.param); })
+QOR_ROUTE_SUITE(BackendEnvelope);
+QOR_ROUTE_SUITE(BackendWordLog);
+QOR_ROUTE_SUITE(BackendSchedule);
+QOR_ROUTE_SUITE(BackendProfile);
+QOR_ROUTE_SUITE(BackendJokers);
+QOR_ROUTE_SUITE(BackendScores);
+QOR_ROUTE_SUITE(BackendDurability);
+
+TEST_P(BackendEnvelope, BadInputGetsAJsonErrorAndTheServerGoesOn) {
+    const Running s(GetParam());
     const FormKey key = formKey(kPassphrase);
     const auto enc = [&](std::string_view text) {
         return "param=" + urlEncode(Sec{}.EncryptString(text, key.key, key.iv));
@@ -113,8 +139,8 @@ TEST(BackendEnvelope, BadInputGetsAJsonErrorAndTheServerGoesOn) {
     EXPECT_EQ(log.find(secretUser), std::string::npos);
 }
 
-TEST(BackendWordLog, StoresTheLogOfAGame) {
-    const Running s;
+TEST_P(BackendWordLog, StoresTheLogOfAGame) {
+    const Running s(GetParam());
     const json words = {{"user_id", "u1"}, {"game_id", "0"}, {"app_version", 1}, {"lang", "en"}, {"dic_version", 1},
                         {"words", json::array({{{"kelime", "cat"}, {"pts", 12.5}}})}};
     const std::string big(150 * 1024, 'w');
@@ -126,8 +152,8 @@ TEST(BackendWordLog, StoresTheLogOfAGame) {
     EXPECT_EQ(r.status, 400);
 }
 
-TEST(BackendSchedule, ActiveGameIsTheSameForEveryPlayer) {
-    const Running s(json::object(), 60);  // 90 s into game 0
+TEST_P(BackendSchedule, ActiveGameIsTheSameForEveryPlayer) {
+    const Running s(GetParam(), json::object(), 60);  // 90 s into game 0
     for (const std::string lang : {"tr", "en"}) {
         const HttpResult a = s.server.get(lang, "game/getActiveGame");
         const HttpResult b = s.server.get(lang, "game/getActiveGame");
@@ -144,7 +170,7 @@ TEST(BackendSchedule, ActiveGameIsTheSameForEveryPlayer) {
             EXPECT_TRUE(w["kelime"].is_string() && w["anlam"].is_string() && w["baslikTur"].is_string()) << w;
         }
     }
-    const Running pause(json::object(), -10);  // 10 s into the pause after game 0
+    const Running pause(GetParam(), json::object(), -10);  // 10 s into the pause after game 0
     const json g = pause.server.get("tr", "game/getActiveGame").json["gameInfo"];
     EXPECT_EQ(g["gameId"], "1");
     EXPECT_GT(num(g["timeLeft"]), 150);
@@ -152,8 +178,8 @@ TEST(BackendSchedule, ActiveGameIsTheSameForEveryPlayer) {
     EXPECT_EQ(g["data"], letterseq::generate("tr", 1));
 }
 
-TEST(BackendProfile, RegistrationReturnsTheAccount) {
-    const Running s;
+TEST_P(BackendProfile, RegistrationReturnsTheAccount) {
+    const Running s(GetParam());
     const json first = s.registerUser("playerOne");
     const json& info = first["userInfo"];
     EXPECT_EQ(info["userName"].get<std::string>().rfind("Player", 0), 0u) << info;
@@ -196,8 +222,8 @@ TEST(BackendProfile, RegistrationReturnsTheAccount) {
     EXPECT_GE(num(info2.json[0]["onlineUsers"]), 2);
 }
 
-TEST(BackendProfile, OnlyUserIdsOfTheAuthenticationServiceRegister) {
-    const Running s;
+TEST_P(BackendProfile, OnlyUserIdsOfTheAuthenticationServiceRegister) {
+    const Running s(GetParam());
     std::ifstream in(std::string(QOR_RESOURCES_DIR) + "/deployment.json");
     const json shipped = json::parse(in, nullptr, false);
     const std::string defaultId = shipped["client"].value("defaultUserId", "");
@@ -212,16 +238,16 @@ TEST(BackendProfile, OnlyUserIdsOfTheAuthenticationServiceRegister) {
     EXPECT_EQ(s.server.post("en", "profile/register", {{"userId", s.user("issued")}, {"buildVersion", "9"}}).status, 200);
 }
 
-TEST(BackendProfile, MaintenanceAnswersEP26WithItsText) {
-    const Running s(json{{"maintenance", true}});
+TEST_P(BackendProfile, MaintenanceAnswersEP26WithItsText) {
+    const Running s(GetParam(), json{{"maintenance", true}});
     const HttpResult r = s.server.post("tr", "profile/register", {{"userId", s.user("u1")}, {"buildVersion", "9"}});
     EXPECT_GE(r.status, 400);
     EXPECT_EQ(r.json["errorCode"], "EP26");
     EXPECT_EQ(r.json["errorMessage"], "Down for maintenance");
 }
 
-TEST(BackendProfile, NameRules) {
-    const Running s;
+TEST_P(BackendProfile, NameRules) {
+    const Running s(GetParam());
     s.registerUser("alice");
     s.registerUser("bob");
     ASSERT_EQ(s.server.post("en", "profile/updateUser", {{"userId", s.user("bob")}, {"userName", "Bobby"}}).status, 200);
@@ -254,8 +280,8 @@ TEST(BackendProfile, NameRules) {
     EXPECT_EQ(s.server.post("en", "profile/getUser", {{"userId", s.user("alice")}}).json["userName"], "Ay\xC5\x9F" "e Nur");
 }
 
-TEST(BackendJokers, UsesAreCountedAndRefusedWithoutStock) {
-    const Running s;
+TEST_P(BackendJokers, UsesAreCountedAndRefusedWithoutStock) {
+    const Running s(GetParam());
     s.registerUser("j1");
     const auto use = [&](const std::string& type) {
         return s.server.post("en", "profile/useJoker", {{"userId", s.user("j1")}, {"type", type}});
@@ -270,15 +296,16 @@ TEST(BackendJokers, UsesAreCountedAndRefusedWithoutStock) {
     EXPECT_EQ(s.server.post("en", "profile/useJoker", {{"userId", "ghost"}, {"type", "joker2x"}}).json.value("errCode", ""), "EJ1");
 
     // Unlimited time lets every use through without spending stock.
-    s.execSql("UPDATE players SET inf_joker_until = strftime('%s','now') + 600 WHERE user_id = '" + s.user("j1") + "'");
+    s.execSql("UPDATE players SET inf_joker_until = " + std::to_string(nowSeconds() + 600) + " WHERE user_id = '" +
+              s.user("j1") + "'");
     r = use("joker2x");
     EXPECT_EQ(r.status, 200) << r.body;
     EXPECT_EQ(num(r.json["userInfo"]["joker2x"]), 0);
     EXPECT_GT(num(r.json["userInfo"]["infJokerTimeLeft"]), 500);
 }
 
-TEST(BackendJokers, PacksAreGrantedOncePerTransaction) {
-    const Running s;
+TEST_P(BackendJokers, PacksAreGrantedOncePerTransaction) {
+    const Running s(GetParam());
     s.registerUser("viewer");
     s.registerUser("referrer");
     const auto pack = [&](const std::string& user, const std::string& kind, const std::string& trans) {
@@ -322,8 +349,8 @@ TEST(BackendJokers, PacksAreGrantedOncePerTransaction) {
     EXPECT_EQ(num(s.registerUser("referrer")["referrerCount"]), -1) << "reported once";
 }
 
-TEST(BackendScores, FinishScoresAndLeaderboards) {
-    const Running s(json{{"rankingCap", 3}}, 2);
+TEST_P(BackendScores, FinishScoresAndLeaderboards) {
+    const Running s(GetParam(), json{{"rankingCap", 3}}, 2);
     for (const char* id : {"a", "b", "c", "d", "e"}) s.registerUser(id);
     const struct {
         const char* user;
@@ -377,9 +404,10 @@ TEST(BackendScores, FinishScoresAndLeaderboards) {
 }
 
 // Whatever the server acknowledged is in the database when it is killed right after.
-TEST(BackendDurability, AcknowledgedChangesSurviveKill9) {
+TEST_P(BackendDurability, AcknowledgedChangesSurviveKill9) {
+    const Databases db(GetParam());
     TempDir dir;
-    ServerProcess server(dir.path(), json::object(), nowSeconds() - 150 + 1);
+    ServerProcess server(dir.path(), db.settings(), nowSeconds() - 150 + 1);
     server.start();
     const auto post = [&](const std::string& route, const FormFields& f) { return server.post("en", route, f); };
     std::vector<std::string> ids;

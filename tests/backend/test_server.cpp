@@ -32,6 +32,21 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+Databases::Databases(Store s) : store(s) {
+    if (s == Store::Postgres) {
+        postgres = std::make_unique<test_support::LocalPostgres>();
+        redis = std::make_unique<test_support::LocalRedis>();
+    }
+}
+
+nlohmann::json Databases::settings() const {
+    if (store == Store::Sqlite) return nlohmann::json::object();
+    return {{"storage", "postgres"}, {"postgres", postgres->conninfo()}, {"redis", redis->address()},
+            {"postgresConnections", 4}};
+}
+
+std::string storeName(Store s) { return s == Store::Sqlite ? "Sqlite" : "Postgres"; }
+
 ServerProcess::ServerProcess(std::filesystem::path dir, nlohmann::json server, std::int64_t epochSeconds)
     : dir_(std::move(dir)) {
     nlohmann::json settings = {

@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <ostream>
 #include <string>
 
 #include <sys/types.h>
 
 #include <nlohmann/json.hpp>
 
+#include "local_databases.h"
 #include "loopback_http.h"
 #include "sec.h"
 
@@ -18,6 +21,25 @@ namespace testing_backend {
 inline constexpr const char* kPassphrase = "testPass#11";
 
 using test_support::HttpResult;
+
+// Where a server keeps its data: its SQLite file (one process), or PostgreSQL and
+// Redis (the form of many instances).
+enum class Store { Sqlite, Postgres };
+
+// The databases of one test: none beside the SQLite file, or a PostgreSQL and a Redis of
+// its own.
+struct Databases {
+    explicit Databases(Store s);
+    Store store;
+    std::unique_ptr<test_support::LocalPostgres> postgres;
+    std::unique_ptr<test_support::LocalRedis> redis;
+    // The members of the settings' "server" object that point a server at them.
+    [[nodiscard]] nlohmann::json settings() const;
+};
+
+// The name of a test case's storage, for the parameterized route tests.
+[[nodiscard]] std::string storeName(Store s);
+inline void PrintTo(Store s, std::ostream* os) { *os << storeName(s); }
 
 class ServerProcess {
 public:
