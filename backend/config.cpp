@@ -161,6 +161,9 @@ std::string usage() {
            "  --db FILE         SQLite database file, created if missing\n"
            "  --postgres CONN   PostgreSQL connection string (libpq; password in PGPASSFILE)\n"
            "  --redis ADDR      Redis address, host:port or unix:/path\n"
+           "  --redis-password-file FILE  Redis's password, the file's first line\n"
+           "  --public-address URL  the address players reach the server at (behind a proxy),\n"
+           "                    for the links it makes\n"
            "  --epoch SECONDS   Unix time at which game 0 starts (the schedule's epoch)\n"
            "  --clock-rate R    run the server's clock R times faster than the wall clock,\n"
            "                    from the wall clock's time at start (tests and demos; default 1)\n"
@@ -178,7 +181,8 @@ ConfigResult loadConfig(const std::vector<std::string>& args) {
         if (a == "--help" || a == "-h") return {std::nullopt, 0, usage()};
         static const char* const kValued[] = {"--config", "--port",       "--bind",      "--db",
                                               "--epoch",  "--clock-rate", "--resources", "--threads",
-                                              "--storage", "--postgres",  "--redis"};
+                                              "--storage", "--postgres",  "--redis",
+                                              "--redis-password-file", "--public-address"};
         bool known = false;
         for (const char* k : kValued) known = known || a == k;
         if (!known) return {std::nullopt, 2, "unknown option " + a + "\n\n" + usage()};
@@ -202,6 +206,8 @@ ConfigResult loadConfig(const std::vector<std::string>& args) {
         else if (key == "--storage") ok = parseStorage(value, c.storage);
         else if (key == "--postgres") c.postgres = value;
         else if (key == "--redis") c.redis = value;
+        else if (key == "--redis-password-file") c.redisPasswordFile = value;
+        else if (key == "--public-address") c.auth.publicAddress = value;
         if (!ok) return {std::nullopt, 2, "bad value for " + key + ": " + value};
     }
     if (!c.redisPasswordFile.empty()) {
