@@ -108,6 +108,11 @@ void ServerProcess::kill9() {
     pid_ = -1;
 }
 
+bool ServerProcess::alive() const {
+    int status = 0;
+    return pid_ > 0 && waitpid(pid_, &status, WNOHANG) == 0;
+}
+
 HttpResult ServerProcess::raw(const std::string& method, const std::string& target, const std::string& body,
                               const std::string& contentType) const {
     return test_support::loopbackRequest(port_, method, target, body, contentType);

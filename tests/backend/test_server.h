@@ -52,6 +52,8 @@ public:
     void start();
     void stop();   // SIGTERM and wait
     void kill9();  // SIGKILL and wait
+    // True while the process runs (it has not crashed or ended).
+    [[nodiscard]] bool alive() const;
 
     [[nodiscard]] std::uint16_t port() const { return port_; }
     [[nodiscard]] std::filesystem::path database() const { return dir_ / "qor.sqlite"; }
