@@ -268,6 +268,8 @@ engine::Routine LoginManager::loginAndRegisterProfile() {
     if (!carrier) co_return;
     const std::string candidate = tokenProfile;
     carrier->addPostField("userId", candidate, true);
+    // The server holds every registration to the minimum version.
+    carrier->addPostField("buildVersion", std::to_string(buildVersion), false);
     const Tries reg = co_await postTries(nullptr, "profile/register", /*anyReplyEnds=*/false);
     if (reg.success.is_null()) {
         if (showLoginMessage) {

@@ -9,6 +9,8 @@
 #include "platform/ui.h"
 #include "screens/popup_panel.h"
 
+#include <utility>
+
 namespace ads = engine::ads;
 
 // --- [set-up] -----------------------------------------------------------------------------
@@ -133,10 +135,12 @@ void AdScript::onVideoFailedToLoad(const std::string& reason) {
 void AdScript::onVideoOpening() {}
 void AdScript::onVideoStarted() {}
 
-void AdScript::onVideoRewarded(const ads::Reward&) {
-    // The server decides the reward; the network's amount is not used.
+void AdScript::onVideoRewarded(const ads::Reward& reward) {
+    // The server decides the reward against the network's receipt; the network's amount
+    // is not used.
     std::lock_guard lock(threadLock.mutex);
     videoShown = true;
+    videoReceipt = reward.transactionId;
 }
 
 void AdScript::onVideoCompleted() {}
@@ -146,12 +150,14 @@ void AdScript::onVideoClosed() { RequestRewardBasedVideo(); }
 void AdScript::onVideoLeftApplication() {}
 
 void AdScript::update() {
+    std::string receipt;
     {
         std::lock_guard lock(threadLock.mutex);
         if (!videoShown) return;
         videoShown = false;
+        receipt = std::exchange(videoReceipt, {});
     }
-    if (auto* j = JokerManager::jokers.get()) j->addPack();
+    if (auto* j = JokerManager::jokers.get()) j->addPack(std::move(receipt));
     else engine::logError("adverts: a video was watched but there is no joker manager to reward it");
     (void)openPopup("VideoJokerPopupBase");
 }

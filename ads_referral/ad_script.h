@@ -47,6 +47,8 @@ public:
     std::string intersitititiId;
     std::string rewardedVideoId;
     bool videoShown = false;
+    // The network's receipt of the video that earned the reward; guarded like videoShown.
+    std::string videoReceipt;
     ThreadLock threadLock;
     // The emulator marker and the deployment's test devices, on every request.
     std::vector<std::string> testDevices;

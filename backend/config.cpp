@@ -76,6 +76,7 @@ std::string applyFile(const std::string& path, Config& c) {
         take(*s, "minBuildVersion", c.minBuildVersion, error);
         take(*s, "dailyGift", c.dailyGift, error);
         take(*s, "videoPackReward", c.videoPackReward, error);
+        take(*s, "videoPacksPerDay", c.videoPacksPerDay, error);
         take(*s, "referralReward", c.referralReward, error);
         take(*s, "rankingCap", c.rankingCap, error);
         take(*s, "leaderboardLength", c.leaderboardLength, error);
@@ -116,6 +117,13 @@ std::string applyFile(const std::string& path, Config& c) {
             take(*a, "passwordHashOps", t.passwordHashOps, error);
             take(*a, "passwordHashMemoryKiB", t.passwordHashMemoryKiB, error);
         }
+        const auto v = s->find("ads");
+        if (v != s->end() && v->is_object()) {
+            take(*v, "keyFile", c.ads.keyFile, error);
+            take(*v, "videoSeconds", c.ads.videoSeconds, error);
+            take(*v, "ticketSeconds", c.ads.ticketSeconds, error);
+            take(*v, "receiptSeconds", c.ads.receiptSeconds, error);
+        }
     }
     return error;
 }
@@ -136,6 +144,8 @@ std::string validate(const Config& c) {
     if (c.links.referralDailyLimit < 0 || c.links.referralWindowSeconds < 60) {
         return "links: referralDailyLimit must be >= 0 and referralWindowSeconds at least 60";
     }
+    if (c.videoPacksPerDay < 0) return "videoPacksPerDay must not be negative";
+    if (std::string error = ads::validate(c.ads); !error.empty()) return error;
     return auth::validate(c.auth);
 }
 
@@ -151,7 +161,8 @@ std::string usage() {
     return "Usage: qor-server [options]\n"
            "The reference game server: one entry /<lang>/index.php?r=<route> per language\n"
            "(tr, en), the word log at /log/words, the authentication service at /auth/v1/ and\n"
-           "the dynamic-link service at /links/v1/, with the short links' pages at /l/.\n\n"
+           "the dynamic-link service at /links/v1/, with the short links' pages at /l/, and the\n"
+           "advertising network at /ads/v1/.\n\n"
            "Options:\n"
            "  --config FILE     deployment settings file (default: the shipped deployment.json)\n"
            "  --port P          TCP port; 0 picks a free one (printed at start)\n"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/settings.h"
 #include "auth/settings.h"
 #include "links_settings.h"
 
@@ -40,6 +41,7 @@ struct Config {
     JokerCounts startingJokers{3, 3, 3};
     int dailyGift = 1;        // Jokers of each kind, once a day at registration
     int videoPackReward = 1;  // Jokers of each kind per watched video
+    int videoPacksPerDay = 10;  // Video packs a player can have in a day
     int referralReward = 2;   // Jokers of each kind per referred friend
     int rankingCap = 1000;    // Entries of a game's ranking
     int leaderboardLength = 100;
@@ -54,6 +56,7 @@ struct Config {
     std::string resourcesDir;
     auth::Settings auth;
     links::Settings links;
+    ads::Settings ads;
 };
 
 [[nodiscard]] Config defaultConfig();

@@ -100,7 +100,8 @@ asio::awaitable<void> session(tcp::socket socket, App& app) {
         if (ec) break;
         http::request<http::string_body> req = parser.release();
         const bool keepAlive = req.keep_alive();
-        const Reply reply = co_await app.handle(req.method(), req.target(), std::move(req.body()), remote);
+        const Reply reply = co_await app.handle(req.method(), req.target(), std::move(req.body()), remote,
+                                                std::string(req[http::field::authorization]));
         co_await writeReply(stream, req.version(), keepAlive, reply);
         if (!keepAlive) break;
     }

@@ -5,10 +5,15 @@
 
 #include "postgres_storage.h"
 #include "sqlite_storage.h"
+#include "words/log_replay.h"
+#include "words/play_pace.h"
 
 #include <charconv>
+#include <cmath>
+#include <fstream>
 #include <iostream>
 #include <random>
+#include <sstream>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -60,6 +65,28 @@ std::optional<std::int64_t> decimal(std::string_view text, std::int64_t max) {
 
 Reply malformed(const char* name) {
     return errorReply(status::bad_request, "EB8", std::string("malformed field ") + name);
+}
+
+// The refusal of a request that acts for a player without that player's ID token, in
+// the error member of its route ("errCode" on the joker routes).
+Reply unauthorized(bool jokerRoute, const char* code, const char* message) {
+    if (!jokerRoute) return errorReply(status::unauthorized, code, message);
+    return jsonReply(status::unauthorized, json({{"errCode", code}, {"errorMessage", message}}).dump());
+}
+
+// None when the request's ID token is the player's whose id it acts for.
+std::optional<Reply> refuseStranger(const std::optional<std::string>& caller, const std::string& userId,
+                                    bool jokerRoute) {
+    if (!caller) return unauthorized(jokerRoute, "EA1", "the request carries no valid ID token of the player");
+    if (*caller != userId) return unauthorized(jokerRoute, "EA2", "the ID token is another player's");
+    return std::nullopt;
+}
+
+// The same for a form whose "userId" names the player.
+std::optional<Reply> refuseUnlessPlayer(const json& form, const std::optional<std::string>& caller, bool jokerRoute) {
+    Field userId = field(form, "userId");
+    if (userId.error) return userId.error;
+    return refuseStranger(caller, userId.value, jokerRoute);
 }
 
 // Letters a chosen name may use besides ASCII letters and digits.
@@ -194,6 +221,99 @@ void addEach(PlayerRow& p, std::int64_t n) {
     p.jokerLetter += n;
 }
 
+// What became of a score: it waits for its word log until the game's window closes, and
+// then it is ranked or left out of the rankings (kept, marked, and still acknowledged).
+enum ScoreReplay : std::int64_t { kWaiting = 0, kReplayed = 1, kNoWordLog = 2, kNoReplay = 3 };
+
+// Puts a replayed score into the period boards; the returned work puts it into the
+// boards' ranks (the process's index or Redis) once the commit is done.
+std::function<void()> rankScore(Db& db, Language* l, std::int64_t gameId, std::int64_t id, std::int64_t s,
+                                std::int64_t atMs) {
+    db.exec("UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND player_id = ?", std::int64_t{kReplayed},
+            l->code, gameId, id);
+    const std::int64_t endMs = l->schedule.endMs(gameId);
+    ScoreRecord record{gameId, id, s, atMs, {}};
+    for (int p = 0; p < kPeriodCount; ++p) {
+        const auto period = static_cast<Period>(p);
+        const std::int64_t key = periodKey(period, endMs);
+        if (db.exec("INSERT INTO period_best (lang, period, pkey, player_id, score, at_ms) VALUES (?, ?, ?, ?, ?, ?) "
+                    "ON CONFLICT (lang, period, pkey, player_id) DO UPDATE SET score = excluded.score, "
+                    "at_ms = excluded.at_ms WHERE excluded.score > period_best.score",
+                    l->code, std::int64_t{p}, key, id, s, atMs) > 0) {
+            record.improved.emplace_back(period, key);
+        }
+    }
+    return [l, record = std::move(record)] { l->boards->record(record); };
+}
+
+// Whether the game's ranking is fixed (by any instance); no score is taken for it then.
+bool gameClosed(Db& db, const std::string& lang, std::int64_t gameId) {
+    Query q = db.query("SELECT 1 FROM game_rankings WHERE lang = ? AND game_id = ?", lang, gameId);
+    return q.next();
+}
+
+// The records of a word log; none when one of them is not a record of the client's.
+std::optional<std::vector<words::LoggedWord>> loggedWords(const json& log) {
+    const auto list = log.find("words");
+    if (list == log.end() || !list->is_array() || list->size() > words::kMaxLoggedWords) return std::nullopt;
+    std::vector<words::LoggedWord> out;
+    out.reserve(list->size());
+    for (const json& w : *list) {
+        if (!w.is_object()) return std::nullopt;
+        const auto get = [&w](const char* name) -> const json* {
+            const auto it = w.find(name);
+            return it == w.end() ? nullptr : &*it;
+        };
+        const json* kelime = get("kelime");
+        const json* accepted = get("accepted");
+        const json* cheated = get("cheated");
+        const json* combo = get("combo_val");
+        const json* ts = get("relative_ts");
+        const json* raw = get("raw_pts");
+        const json* pts = get("pts");
+        if (!kelime || !kelime->is_string() || kelime->get_ref<const std::string&>().size() > kMaxField) return std::nullopt;
+        if (!accepted || !accepted->is_boolean() || !cheated || !cheated->is_boolean()) return std::nullopt;
+        const auto whole = [](const json* v) { return v && v->is_number_integer() && std::abs(v->get<std::int64_t>()) < 1'000'000; };
+        if (!whole(combo) || !whole(ts) || !whole(raw) || !pts || !pts->is_number()) return std::nullopt;
+        const double points = pts->get<double>();
+        if (!std::isfinite(points)) return std::nullopt;
+        out.push_back({kelime->get<std::string>(), accepted->get<bool>(), cheated->get<bool>(), combo->get<int>(),
+                       ts->get<int>(), raw->get<int>(), points});
+    }
+    return out;
+}
+
+// The key under which a video pack's receipt is kept once redeemed, or why the pack is
+// refused: the request is not the player's, or the advertising network signed no receipt
+// of a video that this player watched to its end.
+struct VideoReceipt {
+    std::string key;
+    std::optional<Reply> refused;
+};
+
+VideoReceipt videoReceipt(const ads::Network& network, const std::optional<std::string>& caller,
+                          const std::string& userId, const std::string& transId) {
+    if (auto refused = refuseStranger(caller, userId, true)) return {{}, std::move(refused)};
+    const auto receipt = network.verifyReceipt(transId);
+    if (!receipt || receipt->uid != userId) {
+        return {{}, jsonReply(status::forbidden,
+                              json({{"errCode", "EJ3"}, {"errorMessage", "no receipt of a video this player watched"}}).dump())};
+    }
+    return {"video:" + receipt->videoId, std::nullopt};
+}
+
+bool packTaken(Db& db, const std::string& trans) {
+    Query q = db.query("SELECT 1 FROM joker_packs WHERE trans_id = ?", trans);
+    return q.next();
+}
+
+// Video packs granted to the player on the server's day of `nowSeconds`.
+std::int64_t videoPacksToday(Db& db, std::int64_t playerId, std::int64_t nowSeconds) {
+    const std::int64_t dayStart = periodKey(Period::Day, nowSeconds * 1000) * 86'400;
+    Query q = db.query("SELECT count(*) FROM joker_packs WHERE player_id = ? AND kind = 1 AND at >= ?", playerId, dayStart);
+    return q.next() ? q.integer(0) : 0;
+}
+
 std::string logLine(std::string_view text) {
     // Only printable ASCII reaches the log, so no input can forge log lines.
     std::string out;
@@ -234,6 +354,18 @@ App::App(Config config, std::array<GameContent, 2> contents)
     const Schedule schedule(config_.scheduleEpoch);
     languages_[0] = std::make_unique<Language>("tr", schedule, std::move(contents[0]));
     languages_[1] = std::make_unique<Language>("en", schedule, std::move(contents[1]));
+    for (auto& l : languages_) {
+        const int version = l->code == "tr" ? words::kWordFileVersionTR : words::kWordFileVersionEN;
+        const std::string path = config_.resourcesDir + "/words_v" + std::to_string(version) + "_" + l->code;
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        l->dictionary = words::DigestSet::fromText(text.str());
+        if (l->dictionary.empty()) {
+            std::cerr << "qor-server: no words in " << path << "; no score of \"" << l->code
+                      << "\" can be ranked\n";
+        }
+    }
     if (config_.storage == StorageKind::Postgres) {
         storage_ = std::make_unique<PgStorage>(config_.postgres, config_.postgresConnections);
         const auto redis = parseRedisAddress(config_.redis);
@@ -252,6 +384,7 @@ App::App(Config config, std::array<GameContent, 2> contents)
     }
     auth_ = std::make_unique<auth::Service>(config_, *storage_);
     links_ = std::make_unique<links::Service>(config_.links, *storage_, [this] { return auth_->publicBase(); });
+    ads_ = std::make_unique<ads::Network>(config_.ads, config_.database);
 }
 
 std::int64_t gameLockKey(std::string_view lang, std::int64_t gameId) {
@@ -274,12 +407,17 @@ Language* App::language(std::string_view code) {
     return nullptr;
 }
 
-asio::awaitable<Reply> App::handle(verb method, std::string_view target, std::string body, std::string remote) {
+asio::awaitable<Reply> App::handle(verb method, std::string_view target, std::string body, std::string remote,
+                                   std::string authorization) {
     Reply r;
     try {
+        Caller caller;
+        if (const auto token = auth::bearerToken(authorization)) {
+            if (const auto claims = auth_->verifyIdToken(*token)) caller = claims->uid;
+        }
         const std::string_view path = target.substr(0, target.find('?'));
         if (links::Service::owns(path)) r = co_await links_->handle(method, path, std::move(body));
-        else r = co_await dispatch(method, target, std::move(body));
+        else r = co_await dispatch(method, target, std::move(body), caller);
     } catch (const std::exception& e) {
         std::cerr << "qor-server: internal error: " << logLine(e.what()) << '\n';
         r = errorReply(status::internal_server_error, "EB13", "internal error");
@@ -299,7 +437,7 @@ asio::awaitable<Reply> App::handle(verb method, std::string_view target, std::st
     co_return r;
 }
 
-asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::string body) {
+asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::string body, const Caller& caller) {
     const auto q = target.find('?');
     const std::string_view path = target.substr(0, q);
     const std::string_view query = q == std::string_view::npos ? std::string_view{} : target.substr(q + 1);
@@ -307,12 +445,15 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
     if (path.starts_with(auth::kRoutePrefix)) {
         co_return co_await auth_->handle(method, path.substr(auth::kRoutePrefix.size()), query, std::move(body));
     }
+    if (path.starts_with(ads::kRoutePrefix)) {
+        co_return ads_->handle(method, path.substr(ads::kRoutePrefix.size()), body, caller);
+    }
 
     if (path == kWordLogPath) {
         if (method != verb::post) co_return errorReply(status::method_not_allowed, "EB11", "use POST");
         const DecodedForm form = decodeForm(body, key_);
         if (!form) co_return errorReply(status::bad_request, form.error == FormError::NotForm ? "EB1" : form.error == FormError::NotJsonObject ? "EB5" : "EB2", formErrorText(form.error));
-        co_return co_await wordLog(form.fields);
+        co_return co_await wordLog(form.fields, caller);
     }
 
     // "/<lang>/index.php"
@@ -329,22 +470,26 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
         rest = amp == std::string_view::npos ? std::string_view{} : rest.substr(amp + 1);
         if (pair.substr(0, 2) == "r=") route = urlDecode(pair.substr(2));
     }
+    // A route that acts for a player (changes or reveals the data of the form's "userId")
+    // runs only for that player's ID token. The joker pack route decides by the pack.
+    enum class Acting { No, ForPlayer, ForPlayerJoker };
     struct RouteEntry {
         std::string_view name;
         verb method;
         Handler handler;
+        Acting acting;
     };
     static const RouteEntry kRoutes[] = {
-        {"game/getActiveGame", verb::get, &App::getActiveGame},
-        {"game/getGameServerInfo", verb::get, &App::getGameServerInfo},
-        {"game/finish", verb::post, &App::finish},
-        {"game/scores", verb::post, &App::scores},
-        {"game/topScores", verb::post, &App::topScores},
-        {"profile/register", verb::post, &App::registerUser},
-        {"profile/getUser", verb::post, &App::getUser},
-        {"profile/updateUser", verb::post, &App::updateUser},
-        {"profile/useJoker", verb::post, &App::useJoker},
-        {"profile/getJokerPack", verb::post, &App::getJokerPack},
+        {"game/getActiveGame", verb::get, &App::getActiveGame, Acting::No},
+        {"game/getGameServerInfo", verb::get, &App::getGameServerInfo, Acting::No},
+        {"game/finish", verb::post, &App::finish, Acting::ForPlayer},
+        {"game/scores", verb::post, &App::scores, Acting::No},
+        {"game/topScores", verb::post, &App::topScores, Acting::ForPlayer},
+        {"profile/register", verb::post, &App::registerUser, Acting::ForPlayer},
+        {"profile/getUser", verb::post, &App::getUser, Acting::ForPlayer},
+        {"profile/updateUser", verb::post, &App::updateUser, Acting::ForPlayer},
+        {"profile/useJoker", verb::post, &App::useJoker, Acting::ForPlayerJoker},
+        {"profile/getJokerPack", verb::post, &App::getJokerPack, Acting::No},
     };
     const RouteEntry* entry = nullptr;
     for (const auto& e : kRoutes) {
@@ -355,7 +500,7 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
         co_return errorReply(status::method_not_allowed, "EB11",
                              entry->method == verb::get ? "use GET" : "use POST");
     }
-    if (method == verb::get) co_return co_await (this->*entry->handler)(*lang, json::object());
+    if (method == verb::get) co_return co_await (this->*entry->handler)(*lang, json::object(), caller);
 
     const DecodedForm form = decodeForm(body, key_);
     if (!form) {
@@ -370,13 +515,23 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
                                                     it->get_ref<const std::string&>().size() <= kMaxField) {
         lang->online.touch(it->get<std::string>(), nowMs());
     }
-    co_return co_await (this->*entry->handler)(*lang, form.fields);
+    co_return co_await runRoute(entry->handler, entry->acting != Acting::No, entry->acting == Acting::ForPlayerJoker,
+                                *lang, form.fields, caller);
+}
+
+asio::awaitable<Reply> App::runRoute(Handler handler, bool actsForPlayer, bool jokerRoute, Language& lang,
+                                     const Form& form, const Caller& caller) {
+    // Checked before the route: one that acts for a player runs only for their ID token.
+    std::optional<Reply> refused;
+    if (actsForPlayer) refused = refuseUnlessPlayer(form, caller, jokerRoute);
+    if (refused) co_return *refused;
+    co_return co_await (this->*handler)(lang, form, caller);
 }
 
 // ---------------------------------------------------------------------------------
 // Game routes
 
-asio::awaitable<Reply> App::getActiveGame(Language& lang, const Form&) {
+asio::awaitable<Reply> App::getActiveGame(Language& lang, const Form&, const Caller&) {
     const ActiveGame g = lang.schedule.active(nowMs());
     const auto data = lang.content.game(g.gameId);
     const json j = {{"gameInfo", {{"gameId", dec(g.gameId)}, {"timeLeft", dec(g.timeLeft)}, {"data", data->letters}}},
@@ -384,7 +539,7 @@ asio::awaitable<Reply> App::getActiveGame(Language& lang, const Form&) {
     co_return ok(j);
 }
 
-asio::awaitable<Reply> App::getGameServerInfo(Language& lang, const Form&) {
+asio::awaitable<Reply> App::getGameServerInfo(Language& lang, const Form&, const Caller&) {
     const json j = json::array({{{"onlineUsers", dec(lang.online.value())},
                                  {"lang", lang.code},
                                  {"gameTime", dec(kPlayMs / 1000)},
@@ -392,7 +547,7 @@ asio::awaitable<Reply> App::getGameServerInfo(Language& lang, const Form&) {
     co_return ok(j);
 }
 
-asio::awaitable<Reply> App::finish(Language& lang, const Form& form) {
+asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Caller&) {
     const std::int64_t arrival = nowMs();
     Field userId = field(form, "userId");
     Field scoreText = field(form, "score");
@@ -417,38 +572,31 @@ asio::awaitable<Reply> App::finish(Language& lang, const Form& form) {
     // The work is a named local, not a temporary inside the co_await expression: g++ 12
     // destroys such temporaries twice.
     if (*gameId <= lang.closedThrough.load()) co_return errorReply(status::conflict, "EG1", "the game's scores are closed");
-    Storage::Work work = [l, user = userId.value, s = *score, g = *gameId, end, arrival, online](Db& db) -> Outcome {
+    Storage::Work work = [l, user = userId.value, s = *score, g = *gameId, arrival, online](Db& db) -> Outcome {
             // Held until the commit: the game's closing, on any instance, waits for this
             // score and then ranks it, or this one sees the game closed.
             db.lock(gameLockKey(l->code, g), false);
-            if (Query closed = db.query("SELECT 1 FROM game_rankings WHERE lang = ? AND game_id = ?", l->code, g);
-                closed.next()) {
+            if (gameClosed(db, l->code, g)) {
                 return {errorReply(status::conflict, "EG1", "the game's scores are closed"), {}};
             }
             const auto id = playerId(db, user);
             if (!id) return {errorReply(status::not_found, "EG3", "unknown player"), {}};
             const Reply done = ok({{"okMessage", "score recorded"}, {"onlineUsers", online}});
             // One score per player and game: a repeated send is answered like the first.
-            if (db.exec("INSERT INTO scores (lang, game_id, player_id, score, at_ms) VALUES (?, ?, ?, ?, ?) "
+            if (db.exec("INSERT INTO scores (lang, game_id, player_id, score, at_ms, replay) VALUES (?, ?, ?, ?, ?, ?) "
                         "ON CONFLICT DO NOTHING",
-                        l->code, g, *id, s, arrival) == 0) {
+                        l->code, g, *id, s, arrival, std::int64_t{kWaiting}) == 0) {
                 return {done, {}};
             }
             db.exec("UPDATE players SET games_played = games_played + 1, total_score = total_score + ?, "
                     "top_score = CASE WHEN top_score < ? THEN ? ELSE top_score END WHERE id = ?",
                     s, s, s, *id);
-            ScoreRecord record{g, *id, s, arrival, {}};
-            for (int p = 0; p < kPeriodCount; ++p) {
-                const auto period = static_cast<Period>(p);
-                const std::int64_t key = periodKey(period, end);
-                if (db.exec("INSERT INTO period_best (lang, period, pkey, player_id, score, at_ms) VALUES (?, ?, ?, ?, ?, ?) "
-                            "ON CONFLICT (lang, period, pkey, player_id) DO UPDATE SET score = excluded.score, "
-                            "at_ms = excluded.at_ms WHERE excluded.score > period_best.score",
-                            l->code, std::int64_t{p}, key, *id, s, arrival) > 0) {
-                    record.improved.emplace_back(period, key);
-                }
-            }
-            return {done, [l, record = std::move(record)] { l->boards->record(record); }};
+            // Ranked once a word log of the player's game replays to it; the log may come
+            // first or after.
+            Query log = db.query("SELECT 1 FROM word_logs WHERE lang = ? AND game_id = ? AND user_id = ? AND replay_score = ?",
+                                 l->code, dec(g), user, s);
+            if (!log.next()) return {done, {}};
+            return {done, rankScore(db, l, g, *id, s, arrival)};
     };
     Reply reply = co_await storage_->submit(std::move(work), asio::use_awaitable);
     co_return reply;
@@ -458,8 +606,8 @@ std::string App::rankingJson(Db& db, const Language& lang, std::int64_t gameId) 
     std::string out = "[";
     Query q = db.query(
         "SELECT p.name, s.score FROM scores s JOIN players p ON p.id = s.player_id "
-        "WHERE s.lang = ? AND s.game_id = ? ORDER BY s.score DESC, s.at_ms, s.player_id LIMIT ?",
-        lang.code, gameId, std::int64_t{config_.rankingCap});
+        "WHERE s.lang = ? AND s.game_id = ? AND s.replay = ? ORDER BY s.score DESC, s.at_ms, s.player_id LIMIT ?",
+        lang.code, gameId, std::int64_t{kReplayed}, std::int64_t{config_.rankingCap});
     std::int64_t pos = 0;
     while (q.next()) {
         if (pos > 0) out += ',';
@@ -471,7 +619,7 @@ std::string App::rankingJson(Db& db, const Language& lang, std::int64_t gameId) 
     return out;
 }
 
-asio::awaitable<Reply> App::scores(Language& lang, const Form& form) {
+asio::awaitable<Reply> App::scores(Language& lang, const Form& form, const Caller&) {
     Field gameText = field(form, "gameId");
     if (gameText.error) co_return *gameText.error;
     const auto gameId = decimal(gameText.value, std::numeric_limits<std::int32_t>::max());
@@ -521,7 +669,7 @@ asio::awaitable<Reply> App::scores(Language& lang, const Form& form) {
     }
 }
 
-asio::awaitable<Reply> App::topScores(Language& lang, const Form& form) {
+asio::awaitable<Reply> App::topScores(Language& lang, const Form& form, const Caller&) {
     Field userId = field(form, "userId");
     Field type = field(form, "scoreType");
     for (Field* f : {&userId, &type}) {
@@ -555,20 +703,21 @@ asio::awaitable<Reply> App::topScores(Language& lang, const Form& form) {
 // ---------------------------------------------------------------------------------
 // Profile routes
 
-asio::awaitable<Reply> App::registerUser(Language& lang, const Form& form) {
+asio::awaitable<Reply> App::registerUser(Language& lang, const Form& form, const Caller&) {
     Field userId = field(form, "userId");
     if (userId.error) co_return *userId.error;
     if (!printableAscii(userId.value)) co_return malformed("userId");
-    // The candidate sign-in registers without a build version; only the start-up
-    // registration is held to the minimum.
-    if (form.contains("buildVersion")) {
-        Field build = field(form, "buildVersion");
-        if (build.error) co_return *build.error;
-        const auto version = decimal(build.value, std::numeric_limits<std::int32_t>::max());
-        if (!version) co_return malformed("buildVersion");
-        if (*version < config_.minBuildVersion) {
-            co_return errorReply(status::forbidden, "EP25", "a newer version of the app is required");
-        }
+    // Every registration is held to the minimum version: one without a version is an
+    // app too old to send it.
+    if (!form.contains("buildVersion")) {
+        co_return errorReply(status::forbidden, "EP25", "a newer version of the app is required");
+    }
+    Field build = field(form, "buildVersion");
+    if (build.error) co_return *build.error;
+    const auto version = decimal(build.value, std::numeric_limits<std::int32_t>::max());
+    if (!version) co_return malformed("buildVersion");
+    if (*version < config_.minBuildVersion) {
+        co_return errorReply(status::forbidden, "EP25", "a newer version of the app is required");
     }
     if (config_.maintenance) co_return errorReply(status::service_unavailable, "EP26", config_.errorMessageEP26);
 
@@ -628,7 +777,7 @@ asio::awaitable<Reply> App::registerUser(Language& lang, const Form& form) {
     co_return reply;
 }
 
-asio::awaitable<Reply> App::getUser(Language&, const Form& form) {
+asio::awaitable<Reply> App::getUser(Language&, const Form& form, const Caller&) {
     Field userId = field(form, "userId");
     if (userId.error) co_return *userId.error;
     // "EP3" and "EP5" come with status 200: the sign-in shows their own texts only for
@@ -650,7 +799,7 @@ asio::awaitable<Reply> App::getUser(Language&, const Form& form) {
     co_return ok({{"errorCode", "EP5"}, {"errorMessage", "statistics are not available"}});
 }
 
-asio::awaitable<Reply> App::updateUser(Language&, const Form& form) {
+asio::awaitable<Reply> App::updateUser(Language&, const Form& form, const Caller&) {
     Field userId = field(form, "userId");
     if (userId.error) co_return *userId.error;
     const auto nameIt = form.find("userName");
@@ -675,7 +824,7 @@ asio::awaitable<Reply> App::updateUser(Language&, const Form& form) {
     co_return reply;
 }
 
-asio::awaitable<Reply> App::useJoker(Language&, const Form& form) {
+asio::awaitable<Reply> App::useJoker(Language&, const Form& form, const Caller&) {
     Field userId = field(form, "userId");
     Field type = field(form, "type");
     for (Field* f : {&userId, &type}) {
@@ -705,7 +854,7 @@ asio::awaitable<Reply> App::useJoker(Language&, const Form& form) {
     co_return reply;
 }
 
-asio::awaitable<Reply> App::getJokerPack(Language&, const Form& form) {
+asio::awaitable<Reply> App::getJokerPack(Language&, const Form& form, const Caller& caller) {
     Field userId = field(form, "userId");
     Field kindText = field(form, "enum");
     Field transId = field(form, "transId");
@@ -720,7 +869,7 @@ asio::awaitable<Reply> App::getJokerPack(Language&, const Form& form) {
     if (*kind == 8)
         if (auto bad = tokenOwner(form, friendUid)) co_return *bad;
     Storage::Work work = *kind == 8 ? referralWork(userId.value, transId.value, friendUid)
-                                   : videoPackWork(userId.value, transId.value);
+                                   : videoPackWork(userId.value, transId.value, caller);
     Reply reply = co_await storage_->submit(std::move(work), asio::use_awaitable);
     co_return reply;
 }
@@ -734,17 +883,31 @@ std::optional<Reply> App::tokenOwner(const Form& form, std::string& uid) const {
     return std::nullopt;
 }
 
-Storage::Work App::videoPackWork(std::string user, std::string trans) const {
-    return [user = std::move(user), trans = std::move(trans), reward = std::int64_t{config_.videoPackReward}](Db& db) -> Outcome {
+// A video pack is the player's own, against the advertising network's receipt, at most
+// videoPacksPerDay a day.
+Storage::Work App::videoPackWork(std::string user, std::string trans, Caller caller) const {
+    return [user = std::move(user), trans = std::move(trans), caller = std::move(caller), network = ads_.get(),
+            reward = std::int64_t{config_.videoPackReward},
+            perDay = std::int64_t{config_.videoPacksPerDay}](Db& db) -> Outcome {
             const std::int64_t kind = 1;
+            VideoReceipt receipt = videoReceipt(*network, caller, user, trans);
+            if (receipt.refused) return {std::move(*receipt.refused), {}};
+            // The work may run again (its group failed): the receipt stays as it came.
+            const std::string key = std::move(receipt.key);
+            // Locked: two instances granting this player's packs count the day's one after the other.
             auto p = lockPlayer(db, user);
             if (!p) return {jsonReply(status::not_found, json({{"errCode", "EJ1"}, {"errorMessage", "unknown player"}}).dump()), {}};
             const std::int64_t now = nowMs() / 1000;
-            // A transaction id is granted once; a repeat (a retried request) answers
-            // without granting.
+            if (!packTaken(db, key) && videoPacksToday(db, p->id, now) >= perDay) {
+                return {jsonReply(status::too_many_requests,
+                                  json({{"errCode", "EJ4"}, {"errorMessage", "no more video packs today"}}).dump()),
+                        {}};
+            }
+            // A receipt is granted once; a repeat (a retried request) answers without
+            // granting.
             const bool fresh = db.exec("INSERT INTO joker_packs (trans_id, player_id, kind, at) VALUES (?, ?, ?, ?) "
                                        "ON CONFLICT DO NOTHING",
-                                       trans, p->id, kind, now) > 0;
+                                       key, p->id, kind, now) > 0;
             if (fresh) {
                 addEach(*p, reward);
                 saveJokers(db, *p);
@@ -782,22 +945,68 @@ Storage::Work App::referralWork(std::string referrer, std::string device, std::s
 // ---------------------------------------------------------------------------------
 // Word log
 
-asio::awaitable<Reply> App::wordLog(const Form& form) {
+asio::awaitable<Reply> App::wordLog(const Form& form, const Caller& caller) {
     Field data = field(form, "data", kMaxWordLogField);
     if (data.error) co_return *data.error;
     const json log = json::parse(data.value, nullptr, false);
     if (!log.is_object()) co_return malformed("data");
-    const auto member = [&](const char* name) {
+    const auto text = [&](const char* name) {
         const auto it = log.find(name);
-        return it != log.end() && it->is_string() ? logLine(it->get<std::string>()) : std::string();
+        return it != log.end() && it->is_string() ? it->get<std::string>() : std::string();
     };
-    const std::string user = member("user_id");
-    const std::string game = member("game_id");
-    const std::string lang = member("lang");
-    Storage::Work work = [user, game, lang, body = std::move(data.value)](Db& db) -> Outcome {
-            db.exec("INSERT INTO word_logs (at, user_id, game_id, lang, body) VALUES (?, ?, ?, ?, ?)", nowMs() / 1000,
-                    user, game, lang, body);
-            return {ok({{"okMessage", "logged"}}), {}};
+    // The log speaks for the player it names: it decides whether their score is ranked.
+    if (auto refused = refuseStranger(caller, text("user_id"), false)) co_return *refused;
+    const std::string user = logLine(text("user_id"));
+    const std::string game = logLine(text("game_id"));
+    const std::string code = logLine(text("lang"));
+
+    // Replayed here, off the writer: what the log sums to when it replays. Only a log of
+    // a game whose window is open counts.
+    Language* l = language(code);
+    const auto gameId = decimal(game, std::numeric_limits<std::int32_t>::max());
+    std::optional<std::int64_t> replayed;
+    if (l != nullptr && gameId && dec(*gameId) == game) {
+        const std::int64_t now = nowMs();
+        const std::int64_t end = l->schedule.endMs(*gameId);
+        if (now >= end - config_.finishEarlySeconds * 1000LL && now <= end + config_.finishWindowSeconds * 1000LL) {
+            const auto words = loggedWords(log);
+            const words::Replay r =
+                words ? words::replayWordLog(words::letterTable(l->code), l->content.game(*gameId)->letters,
+                                             [l](std::string_view w) { return l->dictionary.containsWord(w); }, *words)
+                      : words::Replay{false, 0, "records that are not the word log's"};
+            if (r.ok) {
+                replayed = r.score;
+            } else {
+                std::cerr << "qor-server: a word log of game " << *gameId << " (" << l->code
+                          << ") does not replay: " << logLine(r.why) << '\n';
+            }
+        }
+    }
+    Storage::Work work = [l, user, game, code, gameId, replayed, body = std::move(data.value)](Db& db) -> Outcome {
+            const std::int64_t at = nowMs() / 1000;
+            if (!replayed) {
+                db.exec("INSERT INTO word_logs (at, user_id, game_id, lang, body) VALUES (?, ?, ?, ?, ?)", at, user, game,
+                        code, body);
+                return {ok({{"okMessage", "logged"}}), {}};
+            }
+            db.exec("INSERT INTO word_logs (at, user_id, game_id, lang, body, replay_score) VALUES (?, ?, ?, ?, ?, ?)", at,
+                    user, game, code, body, *replayed);
+            const Reply done = ok({{"okMessage", "logged"}});
+            // As a score's taking: ordered against the game's closing on any instance.
+            db.lock(gameLockKey(l->code, *gameId), false);
+            if (gameClosed(db, l->code, *gameId)) return {done, {}};
+            const auto id = playerId(db, user);
+            if (!id) return {done, {}};
+            // The player's score, sent before its log, is ranked now.
+            std::int64_t scoredAt = 0;
+            {
+                Query q = db.query("SELECT at_ms FROM scores WHERE lang = ? AND game_id = ? AND player_id = ? AND score = ? "
+                                   "AND replay = ?",
+                                   l->code, *gameId, *id, *replayed, std::int64_t{kWaiting});
+                if (!q.next()) return {done, {}};
+                scoredAt = q.integer(0);
+            }
+            return {done, rankScore(db, l, *gameId, *id, *replayed, scoredAt)};
     };
     Reply reply = co_await storage_->submit(std::move(work), asio::use_awaitable);
     co_return reply;
@@ -856,19 +1065,36 @@ asio::awaitable<void> App::closeGames(Language& lang) {
         Storage::Work work = [this, l, gameId](Db& db) -> Outcome {
                 db.lock(gameLockKey(l->code, gameId), true);
                 std::string text;
+                int noLog = 0;
+                int noReplay = 0;
                 if (Query q = db.query("SELECT scores FROM game_rankings WHERE lang = ? AND game_id = ?", l->code, gameId);
                     q.next()) {
                     text = q.text(0);
                 } else {
+                    // Scores still waiting for a word log that replays are left out, marked by why.
+                    noReplay = db.exec(
+                        "UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND replay = ? AND EXISTS ("
+                        "SELECT 1 FROM word_logs w JOIN players p ON p.user_id = w.user_id "
+                        "WHERE p.id = scores.player_id AND w.lang = scores.lang AND w.game_id = ?)",
+                        std::int64_t{kNoReplay}, l->code, gameId, std::int64_t{kWaiting}, dec(gameId));
+                    noLog = db.exec("UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND replay = ?",
+                                    std::int64_t{kNoWordLog}, l->code, gameId, std::int64_t{kWaiting});
                     text = rankingJson(db, *l, gameId);
                     db.exec("INSERT INTO game_rankings (lang, game_id, scores, closed_at) VALUES (?, ?, ?, ?)", l->code,
                             gameId, text, nowMs());
                 }
-                return {ok(json::object()), [l, gameId, text = std::move(text)]() mutable {
+                return {ok(json::object()), [l, gameId, noLog, noReplay, text = std::move(text)]() mutable {
                             l->rankings.publish(gameId, std::move(text));
                             std::int64_t seen = l->closedThrough.load();
                             while (seen < gameId && !l->closedThrough.compare_exchange_weak(seen, gameId)) {
                             }
+                            if (noLog + noReplay == 0) return;
+                            l->leftOutNoLog += noLog;
+                            l->leftOutNoReplay += noReplay;
+                            std::cerr << "qor-server: game " << gameId << " (" << l->code << "): " << noLog + noReplay
+                                      << " scores left out of the ranking, " << noLog << " without a word log and "
+                                      << noReplay << " whose word log does not replay; since the start "
+                                      << l->leftOutNoLog + l->leftOutNoReplay << '\n';
                         }};
         };
         const Reply r = co_await storage_->submit(std::move(work), asio::use_awaitable);

@@ -1,6 +1,11 @@
 // The game server's routes: the envelope (entry script per language, route in "r",
 // the encrypted form), and each route's work against the schedule, the leaderboards
-// and the storage. The authentication service's routes go to its module.
+// and the storage. The authentication service's and the advertising network's routes
+// go to their modules.
+//
+// A route that acts for a player runs only for the ID token of the player its form
+// names; a score enters the rankings only once that player's word log of the game
+// replays to it.
 #pragma once
 
 #include <array>
@@ -8,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +23,7 @@
 #include <boost/beast/http/verb.hpp>
 #include <nlohmann/json.hpp>
 
+#include "ads/network.h"
 #include "auth/service.h"
 #include "config.h"
 #include "content.h"
@@ -26,6 +33,7 @@
 #include "schedule.h"
 #include "sec.h"
 #include "storage.h"
+#include "words/word_digest.h"
 
 namespace backend {
 
@@ -60,6 +68,12 @@ struct Language {
     RedisBoards* redisBoards = nullptr;
     RankingCache rankings;
     OnlineCounter online;
+    // The words of the language, for the replay of word logs.
+    words::DigestSet dictionary;
+    // Scores left out of the rankings since the start: without a word log, or with one
+    // that does not replay.
+    std::atomic<std::int64_t> leftOutNoLog{0};
+    std::atomic<std::int64_t> leftOutNoReplay{0};
     // Last game whose ranking this instance has published; the database's
     // game_rankings table says which games are closed for every instance.
     std::atomic<std::int64_t> closedThrough{-1};
@@ -78,8 +92,10 @@ public:
     // For routes that act for a player: who an ID token stands for.
     [[nodiscard]] const auth::Service& auth() const { return *auth_; }
 
+    // `authorization` is the request's "Authorization" header ("" when it has none).
     [[nodiscard]] boost::asio::awaitable<Reply> handle(boost::beast::http::verb method, std::string_view target,
-                                                       std::string body, std::string remote);
+                                                       std::string body, std::string remote,
+                                                       std::string authorization = {});
 
     [[nodiscard]] static std::size_t bodyLimit(std::string_view target);
     // The refusal of a body over that limit, in the form of the route's own errors.
@@ -87,26 +103,33 @@ public:
 
 private:
     using Form = nlohmann::json;
-    using Handler = boost::asio::awaitable<Reply> (App::*)(Language&, const Form&);
+    // The user whose valid ID token the request carries; none without one.
+    using Caller = std::optional<std::string>;
+    using Handler = boost::asio::awaitable<Reply> (App::*)(Language&, const Form&, const Caller&);
 
-    boost::asio::awaitable<Reply> dispatch(boost::beast::http::verb method, std::string_view target, std::string body);
+    boost::asio::awaitable<Reply> dispatch(boost::beast::http::verb method, std::string_view target, std::string body,
+                                           const Caller& caller);
+    // A route of the entry script, after the check of who it acts for (a second coroutine:
+    // the check inside dispatch trips a false -Wmismatched-new-delete of g++ 12).
+    boost::asio::awaitable<Reply> runRoute(Handler handler, bool actsForPlayer, bool jokerRoute, Language& lang,
+                                           const Form& form, const Caller& caller);
 
-    boost::asio::awaitable<Reply> getActiveGame(Language& lang, const Form& form);
-    boost::asio::awaitable<Reply> getGameServerInfo(Language& lang, const Form& form);
-    boost::asio::awaitable<Reply> finish(Language& lang, const Form& form);
-    boost::asio::awaitable<Reply> scores(Language& lang, const Form& form);
-    boost::asio::awaitable<Reply> topScores(Language& lang, const Form& form);
-    boost::asio::awaitable<Reply> registerUser(Language& lang, const Form& form);
-    boost::asio::awaitable<Reply> getUser(Language& lang, const Form& form);
-    boost::asio::awaitable<Reply> updateUser(Language& lang, const Form& form);
-    boost::asio::awaitable<Reply> useJoker(Language& lang, const Form& form);
-    boost::asio::awaitable<Reply> getJokerPack(Language& lang, const Form& form);
+    boost::asio::awaitable<Reply> getActiveGame(Language& lang, const Form& form, const Caller& caller);
+    boost::asio::awaitable<Reply> getGameServerInfo(Language& lang, const Form& form, const Caller& caller);
+    boost::asio::awaitable<Reply> finish(Language& lang, const Form& form, const Caller& caller);
+    boost::asio::awaitable<Reply> scores(Language& lang, const Form& form, const Caller& caller);
+    boost::asio::awaitable<Reply> topScores(Language& lang, const Form& form, const Caller& caller);
+    boost::asio::awaitable<Reply> registerUser(Language& lang, const Form& form, const Caller& caller);
+    boost::asio::awaitable<Reply> getUser(Language& lang, const Form& form, const Caller& caller);
+    boost::asio::awaitable<Reply> updateUser(Language& lang, const Form& form, const Caller& caller);
+    boost::asio::awaitable<Reply> useJoker(Language& lang, const Form& form, const Caller& caller);
+    boost::asio::awaitable<Reply> getJokerPack(Language& lang, const Form& form, const Caller& caller);
     // The account whose ID token the form's "idToken" holds, or the error reply.
     [[nodiscard]] std::optional<Reply> tokenOwner(const Form& form, std::string& uid) const;
     // The storage's work of the two kinds of pack.
-    [[nodiscard]] Storage::Work videoPackWork(std::string user, std::string trans) const;
+    [[nodiscard]] Storage::Work videoPackWork(std::string user, std::string trans, Caller caller) const;
     [[nodiscard]] Storage::Work referralWork(std::string referrer, std::string device, std::string friendUid) const;
-    boost::asio::awaitable<Reply> wordLog(const Form& form);
+    boost::asio::awaitable<Reply> wordLog(const Form& form, const Caller& caller);
 
     boost::asio::awaitable<void> closeGames(Language& lang);
     boost::asio::awaitable<void> countOnline();
@@ -120,6 +143,7 @@ private:
     // Declared before the storage, so that they outlive its last jobs.
     std::unique_ptr<auth::Service> auth_;
     std::unique_ptr<links::Service> links_;
+    std::unique_ptr<ads::Network> ads_;
     std::unique_ptr<Storage> storage_;
 };
 

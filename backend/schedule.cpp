@@ -59,11 +59,6 @@ std::int64_t periodStartMs(Period p, std::int64_t key) {
 
 namespace {
 
-std::int64_t wallNowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
 ServerClock g_clock;
 
 }  // namespace
@@ -78,10 +73,15 @@ std::int64_t ServerClock::wallSpanMs(std::int64_t serverSpanMs) const {
     return static_cast<std::int64_t>(std::ceil(static_cast<double>(serverSpanMs) / rate));
 }
 
-void setClockRate(double rate) { g_clock = {wallNowMs(), rate}; }
+std::int64_t wallMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void setClockRate(double rate) { g_clock = {wallMs(), rate}; }
 
 const ServerClock& serverClock() { return g_clock; }
 
-std::int64_t nowMs() { return g_clock.serverMs(wallNowMs()); }
+std::int64_t nowMs() { return g_clock.serverMs(wallMs()); }
 
 }  // namespace backend

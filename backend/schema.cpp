@@ -66,6 +66,14 @@ CREATE TABLE word_logs (
 )sql",
     auth::kSchema,
     links::kSchema,
+    // A score is ranked once its word log replays to it; scores ranked before the check
+    // keep their place. Video packs are counted per player and day.
+    R"sql(
+ALTER TABLE scores ADD COLUMN replay INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE word_logs ADD COLUMN replay_score INTEGER;
+CREATE INDEX word_logs_by_player ON word_logs (lang, game_id, user_id);
+CREATE INDEX joker_packs_by_player ON joker_packs (player_id, kind, at);
+)sql",
     // A game's ranking as fixed when its submission window closed: whichever instance
     // closes it first writes it, every instance answers with it, and no score is taken
     // for the game once it is here.

@@ -206,12 +206,12 @@ bool JokerManager::takeCounts(const nlohmann::json& userInfo) {
     return true;
 }
 
-void JokerManager::addPack() { startRoutine("addPackRequest", addPackRequest()); }
+void JokerManager::addPack(std::string receipt) { startRoutine("addPackRequest", addPackRequest(std::move(receipt))); }
 
-engine::Routine JokerManager::addPackRequest() {
+engine::Routine JokerManager::addPackRequest(std::string receipt) {
     const std::string id = userId();
     const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
-    FormFields form{{"userId", id}, {"enum", "1"}, {"transId", transactionId(id, now.count())}};
+    FormFields form{{"userId", id}, {"enum", "1"}, {"transId", receipt.empty() ? transactionId(id, now.count()) : receipt}};
     const int tries = HttpReq::req ? HttpReq::req->maxTry : 1;
     const Reply reply = co_await sendRequest("profile/getJokerPack", std::move(form), true, tries);
     // No reward confirmed: the counts stay, without a message.

@@ -76,10 +76,12 @@ public:
     // Defined with the joker controls (joker_tile.cpp).
     void createJokerTile();
 
-    // Starts addPackRequest.
-    void addPack();
+    // Starts addPackRequest with the advertising network's receipt of the watched video.
+    void addPack(std::string receipt = {});
     // Asks the server for the reward of a watched video and takes the counts it answers.
-    engine::Routine addPackRequest();
+    // The transaction id is the network's receipt, which the server redeems once; without
+    // one it is the user id and the time, which the server does not grant.
+    engine::Routine addPackRequest(std::string receipt);
     // Reports one use; a refusal ends the game.
     engine::Routine useJokerRequest(JokerTypes type);
 

@@ -7,6 +7,7 @@
 
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "words/play_pace.h"
 
 #include <string>
 
@@ -22,7 +23,7 @@ public:
     enum class ReturnBases { QUEUE, TABLE, J1, J2, J3 };
     enum class Zones { QUEUE, TABLE, TABLE_UP, BIN };
 
-    static constexpr int kTableLimit = 8;
+    static constexpr int kTableLimit = words::kTableLimit;
     static constexpr float kGlide = 0.3f;        // share of the way covered per frame
     static constexpr float kSnapDistance = 1;    // vertical distance at which a glide ends
     static constexpr float kQueueLead = 3;       // a returning tile aims this far left of its slot

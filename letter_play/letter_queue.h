@@ -7,6 +7,7 @@
 
 #include "platform/engine.h"
 #include "platform/ui.h"
+#include "words/play_pace.h"
 
 #include <string>
 #include <string_view>
@@ -14,9 +15,9 @@
 
 class LetterQueue : public engine::Behaviour<LetterQueue> {
 public:
-    static constexpr int kSlotCount = 16;
-    static constexpr float kSlotSpacing = 22;   // world units between slots, times the screen scale
-    static constexpr float kSpeed = 20;         // world units per second, times the screen scale
+    static constexpr int kSlotCount = words::kQueueSlots;
+    static constexpr float kSlotSpacing = words::kSlotSpacing;
+    static constexpr float kSpeed = words::kQueueSpeed;
     static constexpr float kExitX = -130;       // a slot left of this line has left the screen
     static constexpr int kPulseFrom = 14;       // the clock pulses from this many seconds down
 

@@ -2,7 +2,9 @@
 // [advert] what the three kinds share, [banner], [interstitial], [rewarded video].
 #include "platform/ads.h"
 
+#include "platform/auth_service.h"
 #include "platform/engine.h"
+#include "platform/json_call.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/random.h"
@@ -74,6 +76,10 @@ Settings Settings::fromDeployment() {
     number("videoSeconds", s.videoSeconds, 1, 600);
     number("closeAfterSeconds", s.closeAfterSeconds, 0, 600);
     if (a.contains("clickUrl") && a["clickUrl"].is_string()) s.clickUrl = a["clickUrl"].get<std::string>();
+    if (a.contains("server") && a["server"].is_string()) {
+        s.server = a["server"].get<std::string>();
+        if (!s.server.empty() && s.server.back() != '/') s.server += '/';
+    }
     return s;
 }
 
@@ -341,6 +347,10 @@ void RewardedVideo::reset() {
     state_ = State::Idle;
     adUnitId_.clear();
     rewardStarted_ = completed_ = false;
+    waitingForStart_ = closeWhenRewarded_ = false;
+    token_.clear();
+    ticket_.clear();
+    calls_.reset();
     for (auto* e : {&onLoaded, &onOpening, &onStarted, &onCompleted, &onClosed, &onLeavingApplication}) e->clear();
     onFailedToLoad.clear();
     onRewarded.clear();
@@ -356,12 +366,19 @@ bool RewardedVideo::show() {
     if (state_ != State::Loaded) return false;
     state_ = State::Showing;
     startedAt_ = network().now();
-    rewardStarted_ = completed_ = false;
-    const double length = network().settings.videoSeconds;
-    build("RewardedVideo", false, network().views().video, {adUnitId_, test_, length});
+    rewardStarted_ = completed_ = closeWhenRewarded_ = false;
+    ticket_.clear();
+    length_ = network().settings.videoSeconds;
+    build("RewardedVideo", false, network().views().video, {adUnitId_, test_, length_});
     onClick(card_.closeButton, [this] { close(); });
-    setText(card_.countdown, std::to_string(wholeSeconds(length)));
+    setText(card_.countdown, std::to_string(wholeSeconds(length_)));
     setActive(card_.finished, false);
+    calls_ = std::make_shared<int>(0);
+    waitingForStart_ = !network().settings.server.empty();
+    if (waitingForStart_) {
+        askedAt_ = network().now();
+        askToStart();
+    }
     onOpening.raise();
     onStarted.raise();
     return true;
@@ -369,7 +386,65 @@ bool RewardedVideo::show() {
 
 double RewardedVideo::remaining() const {
     if (state_ != State::Showing) return 0;
-    return std::max(0.0, network().settings.videoSeconds - (network().now() - startedAt_));
+    if (waitingForStart_) return length_;
+    return std::max(0.0, length_ - (network().now() - startedAt_));
+}
+
+namespace {
+
+// A call to the network's server part answers within this, or counts as unanswered.
+constexpr int kServerSeconds = 10;
+
+} // namespace
+
+void RewardedVideo::askToStart() {
+    // The video runs from the moment the server part has started it, so that it has run
+    // its length there too by the end of the countdown.
+    const std::weak_ptr<int> owner = calls_;
+    auth().getIdToken(false, [this, owner](const AuthResult<std::string>& t) {
+        if (owner.expired() || !waitingForStart_) return;
+        if (!t.ok()) {
+            logWarn("adverts: no signed-in player to watch the video for; its reward cannot be confirmed");
+            return beginCountdown();
+        }
+        token_ = *t.value;
+        postJsonCall(network().settings.server + "rewarded/start", {{"adUnitId", adUnitId_}}, kServerSeconds, owner,
+                     [this](const JsonAnswer& a) {
+                         if (!waitingForStart_) return;
+                         ticket_ = a.ok() ? jsonText(a.body, "ticket") : std::string();
+                         const auto seconds = a.ok() ? a.body.find("seconds") : a.body.end();
+                         if (!ticket_.empty() && seconds != a.body.end() && seconds->is_number_integer())
+                             length_ = std::clamp(static_cast<double>(seconds->get<int>()), 1.0, 600.0);
+                         if (ticket_.empty())
+                             logWarn("adverts: the network did not start the video (status {}); its reward cannot be confirmed",
+                                     a.status);
+                         beginCountdown();
+                     },
+                     {{"Authorization", "Bearer " + token_}});
+    });
+}
+
+void RewardedVideo::beginCountdown() {
+    waitingForStart_ = false;
+    startedAt_ = network().now();
+}
+
+void RewardedVideo::confirm() {
+    const std::weak_ptr<int> owner = calls_;
+    postJsonCall(network().settings.server + "rewarded/finish", {{"ticket", ticket_}}, kServerSeconds, owner,
+                 [this](const JsonAnswer& a) {
+                     std::string receipt = a.ok() ? jsonText(a.body, "transactionId") : std::string();
+                     if (receipt.empty())
+                         logWarn("adverts: the network did not confirm the video (status {})", a.status);
+                     raiseReward(std::move(receipt));
+                 },
+                 {{"Authorization", "Bearer " + token_}});
+}
+
+void RewardedVideo::raiseReward(std::string receipt) {
+    // As a real network does, the reward comes from a thread of its own; the next poll
+    // waits for it and reports the video completed.
+    rewardThread_ = std::thread([this, receipt = std::move(receipt)] { onRewarded.raise(Reward{"jokers", 1, receipt}); });
 }
 
 void RewardedVideo::finishReward() {
@@ -383,26 +458,39 @@ void RewardedVideo::finishReward() {
 
 void RewardedVideo::close() {
     if (state_ != State::Showing) return;
-    // A reward on its way is delivered before the video closes.
+    // A reward on its way is delivered before the video closes; one still being confirmed
+    // closes the video once it is.
+    if (rewardStarted_ && !completed_ && !rewardThread_.joinable()) {
+        closeWhenRewarded_ = true;
+        return;
+    }
     finishReward();
     removeCard();
     state_ = State::Idle;
+    waitingForStart_ = false;
+    calls_.reset();
     onClosed.raise();
 }
 
 void RewardedVideo::poll(double now) {
     if (answer(now) || state_ != State::Showing) return;
+    if (waitingForStart_) {
+        // A server part that never answers holds the video up no longer than a call may take.
+        if (now - askedAt_ <= kServerSeconds + 1) return;
+        logWarn("adverts: the network did not start the video in time; its reward cannot be confirmed");
+        beginCountdown();
+    }
     if (rewardStarted_) {
         if (!completed_) finishReward();
+        if (completed_ && closeWhenRewarded_) close();
         return;
     }
     const double left = remaining();
     setText(card_.countdown, std::to_string(wholeSeconds(left)));
     if (left > 0) return;
-    // As a real network does, the reward comes from a thread of its own; the next poll
-    // waits for it and reports the video completed.
     rewardStarted_ = true;
-    rewardThread_ = std::thread([this] { onRewarded.raise(Reward{"jokers", 1}); });
+    if (ticket_.empty()) raiseReward({});
+    else confirm();
 }
 
 } // namespace engine::ads

@@ -11,6 +11,12 @@
 // ("client.adverts") set the fill rate, the load delay, the video's length and when an
 // interstitial may be closed.
 //
+// As real networks confirm a watched video to the game's server, ours has a server part
+// (in qor-server, "client.adverts.server"): a video starts there, for the signed-in
+// player's ID token, and once it has run its length there the network hands the reward a
+// receipt that the game server redeems. Without that address, or when the server part
+// does not answer, the reward comes without a receipt.
+//
 // Adverts are objects of the screen under the root "Adverts", so the automation driver
 // sees and taps them. The game's scenes give them their look (setViews); without views
 // they are drawn plainly.
@@ -46,6 +52,7 @@ struct Settings {
     double videoSeconds = 15;      // length of a rewarded video
     double closeAfterSeconds = 3;  // an interstitial can be closed after this
     std::string clickUrl;          // where a tap on an advert's offer leads; empty: nowhere
+    std::string server;            // the network's server part, ending in "/"; empty: none
     // From the deployment settings' "client.adverts"; absent or malformed members keep
     // the defaults above.
     [[nodiscard]] static Settings fromDeployment();
@@ -215,6 +222,9 @@ private:
 struct Reward {
     std::string type;
     double amount = 0;
+    // The network's receipt of the watched video, which the game server redeems; "" when
+    // the network could not confirm the video.
+    std::string transactionId;
 };
 
 // The network's one rewarded video.
@@ -245,11 +255,25 @@ private:
     void poll(double now);
     void finishReward();
     void reset();
+    // The network's server part: the start of the video and its confirmation.
+    void askToStart();
+    void beginCountdown();
+    void confirm();
+    void raiseReward(std::string receipt);
     std::string adUnitId_;
     double startedAt_ = 0;
+    double length_ = 0;
     bool rewardStarted_ = false;
     bool completed_ = false;
     std::thread rewardThread_;
+    bool waitingForStart_ = false;
+    double askedAt_ = 0;
+    std::string token_;
+    std::string ticket_;
+    // A close asked for while the reward is being confirmed, done once it is delivered.
+    bool closeWhenRewarded_ = false;
+    // Owns the server calls of the video on view; a new showing drops the old answers.
+    std::shared_ptr<int> calls_;
 };
 
 class Network {

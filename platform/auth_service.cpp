@@ -22,6 +22,10 @@ AuthResult<T> failed(AuthError error) {
     return {std::nullopt, std::move(error)};
 }
 
+std::int64_t unixNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 AuthError noUser() { return {AuthErrorKind::NoSignedInUser, "no user is signed in"}; }
 AuthError malformed() { return {AuthErrorKind::General, "the authentication service's reply is malformed"}; }
 
@@ -93,6 +97,17 @@ AuthService::AuthService(AuthServiceOptions options) : options_(std::move(option
         logWarn("the signed-in user kept in {} is unreadable; nobody is signed in", options_.userFile);
         return;
     }
+    // The kept ID token serves for as long as it has left; a later request fetches a new one.
+    const auto expiresAt = j.find("idTokenExpiresAt");
+    const std::string kept = jsonText(j, "idToken");
+    if (!kept.empty() && expiresAt != j.end() && expiresAt->is_number_integer()) {
+        const std::int64_t left = expiresAt->get<std::int64_t>() - unixNow();
+        if (left > 0 && left <= 366LL * 24 * 3600) {
+            u.idToken_ = kept;
+            u.idTokenExpiresAt_ = expiresAt->get<std::int64_t>();
+            u.idTokenExpires_ = std::chrono::steady_clock::now() + std::chrono::seconds(left);
+        }
+    }
     current_ = std::move(u);
 }
 
@@ -119,6 +134,7 @@ void AuthService::takeIdToken(AuthUser& u, const json& reply) {
     const auto it = reply.find("expiresIn");
     const int seconds = it != reply.end() && it->is_number_integer() ? it->get<int>() : 0;
     u.idTokenExpires_ = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    u.idTokenExpiresAt_ = unixNow() + seconds;
 }
 
 void AuthService::signIn(const std::string& operation, const json& body, UserCallback done) {
@@ -193,6 +209,12 @@ void AuthService::getIdToken(bool forceRefresh, TokenCallback done) {
     });
 }
 
+std::optional<std::string> AuthService::freshIdToken() const {
+    if (!current_ || current_->idToken_.empty()) return std::nullopt;
+    if (current_->idTokenExpires_ <= std::chrono::steady_clock::now() + kTokenMargin) return std::nullopt;
+    return current_->idToken_;
+}
+
 void AuthService::sendPasswordResetEmail(const std::string& email, DoneCallback done) {
     call("sendPasswordResetEmail", {{"email", email}, {"lang", lang_}}, [done = std::move(done)](const Reply& r) {
         if (r.error) return done(failed<AuthDone>(*r.error));
@@ -217,6 +239,7 @@ void AuthService::refreshCurrent(const AuthUser& fresh) {
     if (!fresh.idToken_.empty()) {
         current_->idToken_ = fresh.idToken_;
         current_->idTokenExpires_ = fresh.idTokenExpires_;
+        current_->idTokenExpiresAt_ = fresh.idTokenExpiresAt_;
     }
     keep();
 }
@@ -228,12 +251,37 @@ void AuthService::keep() {
         std::remove(path.c_str());
         return;
     }
-    const json j = {{"uid", current_->uid},
-                    {"email", current_->email},
-                    {"providers", current_->providers},
-                    {"refreshToken", current_->refreshToken_}};
+    json j = {{"uid", current_->uid},
+              {"email", current_->email},
+              {"providers", current_->providers},
+              {"refreshToken", current_->refreshToken_}};
+    if (!current_->idToken_.empty()) {
+        j["idToken"] = current_->idToken_;
+        j["idTokenExpiresAt"] = current_->idTokenExpiresAt_;
+    }
     // Never the content in a message: it holds the refresh token.
     if (!writeFileAtomically(path, j.dump(), 0600)) logWarn("could not keep the signed-in user in {}", path);
+}
+
+Routine signedInIdToken(std::string* out) {
+    out->clear();
+    AuthService& service = auth();
+    if (!service.currentUser()) co_return;
+    if (auto token = service.freshIdToken()) {
+        *out = std::move(*token);
+        co_return;
+    }
+    // The answer, and a mark the callback holds: a service that goes away drops its
+    // callback unanswered, which ends the wait too.
+    auto answer = std::make_shared<std::optional<std::string>>();
+    auto pending = std::make_shared<int>(0);
+    const std::weak_ptr<int> watch = pending;
+    service.getIdToken(false, [answer, pending](const AuthResult<std::string>& r) {
+        *answer = r.ok() ? *r.value : std::string();
+    });
+    pending.reset();
+    co_await until([&answer, &watch] { return answer->has_value() || watch.expired(); });
+    if (answer->has_value()) *out = **answer;
 }
 
 AuthService& auth() {

@@ -6,15 +6,19 @@
 // once, through its completion callback, on the main thread from the engine's frame.
 //
 // The signed-in user is kept across restarts the way the hosted SDKs keep theirs: its
-// refresh token in a file of the data directory, written whole or not at all and
-// readable by this user only. Tokens are secrets: they are never logged or shown.
+// refresh token and its last ID token with the moment that token expires, in a file of
+// the data directory, written whole or not at all and readable by this user only; a later
+// start uses the kept ID token until it is about to expire. Tokens are secrets: they are
+// never logged or shown.
 #pragma once
 
 #include "platform/auth_error_kind.h"
+#include "platform/routine.h"
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +58,8 @@ private:
     std::string refreshToken_;
     std::string idToken_;
     std::chrono::steady_clock::time_point idTokenExpires_{};
+    // The same moment on the system clock, so that the kept token outlives a restart.
+    std::int64_t idTokenExpiresAt_ = 0;
 };
 
 // A way to sign in: an e-mail address with its password, or an access token of the
@@ -102,6 +108,8 @@ public:
     void linkWithCredential(const AuthCredential& credential, UserCallback done);
     // The current user's ID token, fetched anew when forced or about to expire.
     void getIdToken(bool forceRefresh, TokenCallback done);
+    // The current user's ID token while it is not about to expire; none otherwise.
+    [[nodiscard]] std::optional<std::string> freshIdToken() const;
     void sendPasswordResetEmail(const std::string& email, DoneCallback done);
 
     void signOut();
@@ -130,6 +138,13 @@ private:
     int requestsSent_ = 0;
     std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
 };
+
+// The signed-in user's ID token for a request that acts for them: the token held while it
+// has time left, else a new one from the service; "" when nobody is signed in or the
+// service gives none. A nested step of the routine that sends the request:
+//   std::string token;
+//   co_await signedInIdToken(&token);
+[[nodiscard]] Routine signedInIdToken(std::string* out);
 
 // The game's instance: the deployment's "client.authService" address, the user kept in
 // "auth-user.json" of the data directory. Made anew when those settings change (tests

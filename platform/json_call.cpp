@@ -57,8 +57,10 @@ JsonAnswer answerOf(const WebResult& r) {
 } // namespace
 
 void postJsonCall(const std::string& url, const nlohmann::json& body, int timeoutSeconds, CallOwner owner,
-                  JsonCallback done) {
-    start(WebRequest::postJson(url, body.dump(), timeoutSeconds), std::move(owner), std::move(done));
+                  JsonCallback done, const std::vector<std::pair<std::string, std::string>>& headers) {
+    auto request = WebRequest::postJson(url, body.dump(), timeoutSeconds);
+    for (const auto& [name, value] : headers) request->setHeader(name, value);
+    start(std::move(request), std::move(owner), std::move(done));
 }
 
 void getJsonCall(const std::string& url, int timeoutSeconds, CallOwner owner, JsonCallback done) {

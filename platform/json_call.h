@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -24,8 +26,9 @@ struct JsonAnswer {
 using CallOwner = std::weak_ptr<const void>;
 using JsonCallback = std::function<void(const JsonAnswer&)>;
 
+// headers: request headers besides the content type (an "Authorization", say).
 void postJsonCall(const std::string& url, const nlohmann::json& body, int timeoutSeconds, CallOwner owner,
-                  JsonCallback done);
+                  JsonCallback done, const std::vector<std::pair<std::string, std::string>>& headers = {});
 void getJsonCall(const std::string& url, int timeoutSeconds, CallOwner owner, JsonCallback done);
 // Runs done at the next poll: an answer known without a request arrives like the others.
 void answerLater(CallOwner owner, std::function<void()> done);

@@ -122,6 +122,20 @@ std::shared_ptr<WebRequest> WebRequest::postJson(std::string url, std::string js
                                         "application/json");
 }
 
+void WebRequest::setHeader(std::string name, std::string value) {
+    // No line break may end a header early and start another.
+    const auto clean = [](std::string& t) { std::erase_if(t, [](char c) { return c == '\r' || c == '\n'; }); };
+    clean(name);
+    clean(value);
+    for (auto& h : headers_) {
+        if (h.first == name) {
+            h.second = std::move(value);
+            return;
+        }
+    }
+    headers_.emplace_back(std::move(name), std::move(value));
+}
+
 void WebRequest::send() {
     if (sent_) return;
     sent_ = true;
@@ -155,17 +169,19 @@ void WebRequest::send() {
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &result_.body);
     if (loopbackHost(urlPart(t->url.get(), CURLUPART_HOST))) curl_easy_setopt(e, CURLOPT_PROXY, "");
     if (timeout_ > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_) * 1000L);
+    for (const auto& [name, value] : headers_)
+        t->headers = curl_slist_append(t->headers, (name + ": " + value).c_str());
     if (method_ == Method::Post) {
         // The body goes in one piece, without waiting for a "100 Continue".
         t->headers = curl_slist_append(t->headers, "Expect:");
         t->headers = curl_slist_append(t->headers, ("Content-Type: " + contentType_).c_str());
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
         curl_easy_setopt(e, CURLOPT_POST, 1L);
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, body_.c_str());
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
     } else {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     }
+    if (t->headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
     if (const CURLMcode rc = curl_multi_add_handle(m.handle, e); rc != CURLM_OK) {
         logError("web request to {} not started: {}", url_, curl_multi_strerror(rc));
         result_.finished = true;

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -50,6 +52,9 @@ public:
     // Starts the transfer; later calls do nothing. A refused address finishes at once
     // with an error.
     void send();
+    // A request header (such as "Authorization"), sent with the request; set before it is
+    // sent. A name given again takes the new value. Values are never logged.
+    void setHeader(std::string name, std::string value);
 
     [[nodiscard]] bool sent() const { return sent_; }
     [[nodiscard]] bool done() const { return result_.finished; }
@@ -58,6 +63,7 @@ public:
     [[nodiscard]] const std::string& url() const { return url_; }
     [[nodiscard]] const std::string& body() const { return body_; }
     [[nodiscard]] int timeoutSeconds() const { return timeout_; }
+    [[nodiscard]] const std::vector<std::pair<std::string, std::string>>& headers() const { return headers_; }
 
     // `co_await request->finished()` sends the request (if not yet sent) and resumes once
     // it has finished.
@@ -78,6 +84,7 @@ private:
     std::string url_;
     std::string body_;
     std::string contentType_;
+    std::vector<std::pair<std::string, std::string>> headers_;
     int timeout_;
     bool sent_ = false;
     WebResult result_;

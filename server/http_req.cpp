@@ -1,5 +1,6 @@
 #include "server/http_req.h"
 
+#include "platform/auth_service.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/prefs.h"
@@ -31,6 +32,13 @@ engine::Routine RequestChannel::waitResponse() {
     // may be destroyed while it waits.
     std::shared_ptr<engine::WebRequest> request = cnn;
     if (!request) co_return;
+    // A form acts for the signed-in player: it carries the player's ID token, which the
+    // server checks against the form's "userId".
+    if (request->method() == engine::WebRequest::Method::Post && !request->sent()) {
+        std::string token;
+        co_await engine::signedInIdToken(&token);
+        if (!token.empty()) request->setHeader("Authorization", "Bearer " + token);
+    }
     co_await request->finished();
 }
 

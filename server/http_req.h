@@ -71,7 +71,9 @@ public:
     // A POST of the encrypted form to apiLink + address. The word log, which has an
     // address of its own, sets apiLink to that address and posts to "".
     void postRequest(const std::string& address);
-    // Sends cnn and ends once it has finished: answered, failed or timed out.
+    // Sends cnn and ends once it has finished: answered, failed or timed out. A POST goes
+    // with the signed-in player's ID token ("Authorization: Bearer"), fetched anew first
+    // when it is about to expire.
     [[nodiscard]] engine::Routine waitResponse();
     // Calls exactly one of the two callbacks for the finished request.
     void response(const ReplyCallback& onSuccess, const ReplyCallback& onError) const;

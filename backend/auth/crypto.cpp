@@ -1,12 +1,36 @@
 #include "auth/crypto.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#include <fcntl.h>
 #include <sodium.h>
+#include <unistd.h>
 
 namespace backend::auth {
 
 namespace {
 
 constexpr int kVariant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
+constexpr std::size_t kMinKeyLength = 32;
+
+std::string readKey(const std::string& path, const std::string& what) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) throw std::runtime_error("cannot read the " + what + " file " + path);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string key = text.str();
+    while (!key.empty() && (key.back() == '\n' || key.back() == '\r' || key.back() == ' ')) key.pop_back();
+    if (key.size() < kMinKeyLength) {
+        throw std::runtime_error("the " + what + " in " + path + " is shorter than 32 characters");
+    }
+    return key;
+}
 
 bool alphanumeric(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -97,6 +121,25 @@ std::optional<std::string> fromBase64Url(std::string_view text) {
     }
     out.resize(length);
     return out;
+}
+
+std::string loadOrMakeKey(const std::string& path, const std::string& what) {
+    if (std::filesystem::exists(path)) return readKey(path, what);
+    const std::string key = newSecret();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) return readKey(path, what);
+        throw std::runtime_error("cannot make the " + what + " file " + path + ": " + std::strerror(errno));
+    }
+    const std::string line = key + "\n";
+    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written) {
+        ::unlink(path.c_str());
+        throw std::runtime_error("cannot write the " + what + " file " + path);
+    }
+    std::cerr << "qor-server: made a new " << what << " in " << path << '\n';
+    return key;
 }
 
 }  // namespace backend::auth

@@ -1,5 +1,6 @@
 // The authentication service's cryptography, all from libsodium: random ids and secrets,
-// Argon2id password hashes, HMAC-SHA256, SHA-256 and unpadded URL-safe Base64.
+// Argon2id password hashes, HMAC-SHA256, SHA-256, unpadded URL-safe Base64, and the
+// key files of the server's signing keys.
 #pragma once
 
 #include <array>
@@ -40,6 +41,10 @@ using Mac = std::array<std::uint8_t, 32>;
 [[nodiscard]] bool sameMac(const Mac& a, const Mac& b);
 
 [[nodiscard]] std::string base64Url(std::string_view bytes);
+// A signing key kept in a file only the server reads: read it, or make the file with a
+// new random key when it is missing. `what` names the key in messages. Throws
+// std::runtime_error when it cannot.
+[[nodiscard]] std::string loadOrMakeKey(const std::string& path, const std::string& what);
 [[nodiscard]] std::optional<std::string> fromBase64Url(std::string_view text);
 
 }  // namespace backend::auth

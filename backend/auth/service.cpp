@@ -41,11 +41,13 @@ constexpr std::size_t kMaxToken = 4096;
 constexpr std::size_t kMaxAccount = 64;
 constexpr std::size_t kMaxPermissions = 16;
 constexpr std::size_t kMaxCode = 128;
-constexpr std::size_t kMinKeyLength = 32;
 constexpr int kHashThreads = 2;
 constexpr std::string_view kProviderName = "local development provider";
 
 std::int64_t nowSeconds() { return nowMs() / 1000; }
+// Tokens live on the wall clock whatever the server's clock rate: a client counts their
+// lifetime in its own seconds.
+std::int64_t tokenSeconds() { return wallMs() / 1000; }
 
 // ---------------------------------------------------------------------------------
 // Replies and request members
@@ -174,8 +176,8 @@ json userJson(const UserRow& u) {
 }
 
 // The user with a fresh ID token.
-json userReply(const UserRow& u, const Tokens& tokens, std::int64_t now, std::int64_t lifetime) {
-    return {{"user", userJson(u)}, {"idToken", tokens.idToken(u.uid, now, lifetime)}, {"expiresIn", lifetime}};
+json userReply(const UserRow& u, const Tokens& tokens, std::int64_t lifetime) {
+    return {{"user", userJson(u)}, {"idToken", tokens.idToken(u.uid, tokenSeconds(), lifetime)}, {"expiresIn", lifetime}};
 }
 
 // Inside a writer job: a new refresh token for the user, and the session's reply.
@@ -184,7 +186,7 @@ Reply openSession(Db& db, const UserRow& u, const Tokens& tokens, std::int64_t n
     db.exec("INSERT INTO auth_refresh_tokens (token_hash, uid, created_at) VALUES (?, ?, ?)", digestHex(refresh),
             u.uid, now);
     db.exec("UPDATE auth_users SET last_sign_in = ? WHERE uid = ?", now, u.uid);
-    json j = userReply(u, tokens, now, lifetime);
+    json j = userReply(u, tokens, lifetime);
     j["refreshToken"] = refresh;
     return success(j);
 }
@@ -228,7 +230,7 @@ std::optional<std::string> resetCodeUser(Db& db, const std::string& code, std::i
 Text caller(const json& body, const Tokens& tokens) {
     Text t = member(body, "idToken", kMaxToken, Kind::NoSignedInUser);
     if (t.error) return t;
-    const auto claims = tokens.verifyIdToken(t.value, nowSeconds());
+    const auto claims = tokens.verifyIdToken(t.value, tokenSeconds());
     if (!claims) return {{}, failure(status::unauthorized, Kind::NoSignedInUser, "the ID token is not valid or has expired")};
     return {claims->uid, std::nullopt};
 }
@@ -236,47 +238,12 @@ Text caller(const json& body, const Tokens& tokens) {
 Text providerAccount(const json& body, const Tokens& tokens) {
     Text t = member(body, "accessToken", kMaxToken, Kind::General);
     if (t.error) return t;
-    const auto claims = tokens.verifyProviderToken(t.value, nowSeconds());
+    const auto claims = tokens.verifyProviderToken(t.value, tokenSeconds());
     if (!claims) {
         return {{}, failure(status::unauthorized, Kind::General,
                             "the access token was not issued by this service's development provider")};
     }
     return {claims->account, std::nullopt};
-}
-
-// ---------------------------------------------------------------------------------
-// The key file
-
-std::string readKey(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) throw std::runtime_error("cannot read the token signing key file " + path);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string key = text.str();
-    while (!key.empty() && (key.back() == '\n' || key.back() == '\r' || key.back() == ' ')) key.pop_back();
-    if (key.size() < kMinKeyLength) {
-        throw std::runtime_error("the token signing key in " + path + " is shorter than 32 characters");
-    }
-    return key;
-}
-
-std::string loadOrMakeKey(const std::string& path) {
-    if (std::filesystem::exists(path)) return readKey(path);
-    const std::string key = newSecret();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (errno == EEXIST) return readKey(path);
-        throw std::runtime_error("cannot make the token signing key file " + path + ": " + std::strerror(errno));
-    }
-    const std::string line = key + "\n";
-    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written) {
-        ::unlink(path.c_str());
-        throw std::runtime_error("cannot write the token signing key file " + path);
-    }
-    std::cerr << "qor-server: made a new token signing key in " << path << '\n';
-    return key;
 }
 
 }  // namespace
@@ -329,7 +296,7 @@ Service::Service(const Config& config, Storage& storage)
     const std::filesystem::path beside = std::filesystem::path(config.database).parent_path();
     if (settings_.keyFile.empty()) settings_.keyFile = (beside / "qor-auth.key").string();
     if (settings_.outbox.empty()) settings_.outbox = (beside / "outbox").string();
-    std::string key = loadOrMakeKey(settings_.keyFile);
+    std::string key = loadOrMakeKey(settings_.keyFile, "token signing key");
     tokens_ = std::make_shared<const Tokens>(key);
     sodium_memzero(key.data(), key.size());
 }
@@ -341,7 +308,7 @@ void Service::stop() { hashPool_.join(); }
 void Service::setListeningPort(std::uint16_t port) { port_ = port; }
 
 std::optional<IdClaims> Service::verifyIdToken(std::string_view token) const {
-    return tokens_->verifyIdToken(token, nowSeconds());
+    return tokens_->verifyIdToken(token, tokenSeconds());
 }
 
 template <typename F>
@@ -512,7 +479,7 @@ asio::awaitable<Reply> Service::linkPassword(std::string uid, std::string email,
                          lifetime](Db& db) -> Outcome {
         if (auto problem = emailLinkProblem(db, uid, address)) return {std::move(*problem), {}};
         db.exec("UPDATE auth_users SET email = ?, password_hash = ? WHERE uid = ?", address, hash, uid);
-        return {success(userReply(*userById(db, uid), *tokens, now, lifetime)), {}};
+        return {success(userReply(*userById(db, uid), *tokens, lifetime)), {}};
     };
     co_return co_await storage_.submit(std::move(work), asio::use_awaitable);
 }
@@ -527,7 +494,7 @@ asio::awaitable<Reply> Service::linkWithFacebook(const Json& body) {
     Storage::Work work = [uid = uid.value, account = account.value, tokens = tokens_, now, lifetime](Db& db) -> Outcome {
         if (auto problem = facebookLinkProblem(db, uid, account)) return {std::move(*problem), {}};
         db.exec("UPDATE auth_users SET facebook_account = ? WHERE uid = ?", account, uid);
-        return {success(userReply(*userById(db, uid), *tokens, now, lifetime)), {}};
+        return {success(userReply(*userById(db, uid), *tokens, lifetime)), {}};
     };
     co_return co_await storage_.submit(std::move(work), asio::use_awaitable);
 }
@@ -544,7 +511,7 @@ asio::awaitable<Reply> Service::token(const Json& body) {
     };
     const std::optional<UserRow> user = co_await storage_.read(std::move(look));
     if (!user) co_return failure(status::unauthorized, Kind::NoSignedInUser, "the refresh token is not valid");
-    co_return success(userReply(*user, *tokens_, nowSeconds(), settings_.idTokenSeconds));
+    co_return success(userReply(*user, *tokens_, settings_.idTokenSeconds));
 }
 
 asio::awaitable<Reply> Service::sendPasswordResetEmail(const Json& body) {
@@ -612,7 +579,7 @@ asio::awaitable<Reply> Service::providerToken(const Json& body) {
         if (!good) co_return failure(status::bad_request, Kind::General, "permissions is not a list of permission names");
     }
     const std::int64_t lifetime = settings_.providerTokenSeconds;
-    co_return success({{"accessToken", tokens_->providerToken(name, permissions, nowSeconds(), lifetime)},
+    co_return success({{"accessToken", tokens_->providerToken(name, permissions, tokenSeconds(), lifetime)},
                        {"accountId", name},
                        {"permissions", permissions},
                        {"expiresIn", lifetime},

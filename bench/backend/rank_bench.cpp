@@ -67,16 +67,26 @@ struct MillionServer {
         sqlite3_finalize(player);
         sqlite3_finalize(best);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
         server.start();
+        // The probe is a player of the authentication service, whose ID token the request
+        // carries.
+        probe = server.newUserId();
+        sqlite3_stmt* own = nullptr;
+        sqlite3_prepare_v2(db, "UPDATE players SET user_id = ? WHERE id = ?", -1, &own, nullptr);
+        sqlite3_bind_text(own, 1, probe.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(own, 2, kProbe + 1);
+        sqlite3_step(own);
+        sqlite3_finalize(own);
+        sqlite3_close(db);
     }
     testing_backend::TempDir dir;
     testing_backend::ServerProcess server;
+    std::string probe;
 };
 
 void BM_TopScoresAtAMillionPlayers(benchmark::State& state) {
     static const auto fixture = std::make_unique<MillionServer>();
-    const FormFields form = {{"userId", "bench" + std::to_string(kProbe)}, {"scoreType", "4"}};
+    const FormFields form = {{"userId", fixture->probe}, {"scoreType", "4"}};
     for (auto _ : state) {
         const auto r = fixture->server.post("en", "game/topScores", form);
         if (r.status != 200 || r.json.value("rank", "") != "500000") {
@@ -134,15 +144,19 @@ struct MillionOnPostgres {
         for (int i = 0; i < 600 && db.redis->command({"EXISTS", "qor:boards:ready"}) != "1"; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        // The probe is a player of the authentication service, as on SQLite.
+        probe = server.newUserId();
+        db.postgres->query("UPDATE players SET user_id = '" + probe + "' WHERE id = " + std::to_string(kProbe + 1));
     }
     testing_backend::Databases db;
     testing_backend::TempDir dir;
     testing_backend::ServerProcess server;
+    std::string probe;
 };
 
 void BM_TopScoresAtAMillionPlayersOnRedis(benchmark::State& state) {
     static const auto fixture = std::make_unique<MillionOnPostgres>();
-    const FormFields form = {{"userId", "bench" + std::to_string(kProbe)}, {"scoreType", "4"}};
+    const FormFields form = {{"userId", fixture->probe}, {"scoreType", "4"}};
     for (auto _ : state) {
         const auto r = fixture->server.post("en", "game/topScores", form);
         if (r.status != 200 || r.json.value("rank", "") != "500000") {

@@ -3,6 +3,8 @@
 // real server, the interstitial's show rule, and what premium players are spared.
 #include "served_menu.h"
 
+#include "platform/json_call.h"
+
 #include <thread>
 #include <vector>
 
@@ -30,13 +32,11 @@ TEST_F(Adverts, AVideoWatchedToTheEndRaisesTheStockFromTheServersReply) {
     tap("Canvas/Menu/Icons/WinJokers");
     ASSERT_NE(at("Adverts/RewardedVideo"), nullptr) << "the video plays over the menu";
     EXPECT_FALSE(ads->isRewardedVideoAvilable());
-    const float length = static_cast<float>(ads::network().settings.videoSeconds);
-    seconds(length - 1);
-    EXPECT_EQ(label("Adverts/RewardedVideo/Countdown"), "1");
+    // The network's server part starts the video and says how long it runs; the reward
+    // waits until it has run that long there, in real time.
+    until([&] { return label("Adverts/RewardedVideo/Countdown") == std::to_string(test_support::kVideoSeconds); });
     EXPECT_EQ(exchanges("profile/getJokerPack"), 0);
-    seconds(1.1f);
-    settleRewards();
-    EXPECT_EQ(exchanges("profile/getJokerPack"), 1);
+    until([&] { return exchanges("profile/getJokerPack") == 1 && !jokers->isRoutineRunning("addPackRequest"); });
     EXPECT_EQ(stock(), "3 2 5");
     frames(1);
     EXPECT_EQ(chip(), "3 2 5");
@@ -52,13 +52,26 @@ TEST_F(Adverts, AVideoWatchedToTheEndRaisesTheStockFromTheServersReply) {
 TEST_F(Adverts, AVideoClosedEarlyEarnsNothing) {
     loaded();
     tap("Canvas/Menu/Icons/WinJokers");
-    seconds(5);
+    frames(10);
     tap("Adverts/RewardedVideo/CloseButton");
+    until([&] { return engine::jsonCallsPending() == 0; });
     seconds(static_cast<float>(ads::network().settings.videoSeconds));
     EXPECT_EQ(exchanges("profile/getJokerPack"), 0);
     EXPECT_EQ(stock(), "2 1 4");
     EXPECT_EQ(openPopup(), "");
     EXPECT_TRUE(ads->isRewardedVideoAvilable()) << "a new video loaded";
+}
+
+TEST_F(Adverts, AVideoTheNetworkDidNotSeeRunItsLengthEarnsNothing) {
+    // The countdown here runs on the frames' clock, far ahead of the wall clock: the
+    // network's server part refuses the receipt, and the server the pack.
+    loaded();
+    tap("Canvas/Menu/Icons/WinJokers");
+    until([&] { return engine::jsonCallsPending() == 0; });
+    seconds(static_cast<float>(test_support::kVideoSeconds) + 0.1f);
+    settleRewards();
+    until([&] { return exchanges("profile/getJokerPack") == 1 && !jokers->isRoutineRunning("addPackRequest"); });
+    EXPECT_EQ(stock(), "2 1 4");
 }
 
 TEST_F(Adverts, WithoutAVideoWinJokersSaysThereIsNone) {
@@ -80,8 +93,11 @@ TEST_F(Adverts, AFailedLoadIsNotFollowedByAnother) {
 }
 
 TEST_F(Adverts, TwoRewardsBeforeAFrameHandOutOne) {
+    const auto token = engine::auth().freshIdToken();
+    ASSERT_TRUE(token);
+    const std::string receipt = test_support::watchVideo(static_cast<std::uint16_t>(server->port()), *token);
     std::vector<std::thread> network;
-    for (int i = 0; i < 2; ++i) network.emplace_back([this] { ads->onVideoRewarded({"jokers", 1}); });
+    for (int i = 0; i < 2; ++i) network.emplace_back([this, &receipt] { ads->onVideoRewarded({"jokers", 1, receipt}); });
     for (auto& t : network) t.join();
     frames(1);
     EXPECT_TRUE(jokers->isRoutineRunning("addPackRequest"));
@@ -94,14 +110,18 @@ TEST_F(Adverts, TwoRewardsBeforeAFrameHandOutOne) {
 TEST_F(Adverts, TheRewardArrivesOnAThreadOfTheNetwork) {
     loaded();
     std::thread::id rewardedOn;
+    std::string receipt;
     auto& video = ads::network().rewardedVideo();
-    const auto id = video.onRewarded.subscribe([&](const ads::Reward&) { rewardedOn = std::this_thread::get_id(); });
+    const auto id = video.onRewarded.subscribe([&](const ads::Reward& r) {
+        rewardedOn = std::this_thread::get_id();
+        receipt = r.transactionId;
+    });
     ASSERT_TRUE(ads->showRewardedVideo());
-    seconds(static_cast<float>(ads::network().settings.videoSeconds) + 0.1f);
+    until([&] { return rewardedOn != std::thread::id(); });
     video.onRewarded.unsubscribe(id);
-    EXPECT_NE(rewardedOn, std::thread::id());
     EXPECT_NE(rewardedOn, std::this_thread::get_id());
-    settleRewards();
+    EXPECT_FALSE(receipt.empty()) << "with the network's receipt";
+    until([&] { return exchanges("profile/getJokerPack") == 1 && !jokers->isRoutineRunning("addPackRequest"); });
     EXPECT_EQ(stock(), "3 2 5");
 }
 

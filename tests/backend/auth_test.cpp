@@ -200,7 +200,11 @@ TEST(AuthService, SignUpGivesAUserWhoseTokensTheServiceSignsAndChecks) {
     s.server.start();
     expectOutcome(s.op("token", {{"refreshToken", session["refreshToken"]}}), 200, kOk, "refresh after a restart");
     expectOutcome(link(session.value("idToken", ""), "b@example.com"), 409, 15, "the first ID token after a restart");
-    EXPECT_EQ(s.server.post("en", "profile/register", {{"userId", uid}, {"buildVersion", "9"}}).status, 200);
+    EXPECT_EQ(s.server.postWithToken("en", "profile/register", {{"userId", uid}, {"buildVersion", "9"}},
+                                     refreshed.json.value("idToken", ""))
+                  .status,
+              200)
+        << "an ID token of before the restart is good for the game server";
 
     const std::string log = s.log();
     for (const std::string& secret : {session.value("refreshToken", ""), session.value("idToken", ""), s.signingKey()}) {

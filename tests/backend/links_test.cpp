@@ -45,8 +45,12 @@ struct Links {
         if (!idToken.empty()) form.emplace_back("idToken", idToken);
         return server.post("en", "profile/getJokerPack", form);
     }
-    [[nodiscard]] json registerUser(const std::string& uid) const {
-        return server.post("en", "profile/register", {{"userId", uid}, {"buildVersion", "7"}}).json;
+    // With the token of a player made by the server's helper, or this one.
+    [[nodiscard]] json registerUser(const std::string& uid, const std::string& idToken = "") const {
+        const FormFields form{{"userId", uid}, {"buildVersion", "7"}};
+        return (idToken.empty() ? server.post("en", "profile/register", form)
+                                : server.postWithToken("en", "profile/register", form, idToken))
+            .json;
     }
     void execSql(const std::string& sql) const {
         sqlite3* h = nullptr;
@@ -166,7 +170,7 @@ TEST(Links, AReferralIsCreditedOnlyForANewAccountMadeThroughTheLink) {
     EXPECT_FALSE(counted(s.report(referrer, "dev_Old", old.idToken))) << "an account older than the opening";
 
     const auto self = friendOn("dev_S", link);
-    ASSERT_TRUE(s.registerUser(self.uid).contains("userInfo"));
+    ASSERT_TRUE(s.registerUser(self.uid, self.idToken).contains("userInfo"));
     EXPECT_FALSE(counted(s.report(self.uid, "dev_S", self.idToken))) << "oneself";
 
     const HttpResult noToken = s.report(referrer, "dev_T", "");

@@ -50,6 +50,7 @@ struct Shared {
             dirs.push_back(std::make_unique<TempDir>());
             servers.push_back(std::make_unique<ServerProcess>(dirs.back()->path(), settings, nowSeconds() - 150 + secondsToEnd));
             servers.back()->start();
+            servers.back()->shareUsersWith(*servers.front());
         }
     }
     ServerProcess& at(std::size_t i) { return *servers[i % servers.size()]; }
@@ -65,6 +66,15 @@ std::string registered(ServerProcess& s) {
     const HttpResult r = s.post("en", "profile/register", {{"userId", uid}, {"buildVersion", "9"}});
     EXPECT_EQ(r.status, 200) << r.body;
     return uid;
+}
+
+// A game played as the client plays it, its word log first; the score.
+int play(ServerProcess& s, const std::string& uid, const std::vector<std::string>& words) {
+    const json log = test_support::playedLog(uid, "en", 0, words);
+    EXPECT_EQ(s.wordLog(log).status, 200);
+    const HttpResult r = s.post("en", "game/finish", {{"userId", uid}, {"score", std::to_string(test_support::logScore(log))}, {"gameId", "0"}});
+    EXPECT_EQ(r.status, 200) << r.body;
+    return test_support::logScore(log);
 }
 
 // The leaderboards as a player of each period sees them, from one instance.
@@ -84,19 +94,28 @@ TEST(ManyInstances, FlushedRedisIsRebuiltFromPostgresWithTheSameRanks) {
     std::vector<std::string> players;
     for (int i = 0; i < 12; ++i) players.push_back(registered(s.at(static_cast<std::size_t>(i))));
     // Equal scores too: the tie order must come back as it was.
+    const std::vector<std::string> words = test_support::wordsOfGame("en", 0, 4);
+    ASSERT_EQ(words.size(), 4u);
     for (std::size_t i = 0; i < players.size(); ++i) {
-        const HttpResult r = s.at(i).post("en", "game/finish",
-                                          {{"userId", players[i]}, {"score", std::to_string(100 * (i % 5))}, {"gameId", "0"}});
-        ASSERT_EQ(r.status, 200) << r.body;
+        (void)play(s.at(i), players[i], std::vector<std::string>(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(i % 5)));
     }
+    // A score without its word log is kept but never reaches the boards, nor their rebuild.
+    const std::string unchecked = registered(s.at(0));
+    ASSERT_EQ(s.at(1).post("en", "game/finish", {{"userId", unchecked}, {"score", "2999"}, {"gameId", "0"}}).status, 200);
     const json before = boards(s.at(0), players);
     ASSERT_EQ(before[0]["scores"].size(), players.size()) << before[0];
+    const auto unranked = [&] {
+        const HttpResult r = s.at(1).post("en", "game/topScores", {{"userId", unchecked}, {"scoreType", "4"}});
+        return r.json.value("rank", "") == "-1";
+    };
+    EXPECT_TRUE(unranked());
     EXPECT_EQ(boards(s.at(1), players), before) << "every instance answers the same";
 
     ASSERT_EQ(s.db.redis->command({"FLUSHALL"}), "OK");
     EXPECT_EQ(s.db.redis->command({"DBSIZE"}), "0");
     EXPECT_TRUE(eventually([&] { return boards(s.at(1), players) == before; })) << "rebuilt from PostgreSQL";
     EXPECT_EQ(boards(s.at(0), players), before);
+    EXPECT_TRUE(unranked());
     const std::string logs = readFile(s.dirs[0]->path() / "server.log") + readFile(s.dirs[1]->path() / "server.log");
     EXPECT_NE(logs.find("rebuilt in Redis from the database"), std::string::npos) << logs;
 }
@@ -156,8 +175,14 @@ public:
     [[nodiscard]] std::filesystem::path path() const { return dir_.path() / "cluster"; }
     [[nodiscard]] pid_t serverPid(int i) const { return std::stoi(readFile(path() / ("server-" + std::to_string(i) + ".pid"))); }
 
-    HttpResult post(const std::string& route, const FormFields& form) const {
-        return loopbackRequest(port_, "POST", "/en/index.php?r=" + route, encodeForm(form, formKey(kPassphrase)));
+    // As a client sends it, with its player's ID token.
+    HttpResult post(const std::string& route, const FormFields& form, const std::string& idToken) const {
+        return loopbackRequest(port_, "POST", "/en/index.php?r=" + route, encodeForm(form, formKey(kPassphrase)),
+                               "application/x-www-form-urlencoded", idToken);
+    }
+    HttpResult wordLog(const json& log, const std::string& idToken) const {
+        return loopbackRequest(port_, "POST", "/log/words", encodeForm({{"data", log.dump()}}, formKey(kPassphrase)),
+                               "application/x-www-form-urlencoded", idToken);
     }
     // The first column of the first row, from the cluster's PostgreSQL with its password.
     std::string sql(const std::string& query) const {
@@ -201,13 +226,31 @@ TEST(ManyInstances, AnInstanceKilledDuringABurstOfScoresLosesNoAcknowledgedOne) 
     Cluster cluster(nowSeconds() - 150 + 4);
     ASSERT_GT(cluster.port(), 0);
     constexpr int kPlayers = 240;
-    std::vector<std::string> players;
+    struct Player {
+        std::string uid, token;
+        int score = 0;
+    };
+    // Each has played and sent the game's word log; the first found no word, so ranks last.
+    const std::vector<std::string> words = test_support::wordsOfGame("en", 0, 4);
+    ASSERT_EQ(words.size(), 4u);
+    std::vector<Player> players;
     for (int i = 0; i < kPlayers; ++i) {
-        const std::string uid = test_support::signUpAnonymously(cluster.port()).uid;
-        ASSERT_EQ(cluster.post("profile/register", {{"userId", uid}, {"buildVersion", "9"}}).status, 200);
-        players.push_back(uid);
+        const test_support::AnonymousUser u = test_support::signUpAnonymously(cluster.port());
+        ASSERT_EQ(cluster.post("profile/register", {{"userId", u.uid}, {"buildVersion", "9"}}, u.idToken).status, 200);
+        players.push_back({u.uid, u.idToken});
     }
     std::this_thread::sleep_for(std::chrono::seconds(2));
+    for (int i = 0; i < kPlayers; ++i) {
+        Player& p = players[static_cast<std::size_t>(i)];
+        const auto played = static_cast<std::ptrdiff_t>(i == 0 ? 0 : 1 + i % 4);
+        const json log = test_support::playedLog(p.uid, "en", 0, std::vector<std::string>(words.begin(), words.begin() + played));
+        p.score = test_support::logScore(log);
+        ASSERT_EQ(cluster.wordLog(log, p.token).status, 200);
+    }
+    const auto finish = [&](int i) {
+        const Player& p = players[static_cast<std::size_t>(i)];
+        return cluster.post("game/finish", {{"userId", p.uid}, {"score", std::to_string(p.score)}, {"gameId", "0"}}, p.token);
+    };
 
     // Eight senders go through the players; one instance dies when a third are sent.
     std::atomic<int> next{0};
@@ -218,8 +261,7 @@ TEST(ManyInstances, AnInstanceKilledDuringABurstOfScoresLosesNoAcknowledgedOne) 
     const auto send = [&](int i) {
         HttpResult r;
         try {
-            r = cluster.post("game/finish", {{"userId", players[static_cast<std::size_t>(i)]},
-                                             {"score", std::to_string(1000 + i)}, {"gameId", "0"}});
+            r = finish(i);
         } catch (const std::exception&) {
         }
         std::lock_guard lock(mutex);
@@ -247,19 +289,14 @@ TEST(ManyInstances, AnInstanceKilledDuringABurstOfScoresLosesNoAcknowledgedOne) 
     EXPECT_TRUE(failedBeforeKill.empty());
     for (const int i : acknowledged) {
         EXPECT_EQ(cluster.sql("SELECT s.score FROM scores s JOIN players p ON p.id = s.player_id WHERE s.lang = 'en' "
-                              "AND s.game_id = 0 AND p.user_id = '" + players[static_cast<std::size_t>(i)] + "'"),
-                  std::to_string(1000 + i))
+                              "AND s.game_id = 0 AND p.user_id = '" + players[static_cast<std::size_t>(i)].uid + "'"),
+                  std::to_string(players[static_cast<std::size_t>(i)].score))
             << "acknowledged score " << i << " is in PostgreSQL";
     }
     // A client sends a failed score again, and the survivors take it.
-    for (const int i : failedAfterKill) {
-        EXPECT_EQ(cluster.post("game/finish", {{"userId", players[static_cast<std::size_t>(i)]},
-                                               {"score", std::to_string(1000 + i)}, {"gameId", "0"}})
-                      .status,
-                  200);
-    }
+    for (const int i : failedAfterKill) EXPECT_EQ(finish(i).status, 200);
     EXPECT_EQ(cluster.sql("SELECT count(*) FROM scores WHERE lang = 'en' AND game_id = 0"), std::to_string(kPlayers));
-    const HttpResult top = cluster.post("game/topScores", {{"userId", players[0]}, {"scoreType", "4"}});
+    const HttpResult top = cluster.post("game/topScores", {{"userId", players[0].uid}, {"scoreType", "4"}}, players[0].token);
     EXPECT_EQ(top.status, 200) << top.body;
     EXPECT_EQ(top.json.value("rank", ""), std::to_string(kPlayers)) << "the lowest score ranks last";
 }

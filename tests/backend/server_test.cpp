@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "loopback_http.h"
 #include "test_server.h"
 #include "tools/letterseq/letter_sequence.h"
 
@@ -47,27 +48,43 @@ struct Running {
     HttpResult finish(const std::string& name, const std::string& score, const std::string& game = "0") const {
         return server.post("en", "game/finish", {{"userId", user(name)}, {"score", score}, {"gameId", game}});
     }
-    void execSql(const std::string& sql) const;
+    // A game played as the client plays it: its word log, then its score; the score.
+    int play(const std::string& name, const std::vector<std::string>& words, std::int64_t game = 0) const {
+        const json log = playedLog(user(name), "en", game, words);
+        EXPECT_EQ(server.wordLog(log).status, 200);
+        const HttpResult r = finish(name, std::to_string(logScore(log)), std::to_string(game));
+        EXPECT_EQ(r.status, 200) << r.body;
+        EXPECT_GE(num(r.json["onlineUsers"]), 1);
+        return logScore(log);
+    }
+    // Runs SQL on the server's database; the first column of the first row, "" when none.
+    std::string execSql(const std::string& sql) const;
 
 private:
     mutable std::map<std::string, std::string> users;
 };
 
-void execSql(const std::filesystem::path& db, const std::string& sql) {
+std::string execSql(const std::filesystem::path& db, const std::string& sql) {
     sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    std::string first;
+    EXPECT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
     sqlite3_busy_timeout(h, 5000);
-    EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+    const auto keepFirst = [](void* out, int columns, char** values, char**) {
+        auto& text = *static_cast<std::string*>(out);
+        if (text.empty() && columns > 0 && values[0] != nullptr) text = values[0];
+        return 0;
+    };
+    EXPECT_EQ(sqlite3_exec(h, sql.c_str(), keepFirst, &first, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
     sqlite3_close(h);
+    return first;
 }
 
 // Issued user ids are letters and digits only, so they stand in SQL text as they are.
-void Running::execSql(const std::string& sql) const {
-    if (db.postgres) {
-        EXPECT_NO_THROW(db.postgres->query(sql)) << sql;
-    } else {
-        ::execSql(server.database(), sql);
-    }
+std::string Running::execSql(const std::string& sql) const {
+    if (!db.postgres) return ::execSql(server.database(), sql);
+    std::string first;
+    EXPECT_NO_THROW(first = db.postgres->query(sql)) << sql;
+    return first;
 }
 
 // Every route test runs against each storage: what one SQLite process does, the
@@ -91,6 +108,9 @@ TEST_P(BackendEnvelope, BadInputGetsAJsonErrorAndTheServerGoesOn) {
         return "param=" + urlEncode(Sec{}.EncryptString(text, key.key, key.iv));
     };
     const std::string finish = "/en/index.php?r=game/finish";
+    // The forms are a real player's, with their ID token: what is wrong is the form.
+    const std::string u = s.user("envelope");
+    const std::string field = R"({"userId":")" + u + "\"";
     const struct {
         const char* name;
         std::string method, target, body;
@@ -105,11 +125,11 @@ TEST_P(BackendEnvelope, BadInputGetsAJsonErrorAndTheServerGoesOn) {
         {"wrong passphrase", "POST", finish, encodeForm({{"userId", "u"}}, formKey("other")), 400, "EB4"},
         {"JSON array", "POST", finish, enc("[\"userId\"]"), 400, "EB5"},
         {"not JSON", "POST", finish, enc("userId=u1"), 400, "EB5"},
-        {"missing field", "POST", finish, enc(R"({"userId":"u1","score":"5"})"), 400, "EB6"},
-        {"field not a string", "POST", finish, enc(R"({"userId":"u1","score":5,"gameId":"0"})"), 400, "EB6"},
+        {"missing field", "POST", finish, enc(field + R"(,"score":"5"})"), 400, "EB6"},
+        {"field not a string", "POST", finish, enc(field + R"(,"score":5,"gameId":"0"})"), 400, "EB6"},
         {"oversized field", "POST", finish, encodeForm({{"userId", std::string(300, 'u')}, {"score", "1"}, {"gameId", "0"}}, key), 400, "EB7"},
-        {"score not a number", "POST", finish, encodeForm({{"userId", "u"}, {"score", "12a"}, {"gameId", "0"}}, key), 400, "EB8"},
-        {"negative score", "POST", finish, encodeForm({{"userId", "u"}, {"score", "-1"}, {"gameId", "0"}}, key), 400, "EB8"},
+        {"score not a number", "POST", finish, encodeForm({{"userId", u}, {"score", "12a"}, {"gameId", "0"}}, key), 400, "EB8"},
+        {"negative score", "POST", finish, encodeForm({{"userId", u}, {"score", "-1"}, {"gameId", "0"}}, key), 400, "EB8"},
         {"unknown route", "POST", "/en/index.php?r=game/nothing", enc("{}"), 404, "EB9"},
         {"no route", "GET", "/en/index.php", "", 404, "EB9"},
         {"unknown language", "GET", "/de/index.php?r=game/getActiveGame", "", 404, "EB10"},
@@ -121,7 +141,8 @@ TEST_P(BackendEnvelope, BadInputGetsAJsonErrorAndTheServerGoesOn) {
         {"word log over 256 KiB", "POST", "/log/words", "param=" + std::string(300 * 1024, 'A'), 413, "EB12"},
     };
     for (const auto& c : cases) {
-        const HttpResult r = s.server.raw(c.method, c.target, c.body);
+        const HttpResult r = s.server.raw(c.method, c.target, c.body, "application/x-www-form-urlencoded",
+                                          s.server.idTokenOf(u));
         EXPECT_EQ(r.status, c.status) << c.name;
         ASSERT_TRUE(r.json.is_object()) << c.name << ": " << r.body;
         EXPECT_EQ(r.json.value("errorCode", ""), c.code) << c.name;
@@ -141,12 +162,13 @@ TEST_P(BackendEnvelope, BadInputGetsAJsonErrorAndTheServerGoesOn) {
 
 TEST_P(BackendWordLog, StoresTheLogOfAGame) {
     const Running s(GetParam());
-    const json words = {{"user_id", "u1"}, {"game_id", "0"}, {"app_version", 1}, {"lang", "en"}, {"dic_version", 1},
+    const std::string u = s.user("logger");
+    const json words = {{"user_id", u}, {"game_id", "0"}, {"app_version", 1}, {"lang", "en"}, {"dic_version", 1},
                         {"words", json::array({{{"kelime", "cat"}, {"pts", 12.5}}})}};
     const std::string big(150 * 1024, 'w');
-    HttpResult r = s.server.raw("POST", "/log/words", encodeForm({{"data", words.dump()}}, formKey(kPassphrase)));
+    HttpResult r = s.server.wordLog(words);
     EXPECT_EQ(r.status, 200) << r.body;
-    r = s.server.raw("POST", "/log/words", encodeForm({{"data", json({{"pad", big}}).dump()}}, formKey(kPassphrase)));
+    r = s.server.wordLog({{"user_id", u}, {"pad", big}});
     EXPECT_EQ(r.status, 200) << "a log above 64 KiB is taken";
     r = s.server.raw("POST", "/log/words", encodeForm({{"data", "not json"}}, formKey(kPassphrase)));
     EXPECT_EQ(r.status, 400);
@@ -204,12 +226,14 @@ TEST_P(BackendProfile, RegistrationReturnsTheAccount) {
     EXPECT_EQ(num(gifted["userInfo"]["jokerLock"]), 4);
     EXPECT_EQ(num(s.registerUser("playerOne")["userInfo"]["gift"]), -1);
 
-    // Old builds are refused; the candidate sign-in sends no build version.
+    // Old builds are refused, and so is a registration that leaves its version out.
     HttpResult r = s.server.post("en", "profile/register", {{"userId", s.user("playerOne")}, {"buildVersion", "4"}});
     EXPECT_GE(r.status, 400);
     EXPECT_EQ(r.json["errorCode"], "EP25");
     r = s.server.post("en", "profile/register", {{"userId", s.user("candidate")}});
-    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.status, 403);
+    EXPECT_EQ(r.json["errorCode"], "EP25");
+    EXPECT_EQ(s.server.post("en", "profile/register", {{"userId", s.user("candidate")}, {"buildVersion", "5"}}).status, 200);
 
     s.execSql("UPDATE players SET suspended = 1 WHERE user_id = '" + s.user("playerOne") + "'");
     r = s.server.post("en", "profile/register", {{"userId", s.user("playerOne")}, {"buildVersion", "9"}});
@@ -228,13 +252,13 @@ TEST_P(BackendProfile, OnlyUserIdsOfTheAuthenticationServiceRegister) {
     const json shipped = json::parse(in, nullptr, false);
     const std::string defaultId = shipped["client"].value("defaultUserId", "");
     ASSERT_EQ(defaultId.size(), 28u);
+    // Nobody holds an ID token for these ids.
     for (const std::string& id : {defaultId, std::string("madeUpPlayer01")}) {
         const HttpResult r = s.server.post("en", "profile/register", {{"userId", id}, {"buildVersion", "9"}});
-        EXPECT_EQ(r.status, 403) << id;
-        EXPECT_EQ(r.json.value("errorCode", ""), "EP28") << id;
-        EXPECT_EQ(s.server.post("en", "profile/getUser", {{"userId", id}}).json.value("errorCode", ""), "EP3")
-            << "no player was made for " << id;
+        EXPECT_EQ(r.status, 401) << id;
+        EXPECT_EQ(r.json.value("errorCode", ""), "EA1") << id;
     }
+    EXPECT_EQ(s.execSql("SELECT count(*) FROM players"), "0") << "no player was made";
     EXPECT_EQ(s.server.post("en", "profile/register", {{"userId", s.user("issued")}, {"buildVersion", "9"}}).status, 200);
 }
 
@@ -293,7 +317,10 @@ TEST_P(BackendJokers, UsesAreCountedAndRefusedWithoutStock) {
     EXPECT_EQ(use("jokerLetter").json.value("errCode", ""), "asdfg");
     EXPECT_EQ(use("jokerLock").status, 200);
     EXPECT_EQ(use("bogus").status, 400);
-    EXPECT_EQ(s.server.post("en", "profile/useJoker", {{"userId", "ghost"}, {"type", "joker2x"}}).json.value("errCode", ""), "EJ1");
+    EXPECT_EQ(s.server.post("en", "profile/useJoker", {{"userId", "ghost"}, {"type", "joker2x"}}).json.value("errCode", ""), "EA1");
+    const std::string unregistered = s.user("j2");
+    EXPECT_EQ(s.server.post("en", "profile/useJoker", {{"userId", unregistered}, {"type", "joker2x"}}).json.value("errCode", ""),
+              "EJ1");
 
     // Unlimited time lets every use through without spending stock.
     s.execSql("UPDATE players SET inf_joker_until = " + std::to_string(nowSeconds() + 600) + " WHERE user_id = '" +
@@ -311,14 +338,19 @@ TEST_P(BackendJokers, PacksAreGrantedOncePerTransaction) {
     const auto pack = [&](const std::string& user, const std::string& kind, const std::string& trans) {
         return s.server.post("en", "profile/getJokerPack", {{"userId", s.user(user)}, {"enum", kind}, {"transId", trans}});
     };
-    HttpResult r = pack("viewer", "1", "viewer1700000000");
+    // A video pack's transaction is the advertising network's receipt of a watched video.
+    const auto watched = [&](const std::string& user) {
+        return test_support::watchVideo(s.server.port(), s.server.idTokenOf(s.user(user)));
+    };
+    const std::string first = watched("viewer");
+    HttpResult r = pack("viewer", "1", first);
     ASSERT_EQ(r.status, 200) << r.body;
     EXPECT_EQ(num(r.json["userInfo"]["jokerLock"]), 4);
     EXPECT_EQ(num(r.json["userInfo"]["joker2x"]), 3);
     EXPECT_EQ(num(r.json["userInfo"]["jokerLetter"]), 2);
-    r = pack("viewer", "1", "viewer1700000000");
+    r = pack("viewer", "1", first);
     EXPECT_EQ(num(r.json["userInfo"]["jokerLock"]), 4) << "a repeated transaction grants nothing";
-    EXPECT_EQ(num(pack("viewer", "1", "viewer1700000001").json["userInfo"]["jokerLock"]), 5);
+    EXPECT_EQ(num(pack("viewer", "1", watched("viewer")).json["userInfo"]["jokerLock"]), 5);
     EXPECT_TRUE(pack("viewer", "3", "x").json.contains("errCode"));
     EXPECT_TRUE(pack("ghost", "1", "ghost1").json.contains("errCode"));
 
@@ -352,17 +384,16 @@ TEST_P(BackendJokers, PacksAreGrantedOncePerTransaction) {
 TEST_P(BackendScores, FinishScoresAndLeaderboards) {
     const Running s(GetParam(), json{{"rankingCap", 3}}, 2);
     for (const char* id : {"a", "b", "c", "d", "e"}) s.registerUser(id);
-    const struct {
-        const char* user;
-        const char* score;
-    } finishes[] = {{"a", "300"}, {"b", "500"}, {"c", "100"}, {"d", "500"}};
-    for (const auto& f : finishes) {
-        const HttpResult r = s.finish(f.user, f.score);
-        EXPECT_EQ(r.status, 200) << r.body;
-        EXPECT_GE(num(r.json["onlineUsers"]), 1);
-    }
+    // Real games: b and d play the same words, a fewer, c none.
+    const std::vector<std::string> words = wordsOfGame("en", 0, 3);
+    ASSERT_EQ(words.size(), 3u);
+    const int scoreA = s.play("a", {words[0]});
+    const int scoreB = s.play("b", words);
+    s.play("c", {});
+    s.play("d", words);
+    ASSERT_GT(scoreB, scoreA);
     EXPECT_EQ(s.finish("a", "999").status, 200) << "a second send is answered";
-    EXPECT_EQ(s.finish("ghost", "10").json.value("errorCode", ""), "EG3");
+    EXPECT_EQ(s.finish("ghost", "10").json.value("errorCode", ""), "EG3") << "a player who never registered";
     EXPECT_EQ(s.finish("e", "10", "1").json.value("errorCode", ""), "EG2") << "the next game has not ended";
 
     // Asked before the window closes, the ranking comes once it has.
@@ -370,8 +401,9 @@ TEST_P(BackendScores, FinishScoresAndLeaderboards) {
     ASSERT_EQ(r.status, 200) << r.body;
     const json& list = r.json["scores"];
     ASSERT_EQ(list.size(), 3u) << "capped at the ranking length";
-    const char* const order[][3] = {{"1", "b", "500"}, {"2", "d", "500"}, {"3", "a", "300"}};
-    const auto nameOf = [&](const char* id) {
+    const std::string order[][3] = {{"1", "b", std::to_string(scoreB)}, {"2", "d", std::to_string(scoreB)},
+                                    {"3", "a", std::to_string(scoreA)}};
+    const auto nameOf = [&](const std::string& id) {
         return s.server.post("en", "profile/getUser", {{"userId", s.user(id)}}).json["userName"].get<std::string>();
     };
     for (std::size_t i = 0; i < 3; ++i) {
@@ -385,16 +417,16 @@ TEST_P(BackendScores, FinishScoresAndLeaderboards) {
 
     const json stats = s.server.post("en", "profile/getUser", {{"userId", s.user("a")}}).json;
     EXPECT_EQ(stats["totalPlayed"], "1");
-    EXPECT_EQ(stats["totalScore"], "300");
-    EXPECT_EQ(stats["topScore"], "300");
-    EXPECT_EQ(s.server.post("en", "profile/getUser", {{"userId", "ghost"}}).json["errorCode"], "EP3");
+    EXPECT_EQ(stats["totalScore"], std::to_string(scoreA));
+    EXPECT_EQ(stats["topScore"], std::to_string(scoreA));
+    EXPECT_EQ(s.server.post("en", "profile/getUser", {{"userId", s.user("nobody")}}).json["errorCode"], "EP3");
 
     for (const char* type : {"1", "2", "3", "4"}) {
         const json top = s.server.post("en", "game/topScores", {{"userId", s.user("a")}, {"scoreType", type}}).json;
         ASSERT_EQ(top["scores"].size(), 4u) << type;
         EXPECT_EQ(top["scores"][0]["userName"], nameOf("b")) << type;
         EXPECT_EQ(top["rank"], "3") << type;
-        EXPECT_EQ(top["rankScore"], "300") << type;
+        EXPECT_EQ(top["rankScore"], std::to_string(scoreA)) << type;
         const json none = s.server.post("en", "game/topScores", {{"userId", s.user("e")}, {"scoreType", type}}).json;
         EXPECT_EQ(none["rank"], "-1");
         EXPECT_EQ(none["rankScore"], "-1");
@@ -415,8 +447,15 @@ TEST_P(BackendDurability, AcknowledgedChangesSurviveKill9) {
         ids.push_back(server.newUserId());
         ASSERT_EQ(post("profile/register", {{"userId", ids.back()}, {"buildVersion", "9"}}).status, 200);
     }
+    // Player i plays the first i words of the game: twenty scores, each above the last.
+    const std::vector<std::string> words = wordsOfGame("en", 0, 19, 4);
+    ASSERT_EQ(words.size(), 19u);
+    std::vector<int> scores;
     for (int i = 0; i < 20; ++i) {
-        ASSERT_EQ(post("game/finish", {{"userId", ids[i]}, {"score", std::to_string(100 + i)}, {"gameId", "0"}}).status, 200);
+        const json log = playedLog(ids[i], "en", 0, {words.begin(), words.begin() + i});
+        ASSERT_EQ(server.wordLog(log).status, 200);
+        scores.push_back(logScore(log));
+        ASSERT_EQ(post("game/finish", {{"userId", ids[i]}, {"score", std::to_string(scores.back())}, {"gameId", "0"}}).status, 200);
     }
     ASSERT_EQ(post("profile/useJoker", {{"userId", ids[0]}, {"type", "jokerLock"}}).status, 200);
     ASSERT_EQ(post("profile/updateUser", {{"userId", ids[1]}, {"userName", "Survivor"}}).status, 200);
@@ -425,7 +464,7 @@ TEST_P(BackendDurability, AcknowledgedChangesSurviveKill9) {
     server.start();
     const json stats = post("profile/getUser", {{"userId", ids[19]}}).json;
     EXPECT_EQ(stats["totalPlayed"], "1");
-    EXPECT_EQ(stats["topScore"], "119");
+    EXPECT_EQ(stats["topScore"], std::to_string(scores[19]));
     EXPECT_EQ(num(post("profile/register", {{"userId", ids[0]}, {"buildVersion", "9"}}).json["userInfo"]["jokerLock"]), 2);
     const json top = post("game/topScores", {{"userId", ids[1]}, {"scoreType", "4"}}).json;
     EXPECT_EQ(top["scores"].size(), 20u);

@@ -67,7 +67,10 @@ ServerProcess::ServerProcess(std::filesystem::path dir, nlohmann::json server, s
           {"errorMessageEP27", "Account suspended"},
           {"shareMessage", "I made {{score}} points"},
           // The cheapest Argon2id cost: the tests hash many passwords.
-          {"auth", {{"developmentProvider", true}, {"passwordHashOps", 1}, {"passwordHashMemoryKiB", 8}}}}}};
+          {"auth", {{"developmentProvider", true}, {"passwordHashOps", 1}, {"passwordHashMemoryKiB", 8}}},
+          // Videos of a second, which the tests watch in real time.
+          {"ads", {{"videoSeconds", 1}}},
+          {"videoPacksPerDay", 3}}}};
     settings["server"].update(server, true);
     std::ofstream(dir_ / "config.json") << settings.dump(2);
 }
@@ -114,8 +117,8 @@ bool ServerProcess::alive() const {
 }
 
 HttpResult ServerProcess::raw(const std::string& method, const std::string& target, const std::string& body,
-                              const std::string& contentType) const {
-    return test_support::loopbackRequest(port_, method, target, body, contentType);
+                              const std::string& contentType, const std::string& idToken) const {
+    return test_support::loopbackRequest(port_, method, target, body, contentType, idToken);
 }
 
 HttpResult ServerProcess::get(const std::string& lang, const std::string& route) const {
@@ -123,13 +126,40 @@ HttpResult ServerProcess::get(const std::string& lang, const std::string& route)
 }
 
 HttpResult ServerProcess::post(const std::string& lang, const std::string& route, const FormFields& form) const {
-    return raw("POST", "/" + lang + "/index.php?r=" + route, encodeForm(form, formKey(kPassphrase)));
+    std::string token;
+    for (const auto& [key, value] : form) {
+        if (key == "userId") token = idTokenOf(value);
+    }
+    return postWithToken(lang, route, form, token);
+}
+
+HttpResult ServerProcess::postWithToken(const std::string& lang, const std::string& route, const FormFields& form,
+                                        const std::string& idToken) const {
+    return raw("POST", "/" + lang + "/index.php?r=" + route, encodeForm(form, formKey(kPassphrase)),
+               "application/x-www-form-urlencoded", idToken);
+}
+
+HttpResult ServerProcess::wordLog(const nlohmann::json& log) const {
+    const std::string user = log.is_object() && log.contains("user_id") && log["user_id"].is_string()
+                                 ? log["user_id"].get<std::string>()
+                                 : std::string();
+    return raw("POST", "/log/words", encodeForm({{"data", log.dump()}}, formKey(kPassphrase)),
+               "application/x-www-form-urlencoded", idTokenOf(user));
+}
+
+std::string ServerProcess::idTokenOf(const std::string& userId) const {
+    const auto it = tokens_->find(userId);
+    return it == tokens_->end() ? std::string() : it->second;
 }
 
 HttpResult ServerProcess::auth(const std::string& operation, const nlohmann::json& body) const {
     return raw("POST", "/auth/v1/" + operation, body.dump(), "application/json");
 }
 
-std::string ServerProcess::newUserId() const { return test_support::signUpAnonymously(port_).uid; }
+std::string ServerProcess::newUserId() const {
+    const test_support::AnonymousUser u = test_support::signUpAnonymously(port_);
+    (*tokens_)[u.uid] = u.idToken;
+    return u.uid;
+}
 
 }  // namespace testing_backend

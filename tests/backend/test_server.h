@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -14,6 +16,7 @@
 
 #include "local_databases.h"
 #include "loopback_http.h"
+#include "played_game.h"
 #include "sec.h"
 
 namespace testing_backend {
@@ -21,6 +24,9 @@ namespace testing_backend {
 inline constexpr const char* kPassphrase = "testPass#11";
 
 using test_support::HttpResult;
+using test_support::logScore;
+using test_support::playedLog;
+using test_support::wordsOfGame;
 
 // Where a server keeps its data: its SQLite file (one process), or PostgreSQL and
 // Redis (the form of many instances).
@@ -61,18 +67,31 @@ public:
     [[nodiscard]] std::filesystem::path outbox() const { return dir_ / "outbox"; }
 
     [[nodiscard]] HttpResult raw(const std::string& method, const std::string& target, const std::string& body,
-                                 const std::string& contentType = "application/x-www-form-urlencoded") const;
+                                 const std::string& contentType = "application/x-www-form-urlencoded",
+                                 const std::string& idToken = "") const;
     [[nodiscard]] HttpResult get(const std::string& lang, const std::string& route) const;
+    // As the client sends it: with the ID token of the player the form's "userId" names,
+    // when that player was made here.
     [[nodiscard]] HttpResult post(const std::string& lang, const std::string& route, const FormFields& form) const;
+    // With this ID token ("" for none), whoever the form names.
+    [[nodiscard]] HttpResult postWithToken(const std::string& lang, const std::string& route, const FormFields& form,
+                                           const std::string& idToken) const;
+    // The word log of a game, with its player's ID token.
+    [[nodiscard]] HttpResult wordLog(const nlohmann::json& log) const;
     // An operation of the authentication service with a JSON body.
     [[nodiscard]] HttpResult auth(const std::string& operation, const nlohmann::json& body) const;
-    // A user id the game server registers.
+    // A user id the game server registers; its ID token is kept for the requests above.
     [[nodiscard]] std::string newUserId() const;
+    // The ID token of a user made here; "" for another.
+    [[nodiscard]] std::string idTokenOf(const std::string& userId) const;
+    // Instances of one database: the users made on either act through both.
+    void shareUsersWith(ServerProcess& other) { tokens_ = other.tokens_; }
 
 private:
     std::filesystem::path dir_;
     pid_t pid_ = -1;
     std::uint16_t port_ = 0;
+    std::shared_ptr<std::map<std::string, std::string>> tokens_ = std::make_shared<std::map<std::string, std::string>>();
 };
 
 // A fresh directory under the system's temporary folder, removed with the object.
@@ -87,5 +106,6 @@ private:
 };
 
 [[nodiscard]] std::int64_t nowSeconds();
+
 
 }  // namespace testing_backend

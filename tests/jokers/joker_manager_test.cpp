@@ -128,9 +128,13 @@ TEST_F(JokerStock, ARefusedUseShowsItsMessageAndSendsThePlayerHome) {
 }
 
 TEST_F(JokerStock, AVideoRewardTakesTheCountsTheServerAnswers) {
+    // A video this player watched to its end, as the advertising network confirms it.
+    const auto token = engine::auth().freshIdToken();
+    ASSERT_TRUE(token);
+    const std::string receipt = test_support::watchVideo(static_cast<std::uint16_t>(server->port()), *token);
     // Counts held here before do not add up with the reply.
     jokers->initAll(9, 9, 9);
-    jokers->addPack();
+    jokers->addPack(receipt);
     EXPECT_TRUE(jokers->isRoutineRunning("addPackRequest"));
     settleReports();
     const Stock rewarded{kStartingStock.lock + kVideoReward, kStartingStock.twice + kVideoReward,

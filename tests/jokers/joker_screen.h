@@ -14,6 +14,7 @@
 #include "letter_play/placeholder.h"
 #include "letter_play/tile_tags.h"
 #include "localization/localization_manager.h"
+#include "platform/auth_service.h"
 #include "platform/engine.h"
 #include "platform/platform.h"
 #include "platform/prefs.h"
@@ -73,7 +74,7 @@ protected:
     void SetUp() override {
         if (!testing_request::serverBuilt()) GTEST_SKIP() << "qor-server is not built";
         ASSERT_TRUE(server && server->port() > 0) << "qor-server did not start";
-        testing_request::initPlatform("tr");
+        testing_request::initPlatform("tr", server->base());
         engine::analytics().clear();
         e.setTweens(&tw);
         GameManager::resetStatics();
@@ -81,9 +82,9 @@ protected:
         SozlukManager::instance = nullptr;
         AchievementManager::instance = nullptr;
         JokerManager::placeJokerTile = nullptr;
-        // A player of its own for every test, so the server's stock starts afresh.
-        // Only ids the authentication service issued register.
-        LoginManager::userId = test_support::signUpAnonymously(static_cast<std::uint16_t>(server->port())).uid;
+        // A player of its own for every test, so the server's stock starts afresh, signed
+        // in at the authentication service as the game does: requests carry its ID token.
+        LoginManager::userId = testing_request::signInNewPlayer(e);
         JokerManager::signedInUser = [] { return LoginManager::userId; };
         // Short, so that every letter is on screen at any time while the queue moves.
         GameManager::queueString = "VDAKALEMBŞ";

@@ -106,14 +106,28 @@ TEST_F(AuthLayer, TheSignedInUserIsKeptAcrossARestartAndLinksApplyToIt) {
     const auto forced = answer<std::string>([&](auto done) { a->getIdToken(true, done); });
     ASSERT_TRUE(forced.ok()) << forced.error.message;
     EXPECT_EQ(a->requestsSent(), sent + 1);
-    EXPECT_EQ(fileText(file).find(*forced.value), std::string::npos) << "ID tokens stay in memory";
+    EXPECT_NE(fileText(file).find(*forced.value), std::string::npos) << "the last ID token is kept for the next start";
 
-    // The game restarts: the same user, without asking the service.
+    // The game restarts: the same user and the kept ID token, without asking the service.
     a.reset();
     auto b = layer("auth-user.json");
     ASSERT_TRUE(b->currentUser());
     EXPECT_EQ(b->currentUser()->uid, uid);
+    const auto kept = answer<std::string>([&](auto done) { b->getIdToken(false, done); });
+    ASSERT_TRUE(kept.ok());
+    EXPECT_EQ(*kept.value, *forced.value);
     EXPECT_EQ(b->requestsSent(), 0);
+
+    // A start after the kept token has expired asks the service for a new one.
+    nlohmann::json keptFile = nlohmann::json::parse(fileText(file));
+    keptFile["idTokenExpiresAt"] = keptFile.value("idTokenExpiresAt", 0) - 7200;
+    std::ofstream(file) << keptFile.dump();
+    b.reset();
+    b = layer("auth-user.json");
+    EXPECT_FALSE(b->freshIdToken());
+    const auto renewed = answer<std::string>([&](auto done) { b->getIdToken(false, done); });
+    ASSERT_TRUE(renewed.ok()) << renewed.error.message;
+    EXPECT_EQ(b->requestsSent(), 1);
     const AuthResult<AuthUser> linked =
         user([&](auto done) { b->linkWithCredential(AuthCredential::emailPassword("keep@example.com", "secret1"), done); });
     ASSERT_TRUE(linked.ok()) << linked.error.message;

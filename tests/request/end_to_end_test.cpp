@@ -18,11 +18,11 @@ namespace {
 #ifdef QOR_SERVER_PATH
 
 TEST(EndToEnd, ActiveGameAndRegistrationThroughTheRealServer) {
-    initPlatform();
     engine::Engine e;
-    buildRequestChannel(nullptr);
     ServerProcess server;
     ASSERT_GT(server.port(), 0) << "qor-server did not start";
+    initPlatform("en", server.base());
+    buildRequestChannel(nullptr);
     HttpReq::req->apiLink = "http://127.0.0.1:" + std::to_string(server.port()) + "/tr/index.php?r=";
     Host* host = makeHost();
     GameManager gm;
@@ -37,7 +37,9 @@ TEST(EndToEnd, ActiveGameAndRegistrationThroughTheRealServer) {
     EXPECT_GT(std::stoi(gm.reqJsn["gameInfo"]["timeLeft"].get<std::string>()), 0);
     EXPECT_FALSE(gm.reqJsn["gameInfo"]["data"].get<std::string>().empty());
 
-    HttpReq::req->addPostField("userId", test_support::signUpAnonymously(server.port()).uid, true);
+    // The player signed in at the authentication service: the form goes with their ID token.
+    HttpReq::req->addPostField("userId", signInNewPlayer(e), true);
+    HttpReq::req->addPostField("buildVersion", "1", false);
     ASSERT_TRUE(run("profile/register", GameManager::POST));
     ASSERT_TRUE(isGoodReply(gm.reqJsn, gm.stCode)) << gm.reqJsn.dump() << " " << gm.stCode;
     EXPECT_EQ(gm.reqJsn["userInfo"]["userName"].get<std::string>().rfind("Oyuncu", 0), 0u) << gm.reqJsn.dump();

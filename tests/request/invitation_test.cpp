@@ -85,11 +85,18 @@ protected:
     }
     void TearDown() override { engine::dynamicLinks().reset(); }
 
-    [[nodiscard]] json registerUser(const std::string& uid) const {
-        FormFields form{{"userId", uid}, {"buildVersion", "1"}};
+    // A new referrer's account, registered with the game server.
+    [[nodiscard]] test_support::AnonymousUser newReferrer() const {
+        const auto referrer = test_support::signUpAnonymously(static_cast<std::uint16_t>(server.port()));
+        EXPECT_TRUE(registerUser(referrer).contains("userInfo"));
+        return referrer;
+    }
+    [[nodiscard]] json registerUser(const test_support::AnonymousUser& player) const {
+        FormFields form{{"userId", player.uid}, {"buildVersion", "1"}};
         const auto r = test_support::loopbackRequest(static_cast<std::uint16_t>(server.port()), "POST",
                                                      "/en/index.php?r=profile/register",
-                                                     encodeForm(form, formKey(kPassphrase)));
+                                                     encodeForm(form, formKey(kPassphrase)),
+                                                     "application/x-www-form-urlencoded", player.idToken);
         return r.json;
     }
     // The referrer's invitation link, shortened through the dynamic-link layer.
@@ -121,8 +128,8 @@ protected:
 };
 
 TEST_F(Invitation, AnAppLinkOpenedOnANewDeviceCreditsTheReferrerOnce) {
-    const std::string referrer = server.newUserId();
-    ASSERT_TRUE(registerUser(referrer).contains("userInfo"));
+    const auto referrerAccount = newReferrer();
+    const std::string& referrer = referrerAccount.uid;
     const std::string link = shortLinkOf(referrer);
     ASSERT_EQ(link.rfind(server.base() + "l/", 0), 0u) << link;
 
@@ -137,9 +144,9 @@ TEST_F(Invitation, AnAppLinkOpenedOnANewDeviceCreditsTheReferrerOnce) {
     openWith(link);
     openWith(link);  // the same link received again is reported again
 
-    const json reward = registerUser(referrer);
+    const json reward = registerUser(referrerAccount);
     EXPECT_EQ(reward.value("referrerCount", 0), 1) << reward.dump();
-    EXPECT_EQ(registerUser(referrer).value("referrerCount", 0), -1) << "credited once for this device";
+    EXPECT_EQ(registerUser(referrerAccount).value("referrerCount", 0), -1) << "credited once for this device";
 }
 
 TEST_F(Invitation, ALinkWithoutAReferrerOrAnUnknownShortLinkReportsNothing) {

@@ -95,7 +95,7 @@ TEST_F(LanguageSwitchOnline, TheGameTalksToTheEnglishServerAfterTheSwitch) {
     // Two players are about on the English server.
     for (int i = 0; i < 2; ++i) {
         FormFields form;
-        form.emplace_back("userId", server->newUserId());
+        form.emplace_back("userId", signInNewPlayer(e));
         form.emplace_back("buildVersion", "1");
         ASSERT_TRUE(send("en", "profile/register", std::move(form), true).good());
     }

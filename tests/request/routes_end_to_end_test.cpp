@@ -4,9 +4,12 @@
 // sends; the other routes go through the try loops their callers run.
 #include "accounts/login_manager.h"
 #include "game_flow/game_manager.h"
+#include "platform/auth_service.h"
 #include "platform/json_record.h"
 #include "platform/platform.h"
 #include "platform/tween.h"
+#include "loopback_http.h"
+#include "played_game.h"
 #include "server/http_req.h"
 #include "loopback_http.h"
 #include "server_process.h"
@@ -98,7 +101,7 @@ protected:
     void SetUp() override {
         if (!serverBuilt()) GTEST_SKIP() << "qor-server is not built";
         ASSERT_TRUE(server && server->port() > 0) << "qor-server did not start";
-        initPlatform();
+        initPlatform("en", server->base());
         e.setTweens(&tw);
         buildRequestChannel(nullptr);
         ASSERT_TRUE(HttpReq::req && HttpMultiManager::instance);
@@ -146,8 +149,13 @@ protected:
         return x;
     }
 
+    // A new player signed in at the authentication service as the client does: the
+    // requests that follow carry their ID token.
+    std::string newPlayer() { return signInNewPlayer(e); }
+
     // The start-up registration on the shared carrier: tries until a success reply.
     Exchange registerUser(const std::string& userId, int buildVersion = kMinBuild) {
+        actAs(userId);
         HttpReq::req->addPostField("userId", userId, true);
         HttpReq::req->addPostField("buildVersion", std::to_string(buildVersion), false);
         return exchange(*HttpReq::req, GameManager::POST, "profile/register", Until::SuccessReply);
@@ -176,7 +184,8 @@ protected:
         o.server = {{"startingJokers", {{"jokerLock", kStartLock}, {"joker2x", kStart2x}, {"jokerLetter", kStartLetter}}},
                     {"minBuildVersion", kMinBuild},
                     {"videoPackReward", kVideoReward},
-                    {"referralReward", kReferralReward}};
+                    {"referralReward", kReferralReward},
+                    {"ads", {{"videoSeconds", 1}}}};
         server = std::make_unique<ServerProcess>(o);
     }
     static void TearDownTestSuite() { server.reset(); }
@@ -213,7 +222,7 @@ TEST_F(RoutesEndToEnd, ActiveGameCarriesTheGameInBothLanguages) {
 }
 
 TEST_F(RoutesEndToEnd, RegistrationCarriesTheAccount) {
-    const std::string id = server->newUserId();
+    const std::string id = newPlayer();
     const Exchange x = registerUser(id);
     ASSERT_TRUE(x.success) << x.reply.dump() << " " << x.code;
     EXPECT_EQ(x.tries, 1);
@@ -235,11 +244,11 @@ TEST_F(RoutesEndToEnd, RegistrationCarriesTheAccount) {
 
     // The same id again is the same account.
     EXPECT_EQ(registeredName(id), name);
-    EXPECT_NE(registeredName(server->newUserId()), name);
+    EXPECT_NE(registeredName(newPlayer()), name);
 }
 
 TEST_F(RoutesEndToEnd, AnOldBuildIsToldToUpdate) {
-    const Exchange x = registerUser(server->newUserId(), kMinBuild - 1);
+    const Exchange x = registerUser(newPlayer(), kMinBuild - 1);
     EXPECT_FALSE(x.success);
     // An error reply does not end the registration's tries.
     EXPECT_EQ(x.tries, HttpReq::req->maxTry);
@@ -248,7 +257,7 @@ TEST_F(RoutesEndToEnd, AnOldBuildIsToldToUpdate) {
 }
 
 TEST_F(RoutesEndToEnd, StatisticsOfAPlayer) {
-    LoginManager::userId = server->newUserId();
+    LoginManager::userId = newPlayer();
     registeredName(LoginManager::userId);
     // The profile screen's routine keeps the whole reply.
     run(gm.showProfile());
@@ -257,8 +266,9 @@ TEST_F(RoutesEndToEnd, StatisticsOfAPlayer) {
         EXPECT_EQ(intOf(GameManager::profileInfo.value(member, json())), 0) << member << " in " << gm.reqJsn.dump();
     }
 
-    // An unknown player: the sign-in's loop holds it as a success reply and reads its code.
-    HttpReq::req->addPostField("userId", "routesNobody01", true);
+    // A player who never registered: the sign-in's loop holds it as a success reply and
+    // reads its code.
+    HttpReq::req->addPostField("userId", newPlayer(), true);
     const Exchange x = exchange(*HttpReq::req, GameManager::POST, "profile/getUser", Until::SuccessReply);
     ASSERT_TRUE(x.success) << x.code;
     EXPECT_EQ(x.tries, 1);
@@ -267,8 +277,8 @@ TEST_F(RoutesEndToEnd, StatisticsOfAPlayer) {
 }
 
 TEST_F(RoutesEndToEnd, NameChangeAnswersWithTheCodesTheScreenTellsApart) {
-    const std::string namer1 = server->newUserId();
-    const std::string namer2 = server->newUserId();
+    const std::string namer1 = newPlayer();
+    const std::string namer2 = newPlayer();
     registeredName(namer1);
     const std::string other = registeredName(namer2);
     struct Case {
@@ -288,6 +298,7 @@ TEST_F(RoutesEndToEnd, NameChangeAnswersWithTheCodesTheScreenTellsApart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        actAs(c.userId);
         HttpReq::req->addPostField("userId", c.userId, true);
         HttpReq::req->addPostField("userName", c.userName, false);
         const Exchange x = exchange(*HttpReq::req, GameManager::POST, "profile/updateUser", Until::AnyReply);
@@ -301,7 +312,7 @@ TEST_F(RoutesEndToEnd, NameChangeAnswersWithTheCodesTheScreenTellsApart) {
 }
 
 TEST_F(RoutesEndToEnd, JokerUsesAreCountedAndRefusedWithoutStock) {
-    const std::string id = server->newUserId();
+    const std::string id = newPlayer();
     registeredName(id);
     struct Case {
         const char* type;
@@ -328,9 +339,12 @@ TEST_F(RoutesEndToEnd, JokerUsesAreCountedAndRefusedWithoutStock) {
 }
 
 TEST_F(RoutesEndToEnd, JokerPacksAreGrantedOncePerTransaction) {
-    const std::string id = server->newUserId();
+    const std::string id = newPlayer();
     registeredName(id);
-    const std::string transId = id + std::to_string(unixMs() / 1000);
+    // The advertising network's receipt of a video the player watched to its end.
+    const auto token = engine::auth().freshIdToken();
+    ASSERT_TRUE(token);
+    const std::string transId = test_support::watchVideo(static_cast<std::uint16_t>(server->port()), *token);
     const Counts granted{kStartLock + kVideoReward, kStart2x + kVideoReward, kStartLetter + kVideoReward};
     for (const char* round : {"the first grant", "the same transaction again"}) {
         SCOPED_TRACE(round);
@@ -345,7 +359,7 @@ TEST_F(RoutesEndToEnd, JokerPacksAreGrantedOncePerTransaction) {
 }
 
 TEST_F(RoutesEndToEnd, AReferralRewardsTheReferrerAtTheNextRegistration) {
-    const std::string referrer = server->newUserId();
+    const std::string referrer = newPlayer();
     registeredName(referrer);
     // This device opens the referrer's invitation link, then its account is made.
     const auto port = static_cast<std::uint16_t>(server->port());
@@ -380,11 +394,11 @@ TEST_F(RoutesEndToEnd, AReferralRewardsTheReferrerAtTheNextRegistration) {
 }
 
 TEST_F(RoutesEndToEnd, ServerInfoCountsThePlayersOnline) {
-    registeredName(server->newUserId());
+    registeredName(newPlayer());
     // The language popup points the shared carrier at the other server first; the request
     // object copies that address.
     HttpReq::req->apiLink = apiLink("en");
-    registeredName(server->newUserId());
+    registeredName(newPlayer());
     HttpReqMulti* multi = HttpMultiManager::instance->createReqObject();
     ASSERT_TRUE(multi);
     EXPECT_EQ(multi->apiLink, apiLink("en"));
@@ -412,7 +426,7 @@ TEST_F(RoutesEndToEnd, WordLogReachesTheLogAddress) {
     const std::string logPath = logAddress.substr(origin.size());
 
     WordInfoList list;
-    list.user_id = "routesWords01";
+    list.user_id = newPlayer();
     list.game_id = "745";
     list.app_version = kMinBuild;
     list.lang = "tr";
@@ -452,10 +466,25 @@ protected:
     static void TearDownTestSuite() { server.reset(); }
 
     bool finish(const std::string& userId, int score, const std::string& gameId) {
+        actAs(userId);
         HttpReq::req->addPostField("userId", userId, true);
         HttpReq::req->addPostField("score", std::to_string(score), false);
         HttpReq::req->addPostField("gameId", gameId, false);
         return generic("game/finish", GameManager::POST, 2);
+    }
+
+    // The word log of a game, as the client posts it beside its score.
+    bool sendLog(const json& log) {
+        actAs(log.value("user_id", ""));
+        HttpReqMulti* multi = HttpMultiManager::instance->createReqObject();
+        EXPECT_TRUE(multi);
+        if (!multi) return false;
+        multi->maxTry = 1;
+        multi->apiLink = server->base() + "log/words";
+        multi->addPostField("data", log.dump(), true);
+        const Exchange x = exchange(*multi, GameManager::POST, "", Until::SuccessReply);
+        multi->object().destroy();
+        return x.success;
     }
 
     // The resume check of a game in progress; true when the game goes on.
@@ -471,11 +500,14 @@ protected:
 TEST_F(GameEndEndToEnd, ScoresOfTheGameAndTheLeaderboards) {
     struct Player {
         std::string id;
-        int score;  // 0: plays no game
+        std::vector<std::string> words;  // None: plays no game
+        int score = 0;
         std::string name;
     };
-    std::vector<Player> players = {{server->newUserId(), 250, ""}, {server->newUserId(), 120, ""},
-                                   {server->newUserId(), 0, ""}};
+    // Real games of the Turkish game 0: the first player finds more words than the second.
+    const std::vector<std::string> words = test_support::wordsOfGame("tr", 0, 3);
+    ASSERT_EQ(words.size(), 3u);
+    std::vector<Player> players = {{newPlayer(), words, 0, ""}, {newPlayer(), {words[2]}, 0, ""}, {newPlayer(), {}, 0, ""}};
     for (Player& p : players) p.name = registeredName(p.id);
 
     ASSERT_TRUE(generic("game/getActiveGame", GameManager::GET)) << gm.reqJsn.dump();
@@ -487,9 +519,12 @@ TEST_F(GameEndEndToEnd, ScoresOfTheGameAndTheLeaderboards) {
     EXPECT_TRUE(resumes(gameId));
     EXPECT_EQ(GameManager::timeLeft, *left);
 
-    for (const Player& p : players) {
-        if (p.score == 0) continue;
+    for (Player& p : players) {
+        if (p.words.empty()) continue;
         SCOPED_TRACE(p.id);
+        const json log = test_support::playedLog(p.id, "tr", 0, p.words);
+        p.score = test_support::logScore(log);
+        ASSERT_TRUE(sendLog(log));
         ASSERT_TRUE(finish(p.id, p.score, gameId)) << gm.reqJsn.dump() << " " << gm.stCode;
         EXPECT_TRUE(decimalText(gm.reqJsn.value("onlineUsers", json()))) << gm.reqJsn.dump();
     }
@@ -525,8 +560,10 @@ TEST_F(GameEndEndToEnd, ScoresOfTheGameAndTheLeaderboards) {
     EXPECT_GT(decimalText(gm.reqJsn["gameInfo"].value("timeLeft", json())).value_or(0), 150);
     EXPECT_FALSE(resumes(gameId));
 
+    ASSERT_GT(players[0].score, players[1].score);
     // The profile counts the game.
     LoginManager::userId = players[0].id;
+    actAs(players[0].id);
     run(gm.showProfile());
     ASSERT_TRUE(isGoodReply(gm.reqJsn, gm.stCode)) << gm.reqJsn.dump();
     EXPECT_EQ(intOf(GameManager::profileInfo.value("totalPlayed", json())), 1);
@@ -539,6 +576,7 @@ TEST_F(GameEndEndToEnd, ScoresOfTheGameAndTheLeaderboards) {
             const Player& p = players[i];
             SCOPED_TRACE("period " + period + ", " + p.id);
             LoginManager::userId = p.id;
+            actAs(p.id);
             run(gm.showAllScores(period, false));
             ASSERT_TRUE(isGoodReply(gm.reqJsn, gm.stCode)) << gm.reqJsn.dump();
             const json& top = GameManager::scoresArray.at("scores");

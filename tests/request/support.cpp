@@ -1,10 +1,12 @@
 #include "support.h"
 
+#include "platform/auth_service.h"
 #include "platform/platform.h"
 #include "platform/prefs.h"
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -21,20 +23,30 @@ const fs::path& dataDir() {
     static const fs::path dir = [] {
         fs::path d = fs::temp_directory_path() / ("qor-request-test-" + std::to_string(::getpid()));
         fs::create_directories(d);
-        const nlohmann::json settings = {
-            {"requestPassphrase", kPassphrase},
-            {"client",
-             {{"serverTR", kServerTR},
-              {"serverEN", kServerEN},
-              {"referralBaseUrl", "https://qor.example/"},
-              {"dynamicLinkDomain", "https://links.qor.example/l"},
-              {"fallbackUrl", "https://qor.example/"},
-              {"previewImageUrl", "https://qor.example/preview.png"}}},
-        };
-        std::ofstream(d / "deployment.json") << settings.dump(2);
         return d;
     }();
     return dir;
+}
+
+void writeSettings(const std::string& serverBase) {
+    nlohmann::json client = {{"serverTR", kServerTR},
+                             {"serverEN", kServerEN},
+                             {"referralBaseUrl", "https://qor.example/"},
+                             {"dynamicLinkDomain", "https://links.qor.example/l"},
+                             {"fallbackUrl", "https://qor.example/"},
+                             {"previewImageUrl", "https://qor.example/preview.png"}};
+    if (!serverBase.empty()) {
+        client["authService"] = serverBase + "auth/v1/";
+        client["wordLogAddress"] = serverBase + "log/words";
+        client["adverts"] = {{"server", serverBase + "ads/v1/"}};
+    }
+    const nlohmann::json settings = {{"requestPassphrase", kPassphrase}, {"client", client}};
+    std::ofstream(dataDir() / "deployment.json") << settings.dump(2);
+}
+
+std::map<std::string, engine::AuthUser>& players() {
+    static std::map<std::string, engine::AuthUser> signedIn;
+    return signedIn;
 }
 
 struct Cleanup {
@@ -45,14 +57,36 @@ struct Cleanup {
 };
 } // namespace
 
-void initPlatform(const std::string& systemLanguage) {
+void initPlatform(const std::string& systemLanguage, const std::string& serverBase) {
     static Cleanup cleanup;
+    writeSettings(serverBase);
     engine::PlatformSettings s;
     s.dataDir = dataDir().string();
     s.configFile = (dataDir() / "deployment.json").string();
     s.systemLanguage = systemLanguage;
     if (auto err = engine::platform().init(s)) throw std::runtime_error(*err);
     engine::prefs().deleteAll();
+    engine::auth().signOut();
+}
+
+std::string signInNewPlayer(engine::Engine& e) {
+    std::string uid;
+    bool answered = false;
+    engine::auth().signInAnonymously([&](const engine::AuthResult<engine::AuthUser>& r) {
+        answered = true;
+        if (r.ok()) uid = r.value->uid;
+    });
+    if (!runUntil(e, [&] { return answered; }) || uid.empty()) {
+        throw std::runtime_error("the authentication service signed no new player in");
+    }
+    players().insert_or_assign(uid, *engine::auth().currentUser());
+    return uid;
+}
+
+void actAs(const std::string& userId) {
+    const auto it = players().find(userId);
+    if (it == players().end()) throw std::runtime_error("no player " + userId + " was signed in here");
+    engine::auth().updateCurrentUser(it->second);
 }
 
 bool runUntil(engine::Engine& e, const std::function<bool()>& done) {

@@ -1,6 +1,8 @@
 #include "loopback_http.h"
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -13,13 +15,14 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 
 HttpResult loopbackRequest(std::uint16_t port, const std::string& method, const std::string& target,
-                           const std::string& body, const std::string& contentType) {
+                           const std::string& body, const std::string& contentType, const std::string& idToken) {
     asio::io_context io;
     beast::tcp_stream stream(io);
     stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     http::request<http::string_body> req{http::string_to_verb(method), target, 11};
     req.set(http::field::host, "127.0.0.1");
     if (!body.empty()) req.set(http::field::content_type, contentType);
+    if (!idToken.empty()) req.set(http::field::authorization, "Bearer " + idToken);
     req.body() = body;
     req.prepare_payload();
     stream.expires_after(std::chrono::seconds(30));
@@ -41,6 +44,19 @@ AnonymousUser signUpAnonymously(std::uint16_t port) {
         throw std::runtime_error("anonymous sign-up failed: " + std::to_string(r.status) + " " + r.body);
     }
     return {r.json["user"].value("uid", ""), r.json.value("idToken", ""), r.json.value("refreshToken", "")};
+}
+
+std::string watchVideo(std::uint16_t port, const std::string& idToken) {
+    const HttpResult start = loopbackRequest(port, "POST", "/ads/v1/rewarded/start", "{}", "application/json", idToken);
+    const std::string ticket = start.json.is_object() ? start.json.value("ticket", "") : "";
+    const int seconds = start.json.is_object() ? start.json.value("seconds", 0) : 0;
+    if (start.status != 200 || ticket.empty()) throw std::runtime_error("no video started: " + start.body);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds) + std::chrono::milliseconds(50));
+    const HttpResult done = loopbackRequest(port, "POST", "/ads/v1/rewarded/finish",
+                                            nlohmann::json({{"ticket", ticket}}).dump(), "application/json", idToken);
+    const std::string receipt = done.json.is_object() ? done.json.value("transactionId", "") : "";
+    if (done.status != 200 || receipt.empty()) throw std::runtime_error("no receipt for the video: " + done.body);
+    return receipt;
 }
 
 }  // namespace test_support

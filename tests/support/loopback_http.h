@@ -15,10 +15,12 @@ struct HttpResult {
     nlohmann::json json;  // Discarded value when the body is not JSON
 };
 
-// Throws boost::system::system_error when the server cannot be reached.
+// Throws boost::system::system_error when the server cannot be reached. With an ID token,
+// the request carries it in an "Authorization: Bearer" header, as the client sends it.
 [[nodiscard]] HttpResult loopbackRequest(std::uint16_t port, const std::string& method, const std::string& target,
                                          const std::string& body,
-                                         const std::string& contentType = "application/x-www-form-urlencoded");
+                                         const std::string& contentType = "application/x-www-form-urlencoded",
+                                         const std::string& idToken = "");
 
 struct AnonymousUser {
     std::string uid;
@@ -30,5 +32,10 @@ struct AnonymousUser {
 // only way a test gets a user id that the game server registers. Throws std::runtime_error
 // when the service does not answer with one.
 [[nodiscard]] AnonymousUser signUpAnonymously(std::uint16_t port);
+
+// A rewarded video watched to its end at the advertising network's server part for the
+// player of this ID token: started, waited for (its length in wall time) and reported;
+// the network's receipt. Throws std::runtime_error when the network gives none.
+[[nodiscard]] std::string watchVideo(std::uint16_t port, const std::string& idToken);
 
 }  // namespace test_support

@@ -9,6 +9,7 @@
 #include "jokers/joker_manager.h"
 #include "localization/localization_manager.h"
 #include "platform/ads.h"
+#include "platform/auth_service.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/render.h"
@@ -39,7 +40,7 @@ public:
     void SetUp() override {
         if (!testing_request::serverBuilt()) GTEST_SKIP() << "qor-server is not built";
         ASSERT_TRUE(server && server->port() > 0) << "qor-server did not start";
-        testing_request::initPlatform("en");
+        testing_request::initPlatform("en", server->base());
         engine::analytics().clear();
         engine::ads::network().reset();
         e.setTweens(&tw);
@@ -49,8 +50,9 @@ public:
         HttpReq::req->apiLink = server->base() + "en/index.php?r=";
         scenes::registerScenes(e);
         e.loadScene("menu");
-        // Only ids the authentication service issued register.
-        LoginManager::userId = signUpAnonymously(static_cast<std::uint16_t>(server->port())).uid;
+        // Signed in at the authentication service as the game does: requests carry the
+        // player's ID token.
+        LoginManager::userId = testing_request::signInNewPlayer(e);
         frames(1);
         ads = AdScript::live();
         ASSERT_NE(ads, nullptr);

@@ -18,6 +18,7 @@
 #include "scenes/scenes.h"
 #include "words/sozluk_manager.h"
 #include "words/word_check.h"
+#include "words/log_replay.h"
 #include "words/word_info.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,42 @@ TEST_F(WordCheckOnScreen, TheDoubleWordJokerDoublesOneWord) {
     submit();
     EXPECT_EQ(GameManager::score, 22);
     EXPECT_FALSE(JokerManager::jokers->isDoubleWordScoreJokerActive) << "it lasts for one accepted word";
+}
+
+TEST_F(WordCheckOnScreen, TheLogOfAGameReplaysToItsScoreAsTheServerReplaysIt) {
+    // A plain word, one doubled by the double-word joker, one with the letter joker, and a
+    // rejected one: the game server's replay of the log sums it to the game's score. The
+    // queue brings new letters between the words.
+    const auto next = [&] { frames(64 * 8); };
+    lay("AL");
+    submit();
+    next();
+    JokerManager::jokers->isDoubleWordScoreJokerActive = true;
+    lay("KALEM");
+    submit();
+    next();
+    lay("ELM");
+    JokerManager::jokers->activateTileJoker(false, true);
+    frames(40);
+    ASSERT_EQ(tableWord(), "ELM*");
+    submit();
+    next();
+    lay("BŞ");
+    submit();
+    frames(40);
+    const auto& played = GameManager::writtenWords.words;
+    ASSERT_EQ(played.size(), 4u);
+    EXPECT_EQ(played[2].kelime, "ELMA") << "logged with the letter the joker stood for";
+
+    std::vector<words::LoggedWord> log;
+    for (const WordInfo& w : played)
+        log.push_back({w.kelime, w.accepted, w.cheated, w.combo_val, w.relative_ts, w.raw_pts, w.pts});
+    auto* dictionary = SozlukManager::instance.get();
+    const auto isWord = [dictionary](std::string_view w) { return dictionary->checkWord(std::string(w)); };
+    const words::Replay r = words::replayWordLog(words::letterTable("tr"), GameManager::queueString, isWord, log);
+    EXPECT_TRUE(r.ok) << r.why;
+    EXPECT_EQ(r.score, GameManager::score);
+    EXPECT_GT(GameManager::score, 0);
 }
 
 TEST_F(WordCheckOnScreen, TheLetterStreakCountsQueueLettersTakenInARow) {

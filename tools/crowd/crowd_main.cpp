@@ -2,7 +2,8 @@
 // schedule, so that no round is ever empty. Each signs up, fetches the active game the
 // way the client does (joins with 16 to 149 s left, else waits for the next), plays it
 // from the game's letter sequence with a skill of its own, and after the game's end
-// sends "game/finish" and the word log, each after a random 0 to 5 s, as the client does.
+// sends "game/finish" and the word log, each after a random 0 to 5 s, as the client does,
+// with its ID token (kept fresh from its refresh token).
 // Waits are the server's seconds: with --clock-rate R the crowd keeps to a server that
 // runs R times faster.
 #include "crowd_play.h"
@@ -155,8 +156,7 @@ struct Language {
 };
 
 struct Member {
-    std::string userId;
-    std::string refreshToken;
+    sim::Identity who;  // The account at the authentication service, with its ID token
     std::string name;
     crowd::Skill skill;
 };
@@ -230,26 +230,29 @@ asio::awaitable<std::optional<Member>> signUp(Crowd& c, Language& l, std::size_t
     std::string why;
     const std::string key = l.code + "-" + std::to_string(index);
     if (const auto kept = c.accounts.find(key); kept != c.accounts.end() && kept->is_object()) {
-        m.userId = kept->value("uid", "");
-        m.refreshToken = kept->value("refreshToken", "");
+        m.who.userId = kept->value("uid", "");
+        m.who.refreshToken = kept->value("refreshToken", "");
     }
-    if (m.userId.empty()) {
+    if (m.who.userId.empty()) {
         const std::string signUpTarget = "/auth/v1/signUp";
         const std::string empty = "{}";
         const sim::Result r = co_await sim::exchange(conn, c.server, "POST", signUpTarget, empty);
-        const json session = json::parse(r.body, nullptr, false);
-        if (!sim::good(r, why) || !session.is_object() || !session.contains("user") || !session["user"].is_object()) {
+        if (!sim::good(r, why) || !m.who.takeSession(json::parse(r.body, nullptr, false))) {
             c.error(l, m, "sign-up: " + (why.empty() ? std::string("no session in the reply") : why));
             co_return std::nullopt;
         }
-        m.userId = session["user"].value("uid", "");
-        m.refreshToken = session.value("refreshToken", "");
-        c.accounts[key] = {{"uid", m.userId}, {"refreshToken", m.refreshToken}};
+        c.accounts[key] = {{"uid", m.who.userId}, {"refreshToken", m.who.refreshToken}};
         c.saveAccounts();
     }
+    // Every request for the player carries their ID token, as the client's do.
+    std::string token = co_await sim::idToken(conn, c.server, m.who, why);
+    if (token.empty()) {
+        c.error(l, m, "ID token: " + why);
+        co_return std::nullopt;
+    }
     const std::string registerTarget = l.base + "profile/register";
-    const std::string registerBody = encodeForm({{"userId", m.userId}, {"buildVersion", std::to_string(c.buildVersion)}}, c.key);
-    const sim::Result reg = co_await sim::exchange(conn, c.server, "POST", registerTarget, registerBody);
+    const std::string registerBody = encodeForm({{"userId", m.who.userId}, {"buildVersion", std::to_string(c.buildVersion)}}, c.key);
+    const sim::Result reg = co_await sim::exchange(conn, c.server, "POST", registerTarget, registerBody, token);
     if (!sim::good(reg, why)) {
         c.error(l, m, "profile/register: " + why);
         co_return std::nullopt;
@@ -262,8 +265,8 @@ asio::awaitable<std::optional<Member>> signUp(Crowd& c, Language& l, std::size_t
     // A name someone else took keeps the mark with the player's number.
     for (const std::string& wanted : {m.name, "bot-" + l.code + std::to_string(index)}) {
         const std::string target = l.base + "profile/updateUser";
-        const std::string body = encodeForm({{"userId", m.userId}, {"userName", wanted}}, c.key);
-        const sim::Result r = co_await sim::exchange(conn, c.server, "POST", target, body);
+        const std::string body = encodeForm({{"userId", m.who.userId}, {"userName", wanted}}, c.key);
+        const sim::Result r = co_await sim::exchange(conn, c.server, "POST", target, body, token);
         if (sim::good(r, why)) {
             m.name = wanted;
             co_return m;
@@ -297,19 +300,21 @@ asio::awaitable<std::optional<ActiveGame>> fetchActiveGame(Crowd& c, Language& l
     co_return ActiveGame{*id, *left, g["data"].get<std::string>()};
 }
 
-// The word log of a game, sent like the client's: after its own random wait.
-// It counts as running, so that the crowd's end waits for it.
-asio::awaitable<void> sendWordLog(Crowd& c, Language& l, const Member& m, std::string text, double wait) {
+// The word log of a game, sent like the client's: after its own random wait. It counts
+// as running, so that the crowd's end waits for it; it has its own copy of the player,
+// who may have played on by then.
+asio::awaitable<void> sendWordLog(Crowd& c, Language& l, Member m, std::string text, double wait) {
     co_await sleepServer(c, wait);
     sim::Connection conn(co_await asio::this_coro::executor);
-    const std::string body = encodeForm({{"data", text}}, c.key);
-    const sim::Result r = co_await sim::exchange(conn, c.server, "POST", c.logPath, body);
     std::string why;
+    const std::string token = co_await sim::idToken(conn, c.server, m.who, why);
+    const std::string body = encodeForm({{"data", text}}, c.key);
+    const sim::Result r = co_await sim::exchange(conn, c.server, "POST", c.logPath, body, token);
     if (!sim::good(r, why)) c.error(l, m, "word log: " + why);
     --c.running;
 }
 
-asio::awaitable<void> play(Crowd& c, Language& l, Member m, std::uint64_t seed) {
+asio::awaitable<void> play(Crowd& c, Language& l, Member& m, std::uint64_t seed) {
     std::mt19937_64 rng(seed);
     std::uniform_real_distribution<double> spread(0, 5);
     sim::Connection conn(co_await asio::this_coro::executor);
@@ -335,7 +340,7 @@ asio::awaitable<void> play(Crowd& c, Language& l, Member m, std::uint64_t seed) 
         // The client sorts its log by points, best first, before it sends it.
         std::stable_sort(game.log.words.begin(), game.log.words.end(),
                          [](const WordInfo& a, const WordInfo& b) { return a.pts > b.pts; });
-        game.log.user_id = m.userId;
+        game.log.user_id = m.who.userId;
         game.log.game_id = std::to_string(g->gameId);
         game.log.app_version = c.buildVersion;
         game.log.lang = l.code;
@@ -347,12 +352,13 @@ asio::awaitable<void> play(Crowd& c, Language& l, Member m, std::uint64_t seed) 
         co_await sleepServer(c, spread(rng));
         const std::string target = l.base + "game/finish";
         const std::string body = encodeForm(
-            {{"userId", m.userId}, {"score", std::to_string(game.score)}, {"gameId", std::to_string(g->gameId)}}, c.key);
+            {{"userId", m.who.userId}, {"score", std::to_string(game.score)}, {"gameId", std::to_string(g->gameId)}}, c.key);
         std::string why;
+        const std::string token = co_await sim::idToken(conn, c.server, m.who, why);
         bool ok = false;
         // Two tries, the second only when no reply came, as the client's request does.
         for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
-            const sim::Result r = co_await sim::exchange(conn, c.server, "POST", target, body);
+            const sim::Result r = co_await sim::exchange(conn, c.server, "POST", target, body, token);
             ok = sim::good(r, why);
             if (r.status != 0) break;
         }
@@ -374,7 +380,7 @@ asio::awaitable<void> member(Crowd& c, Language& l, std::size_t index, std::uint
     if (*signedUp == c.opt.players * static_cast<int>(c.langs.size())) {
         std::cout << "qor-crowd: " << *signedUp << " players signed up" << std::endl;
     }
-    if (m) co_await play(c, l, std::move(*m), rng());
+    if (m) co_await play(c, l, *m, rng());
     --c.running;
 }
 

@@ -29,11 +29,13 @@ PlayedGame playGame(const words::WordFinder& finder, const words::LetterTable& t
     for (t += think(rng); t < seconds; t += think(rng)) {
         for (; drained + kStep <= t; drained += kStep) (void)bar.drain(static_cast<float>(kStep), false);
 
-        // The letters in view: the queue's head moves one letter every kSecondsPerLetter.
+        // The letters in view: the queue's head moves one letter every kSecondsPerLetter,
+        // and the queue holds no letter beyond its slots.
         const auto head = static_cast<std::size_t>(t / kSecondsPerLetter);
+        const std::size_t dealt = std::min(seq.size(), head + static_cast<std::size_t>(words::kQueueSlots));
         std::vector<std::string> view;
         std::vector<std::size_t> where;
-        for (std::size_t i = head; i < seq.size() && view.size() < skill.view; ++i) {
+        for (std::size_t i = head; i < dealt && view.size() < skill.view; ++i) {
             if (used[i]) continue;
             view.emplace_back(seq[i]);
             where.push_back(i);

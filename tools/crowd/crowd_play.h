@@ -5,6 +5,7 @@
 #pragma once
 
 #include "words/letter_scores.h"
+#include "words/play_pace.h"
 #include "words/word_finder.h"
 #include "words/word_info.h"
 
@@ -15,8 +16,8 @@
 
 namespace crowd {
 
-// Seconds the letter queue takes to bring in the next letter, and the letters in view.
-inline constexpr double kSecondsPerLetter = 1.1;
+// Seconds the letter queue takes to bring in the next letter.
+inline constexpr double kSecondsPerLetter = words::kSecondsPerSlot;
 
 struct Skill {
     double wordsPerMinute = 8;

@@ -1,9 +1,12 @@
 // qor-loadgen: plays N simulated players of one language through the end of an online
-// game against a running game server. Each player registers and fetches the active
-// game (so its clock for the game's end is the client's: fetch time plus the whole
-// seconds left), sends "game/finish" at a random moment in the 5 s after its end and
-// asks for "game/scores" 10 s after it. The load is open-loop: every request leaves
-// when it is due whatever the replies so far, and its latency counts from that moment.
+// game against a running game server. Each player signs up, registers and fetches the
+// active game (so its clock for the game's end is the client's: fetch time plus the whole
+// seconds left); after its end it sends "game/finish" and the game's word log, each at its
+// own random moment in the 5 s after the end, with its ID token as the client does, and
+// asks for "game/scores" 10 s after it. The games are played from the game's letters by
+// players of the crowd's skills, so each score is one its word log replays to. The load
+// is open-loop: every request leaves when it is due whatever the replies so far, and its
+// latency counts from that moment.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -26,11 +29,17 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <nlohmann/json.hpp>
 
+#include "crowd_play.h"
+#include "platform/json_record.h"
 #include "sec.h"
 #include "sim_http.h"
+#include "words/word_digest.h"
 
 #ifndef QOR_RESOURCES_DIR
 #define QOR_RESOURCES_DIR "resources"
+#endif
+#ifndef QOR_WORDLISTS_DIR
+#define QOR_WORDLISTS_DIR "wordlists"
 #endif
 
 namespace {
@@ -53,7 +62,8 @@ struct Options {
     double finishSpread = 5.0;
     double scoresAt = 10.0;
     int maxWait = 200;  // Longest wait for the game's end, in seconds
-    int maxScore = 3000;  // Scores are drawn evenly from 0 to this
+    std::string wordLists = QOR_WORDLISTS_DIR;
+    int games = 64;  // Different games played, handed out to the players in turn
 };
 
 const char* const kUsage =
@@ -69,7 +79,8 @@ const char* const kUsage =
     "  --threads N        load generator threads (default 4)\n"
     "  --setup N          registrations in flight during setup (default 200)\n"
     "  --max-wait S       longest wait for the game's end (default 200)\n"
-    "  --max-score N      the players' scores are drawn evenly from 0 to N (default 3000)\n"
+    "  --word-lists DIR   folder of the plain word lists the games are played from\n"
+    "  --games N          different games played from the game's letters (default 64)\n"
     "  --help             show this text\n";
 
 
@@ -108,8 +119,9 @@ struct Stats {
 };
 
 struct Player {
-    std::string userId;
+    sim::Identity who;
     std::string finishBody;
+    std::string logBody;
     std::string scoresBody;
     std::int64_t gameId = -1;
     Clock::time_point end;  // The player's own idea of the game's end
@@ -149,7 +161,8 @@ std::optional<Options> parse(int argc, char** argv) {
             else if (a == "--threads") o.threads = std::stoi(v);
             else if (a == "--setup") o.setupConcurrency = std::stoi(v);
             else if (a == "--max-wait") o.maxWait = std::stoi(v);
-            else if (a == "--max-score") o.maxScore = std::stoi(v);
+            else if (a == "--word-lists") o.wordLists = v;
+            else if (a == "--games") o.games = std::stoi(v);
             else {
                 std::cerr << "unknown option " << a << "\n" << kUsage;
                 return std::nullopt;
@@ -163,8 +176,8 @@ std::optional<Options> parse(int argc, char** argv) {
         std::cerr << "--lang is tr or en\n";
         return std::nullopt;
     }
-    if (o.players < 1 || o.threads < 1 || o.setupConcurrency < 1) {
-        std::cerr << "--players, --threads and --setup must be positive\n";
+    if (o.players < 1 || o.threads < 1 || o.setupConcurrency < 1 || o.games < 1) {
+        std::cerr << "--players, --threads, --setup and --games must be positive\n";
         return std::nullopt;
     }
     if (o.passphrase.empty()) {
@@ -206,6 +219,7 @@ int main(int argc, char** argv) {
     // registers only the ids it issued), registers and fetches the active game, a few
     // hundred at a time. Not measured against the targets.
     Stats setup;
+    std::string letters;  // The game's, as the first player fetched them
     std::atomic<std::size_t> next{0};
     std::atomic<int> running{opt.setupConcurrency};
     const auto setupStart = Clock::now();
@@ -222,13 +236,11 @@ int main(int argc, char** argv) {
                     const std::string empty = "{}";
                     sim::Result r = co_await sim::exchange(c, server, "POST", signUp, empty);
                     std::string why;
-                    bool ok = sim::good(r, why);
+                    bool ok = sim::good(r, why) && p.who.takeSession(nlohmann::json::parse(r.body, nullptr, false));
                     if (ok) {
-                        const auto session = nlohmann::json::parse(r.body, nullptr, false);
-                        p.userId = session.is_object() ? session["user"].value("uid", "") : "";
                         const std::string target = base + "profile/register";
-                        const std::string body = encodeForm({{"userId", p.userId}, {"buildVersion", "1000000"}}, key);
-                        r = co_await sim::exchange(c, server, "POST", target, body);
+                        const std::string body = encodeForm({{"userId", p.who.userId}, {"buildVersion", "1000000"}}, key);
+                        r = co_await sim::exchange(c, server, "POST", target, body, p.who.idToken);
                         ok = sim::good(r, why);
                     }
                     if (ok) {
@@ -242,6 +254,7 @@ int main(int argc, char** argv) {
                             const auto& g = j["gameInfo"];
                             p.gameId = std::stoll(g.value("gameId", std::string("-1")));
                             p.end = fetched + std::chrono::seconds(std::stoll(g.value("timeLeft", std::string("0"))));
+                            if (i == 0) letters = g.value("data", std::string());
                         }
                     }
                     setup.add(t0, Clock::now(), ok, why);
@@ -280,39 +293,70 @@ int main(int argc, char** argv) {
     std::printf("game %lld ends in about %.1f s; %d players will finish it\n", static_cast<long long>(gameId), wait,
                 opt.players);
 
+    // The games the players play, from the game's letters, as the crowd plays them.
+    const words::LetterTable& table = words::letterTable(opt.lang);
+    std::ifstream list(words::plainWordListPath(opt.wordLists, opt.lang));
+    const words::WordFinder finder(table, list, 8);
+    if (finder.empty()) {
+        std::cerr << "no words in " << words::plainWordListPath(opt.wordLists, opt.lang) << " (build qor-wordlists)\n";
+        work.reset();
+        io.stop();
+        for (auto& t : pool) t.join();
+        return 2;
+    }
+    std::vector<crowd::PlayedGame> games;
+    for (int g = 0; g < opt.games; ++g) {
+        games.push_back(crowd::playGame(finder, table, letters, 150, crowd::drawSkill(rng), rng));
+        std::stable_sort(games.back().log.words.begin(), games.back().log.words.end(),
+                         [](const WordInfo& a, const WordInfo& b) { return a.pts > b.pts; });
+    }
+
     // Bodies are encrypted ahead, as a client's form is ready before it is sent.
     std::uniform_real_distribution<double> spread(0.0, opt.finishSpread);
-    std::uniform_int_distribution<int> score(0, std::max(0, opt.maxScore));
-    Stats finish, scores;
-    std::atomic<int> pending{opt.players * 2};
+    Stats finish, logs, scores;
+    std::atomic<int> pending{opt.players * 3};
     const auto giveUpAt = latestEnd + std::chrono::seconds(static_cast<int>(opt.finishSpread + opt.scoresAt) + 60);
-    for (Player& p : players) {
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        Player& p = players[i];
+        crowd::PlayedGame game = games[i % games.size()];
+        game.log.user_id = p.who.userId;
+        game.log.game_id = std::to_string(gameId);
+        game.log.app_version = 1000000;
+        game.log.lang = opt.lang;
+        game.log.dic_version = opt.lang == "tr" ? words::kWordFileVersionTR : words::kWordFileVersionEN;
         p.finishBody = encodeForm(
-            {{"userId", p.userId}, {"score", std::to_string(score(rng))}, {"gameId", std::to_string(gameId)}}, key);
+            {{"userId", p.who.userId}, {"score", std::to_string(game.score)}, {"gameId", std::to_string(gameId)}}, key);
+        p.logBody = encodeForm({{"data", engine::toJsonText(game.log)}}, key);
         p.scoresBody = encodeForm({{"gameId", std::to_string(gameId)}}, key);
-        const auto finishDue = p.end + std::chrono::microseconds(static_cast<std::int64_t>(spread(rng) * 1e6));
-        const auto scoresDue = p.end + std::chrono::microseconds(static_cast<std::int64_t>(opt.scoresAt * 1e6));
+        const auto after = [&](double seconds) {
+            return p.end + std::chrono::microseconds(static_cast<std::int64_t>(seconds * 1e6));
+        };
         auto strand = asio::make_strand(io);
         p.conn = std::make_shared<sim::Connection>(strand);
-        for (const bool isFinish : {true, false}) {
+        enum class Kind { Finish, Log, Scores };
+        for (const Kind kind : {Kind::Finish, Kind::Log, Kind::Scores}) {
+            const auto due = kind == Kind::Scores ? after(opt.scoresAt) : after(spread(rng));
             asio::co_spawn(
                 strand,
-                [&, isFinish, due = isFinish ? finishDue : scoresDue]() -> asio::awaitable<void> {
+                [&, kind, due]() -> asio::awaitable<void> {
                     asio::steady_timer timer(co_await asio::this_coro::executor, due);
                     co_await timer.async_wait(tuple);
-                    // A connection still busy with the first request is not waited for.
+                    // A connection still busy with another request is not waited for.
                     std::shared_ptr<sim::Connection> c = p.conn;
                     if (c->busy) c = std::make_shared<sim::Connection>(co_await asio::this_coro::executor);
-                    const std::string target = base + (isFinish ? "game/finish" : "game/scores");
-                    const std::string& body = isFinish ? p.finishBody : p.scoresBody;
-                    const sim::Result r = co_await sim::exchange(*c, server, "POST", target, body);
+                    const std::string target = kind == Kind::Finish ? base + "game/finish"
+                                               : kind == Kind::Log  ? std::string("/log/words")
+                                                                    : base + "game/scores";
+                    const std::string& body = kind == Kind::Finish ? p.finishBody : kind == Kind::Log ? p.logBody : p.scoresBody;
+                    const std::string token = kind == Kind::Scores ? std::string() : p.who.idToken;
+                    const sim::Result r = co_await sim::exchange(*c, server, "POST", target, body, token);
                     std::string why;
                     bool ok = sim::good(r, why);
-                    if (ok && !isFinish && r.body.rfind("{\"scores\":[", 0) != 0) {
+                    if (ok && kind == Kind::Scores && r.body.rfind("{\"scores\":[", 0) != 0) {
                         ok = false;
                         why = "no scores list";
                     }
-                    (isFinish ? finish : scores).add(due, Clock::now(), ok, why);
+                    (kind == Kind::Finish ? finish : kind == Kind::Log ? logs : scores).add(due, Clock::now(), ok, why);
                     --pending;
                 },
                 asio::detached);
@@ -327,6 +371,7 @@ int main(int argc, char** argv) {
 
     std::printf("players %d, language %s, game %lld\n", opt.players, opt.lang.c_str(), static_cast<long long>(gameId));
     finish.report("game/finish");
+    logs.report("word log");
     scores.report("game/scores");
     if (opt.serverPid > 0) {
         if (const auto kib = peakRssKiB(opt.serverPid)) {
@@ -334,5 +379,5 @@ int main(int argc, char** argv) {
         }
     }
     if (unanswered > 0) std::printf("%d requests got no reply within a minute\n", unanswered);
-    return finish.errors + scores.errors + unanswered == 0 ? 0 : 1;
+    return finish.errors + logs.errors + scores.errors + unanswered == 0 ? 0 : 1;
 }

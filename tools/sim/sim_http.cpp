@@ -22,7 +22,7 @@ constexpr auto tuple = asio::as_tuple(asio::use_awaitable);
 }  // namespace
 
 asio::awaitable<Result> exchange(Connection& c, const tcp::endpoint& server, const std::string& method,
-                                 const std::string& target, const std::string& body) {
+                                 const std::string& target, const std::string& body, const std::string& idToken) {
     c.busy = true;
     Result r;
     const auto fail = [&](const char* what, const boost::system::error_code& ec) {
@@ -42,7 +42,11 @@ asio::awaitable<Result> exchange(Connection& c, const tcp::endpoint& server, con
     }
     std::string req = method + " " + target + " HTTP/1.1\r\nHost: " + server.address().to_string() +
                       "\r\nConnection: keep-alive\r\n";
-    if (!body.empty()) req += "Content-Type: application/x-www-form-urlencoded\r\n";
+    if (!body.empty()) {
+        req += body.front() == '{' ? "Content-Type: application/json\r\n"
+                                   : "Content-Type: application/x-www-form-urlencoded\r\n";
+    }
+    if (!idToken.empty()) req += "Authorization: Bearer " + idToken + "\r\n";
     req += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     if (auto [ec, n] = co_await asio::async_write(c.socket, asio::buffer(req), tuple); ec) co_return fail("write", ec);
 
@@ -99,6 +103,34 @@ bool good(const Result& r, std::string& why) {
         return false;
     }
     return true;
+}
+
+bool Identity::takeSession(const nlohmann::json& session) {
+    if (!session.is_object() || !session.contains("user") || !session["user"].is_object()) return false;
+    const std::string uid = session["user"].value("uid", "");
+    if (uid.empty()) return false;
+    userId = uid;
+    if (session.contains("refreshToken") && session["refreshToken"].is_string())
+        refreshToken = session["refreshToken"].get<std::string>();
+    idToken = session.value("idToken", "");
+    const auto seconds = session.contains("expiresIn") && session["expiresIn"].is_number_integer()
+                             ? session["expiresIn"].get<std::int64_t>()
+                             : 0;
+    expires = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    return true;
+}
+
+asio::awaitable<std::string> idToken(Connection& c, const tcp::endpoint& server, Identity& who, std::string& why) {
+    if (who.fresh()) co_return who.idToken;
+    const std::string target = "/auth/v1/token";
+    const std::string body = nlohmann::json({{"refreshToken", who.refreshToken}}).dump();
+    const Result r = co_await exchange(c, server, "POST", target, body);
+    const auto session = nlohmann::json::parse(r.body, nullptr, false);
+    if (!good(r, why) || !who.takeSession(session) || who.idToken.empty()) {
+        if (why.empty()) why = "no ID token in the reply";
+        co_return std::string();
+    }
+    co_return who.idToken;
 }
 
 nlohmann::json readSettings(const std::string& path, std::string& why) {

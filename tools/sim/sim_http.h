@@ -1,12 +1,13 @@
 // What the simulated clients of the tools share: one HTTP/1.1 exchange at a time on a
-// kept-alive plain socket, the client's test of a good reply, and the deployment
-// settings they read the request passphrase from.
+// kept-alive plain socket, the client's test of a good reply, the deployment settings
+// they read the request passphrase from, and a player's ID token kept fresh.
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <string>
 
 namespace sim {
@@ -27,9 +28,11 @@ struct Connection {
 
 // One request and its reply: the reply is read as its header and then exactly
 // Content-Length bytes. A failure closes the connection; the next exchange reconnects.
+// With an ID token, the request carries it as the client does ("Authorization: Bearer");
+// a JSON body (one that starts with "{") goes as JSON, any other as a form.
 [[nodiscard]] boost::asio::awaitable<Result> exchange(Connection& c, const boost::asio::ip::tcp::endpoint& server,
                                                       const std::string& method, const std::string& target,
-                                                      const std::string& body);
+                                                      const std::string& body, const std::string& idToken = "");
 
 // Good as the client sees a reply: a JSON object without "errorCode" and a status from
 // 200 to 298; why says what was wrong.
@@ -37,5 +40,24 @@ struct Connection {
 
 // The deployment settings file as JSON; null (and why) when it cannot be read.
 [[nodiscard]] nlohmann::json readSettings(const std::string& path, std::string& why);
+
+// A player's ID token of the authentication service, as the client keeps it: taken from
+// the session of a sign-up, and fetched anew with the refresh token a minute before it
+// expires.
+struct Identity {
+    std::string userId;
+    std::string refreshToken;
+    std::string idToken;
+    std::chrono::steady_clock::time_point expires{};
+
+    // From a session reply (sign-up or sign-in): false when it carries no user.
+    bool takeSession(const nlohmann::json& session);
+    [[nodiscard]] bool fresh() const { return !idToken.empty() && std::chrono::steady_clock::now() + std::chrono::seconds(60) < expires; }
+};
+
+// The ID token, fetched anew first when it is not fresh; "" (and why) when the service
+// gives none.
+[[nodiscard]] boost::asio::awaitable<std::string> idToken(Connection& c, const boost::asio::ip::tcp::endpoint& server,
+                                                          Identity& who, std::string& why);
 
 }  // namespace sim

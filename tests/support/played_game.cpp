@@ -1,0 +1,59 @@
+#include "played_game.h"
+
+#include "tools/letterseq/letter_sequence.h"
+#include "words/letter_scores.h"
+#include "words/play_pace.h"
+#include "words/word_finder.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace test_support {
+
+std::vector<std::string> wordsOfGame(const std::string& lang, std::int64_t gameId, std::size_t count,
+                                     std::size_t maxLetters) {
+    const words::LetterTable& table = words::letterTable(lang);
+    std::ifstream list(words::plainWordListPath(QOR_WORDLISTS_DIR, lang));
+    const words::WordFinder finder(table, list, maxLetters);
+    const std::string letters = letterseq::generate(lang, static_cast<std::uint64_t>(gameId));
+    const auto sequence = words::utf8Letters(letters);
+    std::vector<std::string> dealt;
+    for (int i = 0; i < words::mostLettersDealt(words::kGameSeconds - 10) && i < static_cast<int>(sequence.size()); ++i)
+        dealt.emplace_back(sequence[static_cast<std::size_t>(i)]);
+    std::vector<std::string> out;
+    while (out.size() < count) {
+        const auto word = finder.best(dealt);
+        if (!word) break;
+        for (const auto l : words::utf8Letters(*word)) dealt.erase(std::find(dealt.begin(), dealt.end(), std::string(l)));
+        out.push_back(*word);
+    }
+    return out;
+}
+
+nlohmann::json playedLog(const std::string& userId, const std::string& lang, std::int64_t gameId,
+                         const std::vector<std::string>& words) {
+    const words::LetterTable& table = words::letterTable(lang);
+    nlohmann::json list = nlohmann::json::array();
+    int second = 3;
+    for (const std::string& w : words) {
+        list.push_back({{"kelime", w},
+                        {"accepted", true},
+                        {"cheated", false},
+                        {"combo_val", 1},
+                        {"relative_ts", second},
+                        {"raw_pts", static_cast<int>(words::calculateRawScore(table, w))},
+                        {"pts", words::calculateWordScore(table, w)}});
+        second += 4;
+    }
+    return {{"user_id", userId}, {"game_id", std::to_string(gameId)}, {"app_version", 1},
+            {"lang", lang},      {"dic_version", 2},                    {"words", list}};
+}
+
+int logScore(const nlohmann::json& log) {
+    int score = 0;
+    for (const auto& w : log["words"])
+        if (w["accepted"].get<bool>()) score += static_cast<int>(w["pts"].get<float>());
+    return score;
+}
+
+}  // namespace test_support
