@@ -5,6 +5,7 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -123,7 +124,9 @@ tcp::acceptor openAcceptor(asio::io_context& io, const std::string& address, std
 
 asio::awaitable<void> acceptLoop(tcp::acceptor& acceptor, App& app) {
     for (;;) {
-        auto [ec, socket] = co_await acceptor.async_accept(tuple);
+        // Each connection on a strand of its own: its timer closes the socket on whichever
+        // network thread it fires, and must never do so beside the session's own close.
+        auto [ec, accepted] = co_await acceptor.async_accept(asio::make_strand(acceptor.get_executor()), tuple);
         if (ec == asio::error::operation_aborted) co_return;
         if (ec) {
             // Out of descriptors and the like: wait a moment instead of spinning.
@@ -132,10 +135,10 @@ asio::awaitable<void> acceptLoop(tcp::acceptor& acceptor, App& app) {
             co_await pause.async_wait(tuple);
             continue;
         }
+        tcp::socket socket(std::move(accepted));
         socket.set_option(tcp::no_delay(true), ec);
-        // Each connection runs on its own strand-free coroutine; the executor is
-        // the io_context shared by all network threads.
-        asio::co_spawn(acceptor.get_executor(), session(std::move(socket), app), asio::detached);
+        const auto strand = socket.get_executor();
+        asio::co_spawn(strand, session(std::move(socket), app), asio::detached);
     }
 }
 

@@ -84,16 +84,21 @@ struct MillionServer {
     std::string probe;
 };
 
-void BM_TopScoresAtAMillionPlayers(benchmark::State& state) {
-    static const auto fixture = std::make_unique<MillionServer>();
-    const FormFields form = {{"userId", fixture->probe}, {"scoreType", "4"}};
+// The probe's all-time rank, as the client asks for it.
+void topScoresOfTheProbe(benchmark::State& state, const testing_backend::ServerProcess& server, const std::string& probe) {
+    const FormFields form = {{"userId", probe}, {"scoreType", "4"}};
     for (auto _ : state) {
-        const auto r = fixture->server.post("en", "game/topScores", form);
+        const auto r = server.post("en", "game/topScores", form);
         if (r.status != 200 || r.json.value("rank", "") != "500000") {
             state.SkipWithError(("unexpected reply: " + r.body.substr(0, 200)).c_str());
             break;
         }
     }
+}
+
+void BM_TopScoresAtAMillionPlayers(benchmark::State& state) {
+    static const auto fixture = std::make_unique<MillionServer>();
+    topScoresOfTheProbe(state, fixture->server, fixture->probe);
 }
 BENCHMARK(BM_TopScoresAtAMillionPlayers)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -156,14 +161,7 @@ struct MillionOnPostgres {
 
 void BM_TopScoresAtAMillionPlayersOnRedis(benchmark::State& state) {
     static const auto fixture = std::make_unique<MillionOnPostgres>();
-    const FormFields form = {{"userId", fixture->probe}, {"scoreType", "4"}};
-    for (auto _ : state) {
-        const auto r = fixture->server.post("en", "game/topScores", form);
-        if (r.status != 200 || r.json.value("rank", "") != "500000") {
-            state.SkipWithError(("unexpected reply: " + r.body.substr(0, 200)).c_str());
-            break;
-        }
-    }
+    topScoresOfTheProbe(state, fixture->server, fixture->probe);
 }
 BENCHMARK(BM_TopScoresAtAMillionPlayersOnRedis)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -85,6 +85,22 @@ void stopChild(pid_t& pid, int signal) {
     pid = -1;
 }
 
+// Polls a child started a moment ago, every 50 ms, until it answers: false when it
+// ended first (pid then -1) or did not answer in `tries`.
+template <typename Answers>
+bool awaitChild(pid_t& pid, int tries, Answers answers) {
+    for (int i = 0; i < tries; ++i) {
+        if (answers()) return true;
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 }  // namespace
 
 std::uint16_t freeLoopbackPort() {
@@ -139,15 +155,7 @@ void LocalPostgres::start() {
                       "fsync=off", "-c", "max_connections=200"},
                      log, user);
         const std::string info = "host=127.0.0.1 port=" + std::to_string(port_) + " dbname=postgres user=qor";
-        for (int i = 0; i < 200; ++i) {
-            if (PQping(info.c_str()) == PQPING_OK) return;
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        if (awaitChild(pid_, 200, [&] { return PQping(info.c_str()) == PQPING_OK; })) return;
         stopChild(pid_, SIGKILL);
     }
     throw std::runtime_error("PostgreSQL did not start: " + readAll(log));
@@ -187,15 +195,7 @@ void LocalRedis::start() {
         pid_ = spawn({"/usr/bin/redis-server", "--port", std::to_string(port_), "--bind", "127.0.0.1", "--dir",
                       dir_.path().string(), "--appendonly", "yes", "--save", "", "--daemonize", "no"},
                      log, nullptr);
-        for (int i = 0; i < 100; ++i) {
-            if (command({"PING"}) == "PONG") return;
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        if (awaitChild(pid_, 100, [&] { return command({"PING"}) == "PONG"; })) return;
         stopChild(pid_, SIGKILL);
     }
     throw std::runtime_error("redis-server did not start: " + readAll(log));
