@@ -246,6 +246,29 @@ std::function<void()> rankScore(Db& db, Language* l, std::int64_t gameId, std::i
     return [l, record = std::move(record)] { l->boards->record(record); };
 }
 
+// A repeat of a score or log already ranked: the first reply may have been lost with an
+// instance that died between the commit and the boards, so the player's committed bests
+// of the game's periods go to the boards again (they only ever raise an entry).
+std::function<void()> boardsAgain(Db& db, Language* l, std::int64_t gameId, std::int64_t id) {
+    {
+        Query q = db.query("SELECT 1 FROM scores WHERE lang = ? AND game_id = ? AND player_id = ? AND replay = ?", l->code,
+                           gameId, id, std::int64_t{kReplayed});
+        if (!q.next()) return {};
+    }
+    const std::int64_t endMs = l->schedule.endMs(gameId);
+    std::vector<ScoreRecord> records;
+    for (int p = 0; p < kPeriodCount; ++p) {
+        const auto period = static_cast<Period>(p);
+        const std::int64_t key = periodKey(period, endMs);
+        Query q = db.query("SELECT score, at_ms FROM period_best WHERE lang = ? AND period = ? AND pkey = ? AND player_id = ?",
+                           l->code, std::int64_t{p}, key, id);
+        if (q.next()) records.push_back({gameId, id, q.integer(0), q.integer(1), {{period, key}}});
+    }
+    return [l, records = std::move(records)] {
+        for (const ScoreRecord& r : records) l->boards->record(r);
+    };
+}
+
 // Whether the game's ranking is fixed (by any instance); no score is taken for it then.
 bool gameClosed(Db& db, const std::string& lang, std::int64_t gameId) {
     Query q = db.query("SELECT 1 FROM game_rankings WHERE lang = ? AND game_id = ?", lang, gameId);
@@ -586,7 +609,7 @@ asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Calle
             if (db.exec("INSERT INTO scores (lang, game_id, player_id, score, at_ms, replay) VALUES (?, ?, ?, ?, ?, ?) "
                         "ON CONFLICT DO NOTHING",
                         l->code, g, *id, s, arrival, std::int64_t{kWaiting}) == 0) {
-                return {done, {}};
+                return {done, boardsAgain(db, l, g, *id)};
             }
             db.exec("UPDATE players SET games_played = games_played + 1, total_score = total_score + ?, "
                     "top_score = CASE WHEN top_score < ? THEN ? ELSE top_score END WHERE id = ?",
@@ -1003,7 +1026,7 @@ asio::awaitable<Reply> App::wordLog(const Form& form, const Caller& caller) {
                 Query q = db.query("SELECT at_ms FROM scores WHERE lang = ? AND game_id = ? AND player_id = ? AND score = ? "
                                    "AND replay = ?",
                                    l->code, *gameId, *id, *replayed, std::int64_t{kWaiting});
-                if (!q.next()) return {done, {}};
+                if (!q.next()) return {done, boardsAgain(db, l, *gameId, *id)};
                 scoredAt = q.integer(0);
             }
             return {done, rankScore(db, l, *gameId, *id, *replayed, scoredAt)};

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,7 +22,6 @@ namespace {
 
 using namespace testing_backend;
 using nlohmann::json;
-using test_support::freeLoopbackPort;
 using test_support::loopbackRequest;
 
 std::string readFile(const std::filesystem::path& p) {
@@ -153,9 +153,14 @@ TEST(ManyInstances, WhilePostgresRestartsTheInstancesAnswerErrorsAndThenReconnec
 class Cluster {
 public:
     explicit Cluster(std::int64_t epochSeconds) {
-        port_ = freeLoopbackPort();
-        // The cluster takes its port and the next ones; any of them taken is another try.
-        for (int tries = 0; tries < 20 && !portsFree(port_); ++tries) port_ = freeLoopbackPort();
+        // The cluster takes its port and the next ones, below the ephemeral range: there the
+        // instances' own connections to PostgreSQL could take one before its instance
+        // listens. Any of them taken is another try.
+        std::mt19937 rng(std::random_device{}());
+        std::uniform_int_distribution<int> base(20000, 32000);
+        for (int tries = 0; tries < 20 && (port_ == 0 || !portsFree(port_)); ++tries) {
+            port_ = static_cast<std::uint16_t>(base(rng));
+        }
         json settings = {{"requestPassphrase", kPassphrase},
                          {"server",
                           {{"scheduleEpoch", epochSeconds},
