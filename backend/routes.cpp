@@ -363,6 +363,11 @@ std::vector<std::pair<std::string, std::int64_t>> OnlineCounter::takeSeen() {
     return out;
 }
 
+void OnlineCounter::set(std::int64_t count) {
+    std::lock_guard lock(mutex_);
+    count_ = std::max(count, static_cast<std::int64_t>(seen_.size()));
+}
+
 void OnlineCounter::recount(std::int64_t now, std::int64_t windowMs) {
     std::lock_guard lock(mutex_);
     std::erase_if(seen_, [&](const auto& e) { return e.second < now - windowMs; });

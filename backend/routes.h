@@ -49,7 +49,9 @@ public:
     void recount(std::int64_t now, std::int64_t windowMs);
     // The players seen since the last call, with when.
     [[nodiscard]] std::vector<std::pair<std::string, std::int64_t>> takeSeen();
-    void set(std::int64_t count) { count_ = count; }
+    // The count of every instance, taken a moment ago: never below the players this one
+    // saw since (who may not have reached that count yet).
+    void set(std::int64_t count);
     [[nodiscard]] std::int64_t value() const { return count_.load(); }
 
 private:
