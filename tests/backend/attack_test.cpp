@@ -124,26 +124,30 @@ TEST(Attacks, VideoPacksOnlyForVideosWatchedToTheEndOncePerReceiptAndWithinTheDa
     const std::string viewer = s.player(), other = s.player();
     const std::string token = s.server.idTokenOf(viewer);
     const std::uint16_t port = s.server.port();
-    // Four videos the viewer watches to their end, side by side, and one of the other player's.
-    std::vector<std::future<std::string>> watching;
-    for (int i = 0; i < 4; ++i) watching.push_back(std::async(std::launch::async, test_support::watchVideo, port, token));
-    auto othersVideo = std::async(std::launch::async, test_support::watchVideo, port, s.server.idTokenOf(other));
-
-    // The network gives no receipt for a video cut short, another player's, or nobody's.
     const auto ads = [&](const std::string& operation, const json& body, const std::string& idToken) {
         return s.server.raw("POST", "/ads/v1/" + operation, body.dump(), "application/json", idToken);
     };
+    // A video reported as soon as it starts earns nothing; reported once it has run its
+    // length (below), it earns a receipt each time, and the video one pack.
     const std::string ticket = ads("rewarded/start", json::object(), token).json.value("ticket", "");
+    const HttpResult cutShort = ads("rewarded/finish", {{"ticket", ticket}}, token);
+    // Videos started after it and watched to their end, side by side: three of the viewer's
+    // and one of the other player's.
+    std::vector<std::future<std::string>> watching;
+    for (int i = 0; i < 3; ++i) watching.push_back(std::async(std::launch::async, test_support::watchVideo, port, token));
+    auto othersVideo = std::async(std::launch::async, test_support::watchVideo, port, s.server.idTokenOf(other));
+
+    // Nor for another player's ticket, a made-up one, or nobody's video.
     const struct {
         const char* name;
         HttpResult reply;
         int status;
         const char* code;
     } network[] = {
-        {"reported as it starts", ads("rewarded/finish", {{"ticket", ticket}}, token), 409, "EV4"},
+        {"reported as it starts", cutShort, 409, "EV4"},
         {"another player's ticket", ads("rewarded/finish", {{"ticket", ticket}}, s.server.idTokenOf(other)), 403, "EV3"},
-        {"started without a token", ads("rewarded/start", json::object(), ""), 401, "EV1"},
         {"a made-up ticket", ads("rewarded/finish", {{"ticket", "e30.AAAA"}}, token), 400, "EV2"},
+        {"started without a token", ads("rewarded/start", json::object(), ""), 401, "EV1"},
     };
     for (const auto& c : network) {
         EXPECT_EQ(c.reply.status, c.status) << c.name << ": " << c.reply.body;
@@ -154,6 +158,12 @@ TEST(Attacks, VideoPacksOnlyForVideosWatchedToTheEndOncePerReceiptAndWithinTheDa
     std::vector<std::string> receipts;
     for (auto& w : watching) receipts.push_back(w.get());
     const std::string othersReceipt = othersVideo.get();
+    // The first video has run its length by now: reported twice.
+    for (int i = 0; i < 2; ++i) {
+        const HttpResult r = ads("rewarded/finish", {{"ticket", ticket}}, token);
+        ASSERT_EQ(r.status, 200) << r.body;
+        receipts.push_back(r.json.value("transactionId", ""));
+    }
     // The claims of a real receipt swapped for another video's, its signature kept.
     const std::string forged =
         backend::auth::base64Url(json({{"sub", viewer}, {"vid", "anotherVideo00"}, {"iat", nowSeconds()}}).dump()) +
@@ -170,15 +180,20 @@ TEST(Attacks, VideoPacksOnlyForVideosWatchedToTheEndOncePerReceiptAndWithinTheDa
     }
     EXPECT_EQ(s.jokers(viewer), stock) << "stock unchanged";
 
-    // Real receipts: each granted once, three a day.
+    // Real receipts: a video's granted once, three videos a day.
     const struct {
         const char* name;
         std::size_t receipt;
         int status;
         const char* jokers;
     } redeemed[] = {
-        {"first receipt", 0, 200, "4|3|2"}, {"first receipt again", 0, 200, "4|3|2"}, {"second", 1, 200, "5|4|3"},
-        {"third", 2, 200, "6|5|4"},         {"fourth, past the limit", 3, 429, "6|5|4"}, {"first, once more", 0, 200, "6|5|4"},
+        {"a receipt", 0, 200, "4|3|2"},
+        {"the same receipt again", 0, 200, "4|3|2"},
+        {"a video reported once it ran", 3, 200, "5|4|3"},
+        {"the same video reported again", 4, 200, "5|4|3"},
+        {"a third video", 1, 200, "6|5|4"},
+        {"a fourth, past the day's limit", 2, 429, "6|5|4"},
+        {"the first receipt once more", 0, 200, "6|5|4"},
     };
     for (const auto& c : redeemed) {
         const HttpResult r = pack(receipts[c.receipt]);
@@ -188,10 +203,10 @@ TEST(Attacks, VideoPacksOnlyForVideosWatchedToTheEndOncePerReceiptAndWithinTheDa
         }
         EXPECT_EQ(s.jokers(viewer), c.jokers) << c.name;
     }
+    EXPECT_EQ(s.sql("SELECT count(*) FROM joker_packs"), "3");
 }
 
 TEST(Attacks, ScoresRankOnlyWhenAWordLogOfTheirGameReplaysToThem) {
-    Attacked s(8);
     const std::vector<std::string> words = wordsOfGame("en", 0, 3, 4);
     const std::vector<std::string> wordsTr = wordsOfGame("tr", 0, 3, 4);
     ASSERT_EQ(words.size(), 3u);
@@ -230,6 +245,7 @@ TEST(Attacks, ScoresRankOnlyWhenAWordLogOfTheirGameReplaysToThem) {
         {"a Turkish game in both languages", {honestTr, relabelledTr},
          {{"tr", logScore(honestTr)}, {"en", logScore(honestTr)}}, {"tr"}, ""},
     };
+    Attacked s(8);
     std::vector<std::string> players;
     while (players.size() < std::size(sent)) players.push_back(s.player());
     for (std::size_t i = 0; i < std::size(sent); ++i) {
