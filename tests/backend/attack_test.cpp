@@ -27,9 +27,10 @@ struct Attacked {
     TempDir dir;
     ServerProcess server;
 
-    [[nodiscard]] std::string player(const std::string& lang = "en") const {
+    // A new player, registered.
+    [[nodiscard]] std::string player() const {
         const std::string u = server.newUserId();
-        const HttpResult r = server.post(lang, "profile/register", {{"userId", u}, {"buildVersion", "7"}});
+        const HttpResult r = server.post("en", "profile/register", {{"userId", u}, {"buildVersion", "7"}});
         EXPECT_EQ(r.status, 200) << r.body;
         return u;
     }
