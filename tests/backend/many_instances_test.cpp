@@ -24,11 +24,6 @@ using namespace testing_backend;
 using nlohmann::json;
 using test_support::loopbackRequest;
 
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Waits up to `seconds` for f() to hold.
 template <typename F>
 bool eventually(F f, int seconds = 20) {
@@ -116,7 +111,7 @@ TEST(ManyInstances, FlushedRedisIsRebuiltFromPostgresWithTheSameRanks) {
     EXPECT_TRUE(eventually([&] { return boards(s.at(1), players) == before; })) << "rebuilt from PostgreSQL";
     EXPECT_EQ(boards(s.at(0), players), before);
     EXPECT_TRUE(unranked());
-    const std::string logs = readFile(s.dirs[0]->path() / "server.log") + readFile(s.dirs[1]->path() / "server.log");
+    const std::string logs = fileText(s.dirs[0]->path() / "server.log") + fileText(s.dirs[1]->path() / "server.log");
     EXPECT_NE(logs.find("rebuilt in Redis from the database"), std::string::npos) << logs;
 }
 
@@ -172,13 +167,13 @@ public:
         // PostgreSQL's own user (under root) goes through to its folder inside.
         std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
                                                       std::filesystem::perms::others_exec);
-        EXPECT_EQ(run("start"), 0) << readFile(dir_.path() / "cluster.log");
+        EXPECT_EQ(run("start"), 0) << fileText(dir_.path() / "cluster.log");
     }
     ~Cluster() { (void)run("stop"); }
 
     [[nodiscard]] std::uint16_t port() const { return port_; }
     [[nodiscard]] std::filesystem::path path() const { return dir_.path() / "cluster"; }
-    [[nodiscard]] pid_t serverPid(int i) const { return std::stoi(readFile(path() / ("server-" + std::to_string(i) + ".pid"))); }
+    [[nodiscard]] pid_t serverPid(int i) const { return std::stoi(fileText(path() / ("server-" + std::to_string(i) + ".pid"))); }
 
     // As a client sends it, with its player's ID token.
     HttpResult post(const std::string& route, const FormFields& form, const std::string& idToken) const {
@@ -191,7 +186,7 @@ public:
     }
     // The first column of the first row, from the cluster's PostgreSQL with its password.
     std::string sql(const std::string& query) const {
-        const std::string pgpass = readFile(path() / "pgpass");
+        const std::string pgpass = fileText(path() / "pgpass");
         const std::string password = pgpass.substr(pgpass.rfind(':') + 1, pgpass.find('\n') - pgpass.rfind(':') - 1);
         PGconn* c = PQconnectdb(("host=127.0.0.1 port=" + std::to_string(port_ + 10) +
                                  " dbname=qor user=qor password=" + password).c_str());

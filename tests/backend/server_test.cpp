@@ -6,7 +6,6 @@
 #include <thread>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "loopback_http.h"
 #include "test_server.h"
@@ -64,24 +63,9 @@ private:
     mutable std::map<std::string, std::string> users;
 };
 
-std::string execSql(const std::filesystem::path& db, const std::string& sql) {
-    sqlite3* h = nullptr;
-    std::string first;
-    EXPECT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
-    sqlite3_busy_timeout(h, 5000);
-    const auto keepFirst = [](void* out, int columns, char** values, char**) {
-        auto& text = *static_cast<std::string*>(out);
-        if (text.empty() && columns > 0 && values[0] != nullptr) text = values[0];
-        return 0;
-    };
-    EXPECT_EQ(sqlite3_exec(h, sql.c_str(), keepFirst, &first, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
-    sqlite3_close(h);
-    return first;
-}
-
 // Issued user ids are letters and digits only, so they stand in SQL text as they are.
 std::string Running::execSql(const std::string& sql) const {
-    if (!db.postgres) return ::execSql(server.database(), sql);
+    if (!db.postgres) return queryText(server.database(), sql);
     std::string first;
     EXPECT_NO_THROW(first = db.postgres->query(sql)) << sql;
     return first;

@@ -65,6 +65,10 @@ public:
     [[nodiscard]] std::filesystem::path database() const { return dir_ / "qor.sqlite"; }
     // The authentication service's outbox, beside the database.
     [[nodiscard]] std::filesystem::path outbox() const { return dir_ / "outbox"; }
+    // The key the authentication service signs its tokens with, from its file.
+    [[nodiscard]] std::string signingKey() const;
+    // What the server wrote to its standard error so far.
+    [[nodiscard]] std::string log() const;
 
     [[nodiscard]] HttpResult raw(const std::string& method, const std::string& target, const std::string& body,
                                  const std::string& contentType = "application/x-www-form-urlencoded",
@@ -106,6 +110,11 @@ private:
 };
 
 [[nodiscard]] std::int64_t nowSeconds();
+
+// A whole file; "" when it cannot be read.
+[[nodiscard]] std::string fileText(const std::filesystem::path& p);
+// The first column of the first row of a query on the database; "" for none.
+[[nodiscard]] std::string queryText(const std::filesystem::path& db, const std::string& sql);
 
 
 }  // namespace testing_backend
