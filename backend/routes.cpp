@@ -225,23 +225,25 @@ void addEach(PlayerRow& p, std::int64_t n) {
 // then it is ranked or left out of the rankings (kept, marked, and still acknowledged).
 enum ScoreReplay : std::int64_t { kWaiting = 0, kReplayed = 1, kNoWordLog = 2, kNoReplay = 3 };
 
-// Puts a replayed score into the period boards; the returned work puts it into the
-// boards' ranks (the process's index or Redis) once the commit is done.
+// Puts a replayed score (marked so already) into the period boards, in one statement;
+// the returned work puts it into the boards' ranks (the process's index or Redis) once
+// the commit is done.
 std::function<void()> rankScore(Db& db, Language* l, std::int64_t gameId, std::int64_t id, std::int64_t s,
                                 std::int64_t atMs) {
-    db.exec("UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND player_id = ?", std::int64_t{kReplayed},
-            l->code, gameId, id);
     const std::int64_t endMs = l->schedule.endMs(gameId);
+    std::array<std::int64_t, kPeriodCount> keys{};
+    for (int p = 0; p < kPeriodCount; ++p) keys[static_cast<std::size_t>(p)] = periodKey(static_cast<Period>(p), endMs);
     ScoreRecord record{gameId, id, s, atMs, {}};
-    for (int p = 0; p < kPeriodCount; ++p) {
-        const auto period = static_cast<Period>(p);
-        const std::int64_t key = periodKey(period, endMs);
-        if (db.exec("INSERT INTO period_best (lang, period, pkey, player_id, score, at_ms) VALUES (?, ?, ?, ?, ?, ?) "
-                    "ON CONFLICT (lang, period, pkey, player_id) DO UPDATE SET score = excluded.score, "
-                    "at_ms = excluded.at_ms WHERE excluded.score > period_best.score",
-                    l->code, std::int64_t{p}, key, id, s, atMs) > 0) {
-            record.improved.emplace_back(period, key);
-        }
+    // The rows it inserts or raises come back: the periods this score improved.
+    Query q = db.query("INSERT INTO period_best (lang, period, pkey, player_id, score, at_ms) VALUES "
+                       "(?, 0, ?, ?, ?, ?), (?, 1, ?, ?, ?, ?), (?, 2, ?, ?, ?, ?), (?, 3, ?, ?, ?, ?) "
+                       "ON CONFLICT (lang, period, pkey, player_id) DO UPDATE SET score = excluded.score, "
+                       "at_ms = excluded.at_ms WHERE excluded.score > period_best.score RETURNING period",
+                       l->code, keys[0], id, s, atMs, l->code, keys[1], id, s, atMs, l->code, keys[2], id, s, atMs,
+                       l->code, keys[3], id, s, atMs);
+    while (q.next()) {
+        const std::int64_t p = q.integer(0);
+        if (p >= 0 && p < kPeriodCount) record.improved.emplace_back(static_cast<Period>(p), keys[static_cast<std::size_t>(p)]);
     }
     return [l, record = std::move(record)] { l->boards->record(record); };
 }
@@ -610,20 +612,25 @@ asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Calle
             const auto id = playerId(db, user);
             if (!id) return {errorReply(status::not_found, "EG3", "unknown player"), {}};
             const Reply done = ok({{"okMessage", "score recorded"}, {"onlineUsers", online}});
+            // Ranked once a word log of the player's game replays to it; the log may come
+            // first or after.
+            bool replayed = false;
+            {
+                Query log = db.query("SELECT 1 FROM word_logs WHERE lang = ? AND game_id = ? AND user_id = ? "
+                                     "AND replay_score = ?",
+                                     l->code, dec(g), user, s);
+                replayed = log.next();
+            }
             // One score per player and game: a repeated send is answered like the first.
             if (db.exec("INSERT INTO scores (lang, game_id, player_id, score, at_ms, replay) VALUES (?, ?, ?, ?, ?, ?) "
                         "ON CONFLICT DO NOTHING",
-                        l->code, g, *id, s, arrival, std::int64_t{kWaiting}) == 0) {
+                        l->code, g, *id, s, arrival, std::int64_t{replayed ? kReplayed : kWaiting}) == 0) {
                 return {done, boardsAgain(db, l, g, *id)};
             }
             db.exec("UPDATE players SET games_played = games_played + 1, total_score = total_score + ?, "
                     "top_score = CASE WHEN top_score < ? THEN ? ELSE top_score END WHERE id = ?",
                     s, s, s, *id);
-            // Ranked once a word log of the player's game replays to it; the log may come
-            // first or after.
-            Query log = db.query("SELECT 1 FROM word_logs WHERE lang = ? AND game_id = ? AND user_id = ? AND replay_score = ?",
-                                 l->code, dec(g), user, s);
-            if (!log.next()) return {done, {}};
+            if (!replayed) return {done, {}};
             return {done, rankScore(db, l, g, *id, s, arrival)};
     };
     Reply reply = co_await storage_->submit(std::move(work), asio::use_awaitable);
@@ -1034,6 +1041,8 @@ asio::awaitable<Reply> App::wordLog(const Form& form, const Caller& caller) {
                 if (!q.next()) return {done, boardsAgain(db, l, *gameId, *id)};
                 scoredAt = q.integer(0);
             }
+            db.exec("UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND player_id = ?", std::int64_t{kReplayed},
+                    l->code, *gameId, *id);
             return {done, rankScore(db, l, *gameId, *id, *replayed, scoredAt)};
     };
     Reply reply = co_await storage_->submit(std::move(work), asio::use_awaitable);
