@@ -117,8 +117,8 @@ void RedisBoards::record(const ScoreRecord& s) {
     const std::string member = RankCodec::member(s.playerId);
     for (const auto& [period, pkey] : s.improved) {
         const std::string k = key(period, pkey);
+        // The boards' lifetimes are kept by keepBoards, not by every score.
         commands.push_back({"ZADD", k, "GT", std::to_string(codec_.encode(period, pkey, s.score, s.atMs)), member});
-        if (const std::string ttl = ttlSeconds(period); !ttl.empty()) commands.push_back({"EXPIRE", k, ttl});
     }
     if (commands.empty()) return;
     try {
@@ -187,8 +187,25 @@ void RedisBoards::rebuild(Db& db, std::int64_t nowMs) {
     }
 }
 
+std::vector<RedisCommand> RedisBoards::lifetimes(std::int64_t nowMs) const {
+    std::vector<RedisCommand> out;
+    for (const Period p : {Period::Day, Period::Week, Period::Month}) {
+        // The last period too: late scores of a game that ended in it still come.
+        const std::int64_t current = periodKey(p, nowMs);
+        for (const std::int64_t k : {current - 1, current}) out.push_back({"EXPIRE", key(p, k), ttlSeconds(p)});
+    }
+    return out;
+}
+
 bool keepBoards(Db& db, const RedisAddress& address, const std::vector<RedisBoards*>& boards, std::int64_t nowMs) {
     RedisConnection& redis = threadRedis(address);
+    std::vector<RedisCommand> lifetimes;
+    for (const RedisBoards* b : boards) {
+        for (RedisCommand& c : b->lifetimes(nowMs)) lifetimes.push_back(std::move(c));
+    }
+    for (const RedisReply& r : redis.pipeline(lifetimes)) {
+        if (r.type == RedisReply::Type::Error) throw RedisError("Redis: " + r.text);
+    }
     bool missed = false;
     for (const RedisBoards* b : boards) missed = missed || b->missedScores();
     if (!missed && redis.command({"EXISTS", kReadyKey}).integer == 1) return false;

@@ -65,6 +65,9 @@ public:
     [[nodiscard]] bool missedScores() const { return missed_.load(); }
 
     [[nodiscard]] std::string key(Period p, std::int64_t periodKey) const;
+    // EXPIREs that keep the day, week and month boards of now and the period before
+    // alive for a while after their last score.
+    [[nodiscard]] std::vector<RedisCommand> lifetimes(std::int64_t nowMs) const;
 
 private:
     std::string lang_;
@@ -73,8 +76,9 @@ private:
     std::atomic<bool> missed_{false};
 };
 
-// Rebuilds every language's boards when Redis has lost them (flushed, restarted empty)
-// or missed scores; one instance at a time does it. True when it rebuilt.
+// Keeps the boards' lifetimes, and rebuilds every language's boards when Redis has lost
+// them (flushed, restarted empty) or missed scores; one instance at a time does it. True
+// when it rebuilt. Every instance calls it every few seconds.
 bool keepBoards(Db& db, const RedisAddress& address, const std::vector<RedisBoards*>& boards, std::int64_t nowMs);
 
 // Adds the players this instance saw since the last call and counts those any instance

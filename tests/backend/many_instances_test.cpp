@@ -41,9 +41,11 @@ struct Shared {
     explicit Shared(int count, std::int64_t secondsToEnd = 3) : db(Store::Postgres) {
         json settings = db.settings();
         settings["auth"] = {{"keyFile", (dir.path() / "shared.key").string()}};
+        // One schedule for all, as in a deployment: the boards' tie order counts from it.
+        const std::int64_t epoch = nowSeconds() - 150 + secondsToEnd;
         for (int i = 0; i < count; ++i) {
             dirs.push_back(std::make_unique<TempDir>());
-            servers.push_back(std::make_unique<ServerProcess>(dirs.back()->path(), settings, nowSeconds() - 150 + secondsToEnd));
+            servers.push_back(std::make_unique<ServerProcess>(dirs.back()->path(), settings, epoch));
             servers.back()->start();
             servers.back()->shareUsersWith(*servers.front());
         }
@@ -105,6 +107,10 @@ TEST(ManyInstances, FlushedRedisIsRebuiltFromPostgresWithTheSameRanks) {
     };
     EXPECT_TRUE(unranked());
     EXPECT_EQ(boards(s.at(1), players), before) << "every instance answers the same";
+    // The boards of a period outlive it a while; the all-time one stays.
+    const std::string day = "qor:en:day:" + std::to_string(nowSeconds() / 86'400);
+    EXPECT_TRUE(eventually([&] { return std::stoll(s.db.redis->command({"TTL", day})) > 86'400; })) << day;
+    EXPECT_EQ(s.db.redis->command({"TTL", "qor:en:all:0"}), "-1");
 
     ASSERT_EQ(s.db.redis->command({"FLUSHALL"}), "OK");
     EXPECT_EQ(s.db.redis->command({"DBSIZE"}), "0");
