@@ -1,5 +1,6 @@
 #include "storage.h"
 
+#include <chrono>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -78,6 +79,14 @@ ALTER TABLE word_logs ADD COLUMN replay_score INTEGER;
 CREATE INDEX word_logs_by_player ON word_logs (lang, game_id, user_id);
 CREATE INDEX joker_packs_by_player ON joker_packs (player_id, kind, at);
 )sql",
+    // One word log per player and game (the first kept), found by age for the clean-up;
+    // the unique index finds a player's log as the one before it did.
+    R"sql(
+DELETE FROM word_logs WHERE id NOT IN (SELECT min(id) FROM word_logs GROUP BY lang, game_id, user_id);
+DROP INDEX word_logs_by_player;
+CREATE UNIQUE INDEX word_logs_once ON word_logs (lang, game_id, user_id);
+CREATE INDEX word_logs_by_age ON word_logs (at);
+)sql",
 };
 
 void check(sqlite3* db, int rc, const char* what) {
@@ -133,7 +142,15 @@ Db::Db(const std::string& path, bool writer) {
     // COMMIT returns, so it survives the server being killed (kill -9 is a process
     // crash); only a power loss can take the last commits, which we accept.
     execScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+    // Nothing may be written to a temporary file: at the file limit, opening one failed.
+    execScript("PRAGMA temp_store=MEMORY;");
+    // The pages a batch of scores touches stay in memory: with SQLite's 2 MB the writer
+    // read most of them back from the file for every batch.
+    execScript(writer ? "PRAGMA cache_size=-262144;" : "PRAGMA cache_size=-65536;");
     if (writer) {
+        // The checkpointer copies the log; a checkpoint inside COMMIT flushed the disk
+        // twice while every request of the batch waited.
+        execScript("PRAGMA wal_autocheckpoint=0;");
         migrate();
     } else {
         execScript("PRAGMA query_only=ON;");
@@ -155,6 +172,67 @@ void Db::execScript(const char* sql) {
 }
 
 int Db::changes() const { return sqlite3_changes(db_); }
+
+void Db::onCommit(std::function<void(int walPages)> hook) {
+    commitHook_ = std::move(hook);
+    sqlite3_wal_hook(
+        db_,
+        [](void* self, sqlite3*, const char*, int pages) {
+            if (const auto& h = static_cast<Db*>(self)->commitHook_) h(pages);
+            return SQLITE_OK;
+        },
+        this);
+}
+
+namespace {
+// The log's size at which a checkpoint is asked for at once (SQLite's own default).
+constexpr int kCheckpointPages = 1000;
+}  // namespace
+
+Checkpointer::Checkpointer(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        const std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        throw SqliteError("cannot open database for checkpoints: " + msg);
+    }
+    sqlite3_busy_timeout(db_, 1000);
+    sqlite3_exec(db_, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    thread_ = std::thread([this] { run(); });
+}
+
+Checkpointer::~Checkpointer() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    sqlite3_close(db_);
+}
+
+void Checkpointer::nudge() {
+    {
+        std::lock_guard lock(mutex_);
+        due_ = true;
+    }
+    wake_.notify_one();
+}
+
+void Checkpointer::run() {
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait_for(lock, std::chrono::seconds(1), [this] { return due_ || stopping_; });
+            due_ = false;
+        }
+        // Once more when stopping, so that a stopped server leaves little log behind.
+        int logPages = 0, copied = 0;
+        const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copied);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY) std::cerr << "qor-server: checkpoint failed: " << sqlite3_errmsg(db_) << '\n';
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+    }
+}
 
 sqlite3_stmt* Db::prepare(const char* sql) {
     if (auto it = statements_.find(sql); it != statements_.end()) return it->second;
@@ -186,7 +264,14 @@ void Db::migrate() {
 }
 
 Writer::Writer(const std::string& path, std::size_t maxBatch)
-    : db_(std::make_unique<Db>(path, true)), maxBatch_(maxBatch), thread_([this] { run(); }) {}
+    : db_(std::make_unique<Db>(path, true)),
+      checkpointer_(std::make_unique<Checkpointer>(path)),
+      maxBatch_(maxBatch),
+      thread_([this] { run(); }) {
+    db_->onCommit([c = checkpointer_.get()](int pages) {
+        if (pages >= kCheckpointPages) c->nudge();
+    });
+}
 
 Writer::~Writer() { stop(); }
 

@@ -1,6 +1,8 @@
 // SQLite storage of the game server: the schema and its migrations, a thin wrapper of
 // prepared statements, and the single writer that runs every change in small group
-// commits and answers each request only once its commit is done.
+// commits and answers each request only once its commit is done. The write-ahead log is
+// copied into the database by a thread of its own, so that no commit waits for a disk
+// flush.
 #pragma once
 
 #include <condition_variable>
@@ -77,6 +79,8 @@ public:
     }
     void execScript(const char* sql);
     [[nodiscard]] int changes() const;
+    // Called after each commit with the pages the write-ahead log then holds.
+    void onCommit(std::function<void(int walPages)> hook);
 
 private:
     sqlite3_stmt* prepare(const char* sql);
@@ -84,6 +88,27 @@ private:
 
     sqlite3* db_ = nullptr;
     std::unordered_map<const char*, sqlite3_stmt*> statements_;
+    std::function<void(int)> commitHook_;
+};
+
+// Copies the write-ahead log into the database on its own connection and thread when
+// nudged, and every second: a passive checkpoint, which never holds the writer up.
+class Checkpointer {
+public:
+    explicit Checkpointer(const std::string& path);
+    Checkpointer(const Checkpointer&) = delete;
+    Checkpointer& operator=(const Checkpointer&) = delete;
+    ~Checkpointer();
+    void nudge();
+
+private:
+    void run();
+    sqlite3* db_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool due_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
 };
 
 // The answer to an HTTP request: status and body, JSON unless told otherwise.
@@ -110,7 +135,9 @@ class Writer {
 public:
     using Work = std::function<Outcome(Db&)>;
 
-    Writer(const std::string& path, std::size_t maxBatch = 128);
+    // A commit writes each page it changed once, however many jobs changed it: under a
+    // high rate of scores, large batches write far fewer pages per score.
+    Writer(const std::string& path, std::size_t maxBatch = 1024);
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
     ~Writer();
@@ -142,6 +169,7 @@ private:
     void run();
 
     std::unique_ptr<Db> db_;
+    std::unique_ptr<Checkpointer> checkpointer_;
     std::size_t maxBatch_;
     std::mutex mutex_;
     std::condition_variable wake_;
