@@ -1,6 +1,7 @@
 #include "app/automation.h"
 
 #include "platform/dynamic_links.h"
+#include "platform/json_parse.h"
 #include "platform/prefs.h"
 #include "platform/render.h"
 #include "platform/share_sheet.h"
@@ -75,9 +76,9 @@ bool Automation::point(const json& cmd, engine::Vec2& p, std::string& err) const
 }
 
 json Automation::handleLine(const std::string& line) {
-    json cmd = json::parse(line, nullptr, false);
-    if (cmd.is_discarded() || !cmd.is_object()) return error("not a JSON object");
-    return handle(cmd);
+    const engine::JsonParse cmd = engine::parseJson(line, engine::JsonShape::Object);
+    if (!cmd) return error("not a JSON object: " + cmd.problem);
+    return handle(cmd.value);
 }
 
 json Automation::handle(const json& cmd) {
@@ -98,8 +99,12 @@ json Automation::handle(const json& cmd) {
     if (c == "advance") {
         long frames = 0;
         if (cmd.contains("frames") && cmd["frames"].is_number_integer()) frames = cmd["frames"].get<long>();
-        else if (cmd.contains("seconds") && cmd["seconds"].is_number()) frames = std::lround(cmd["seconds"].get<double>() / step_);
-        else return error("give \"seconds\" or \"frames\"");
+        else if (cmd.contains("seconds") && cmd["seconds"].is_number()) {
+            const double n = cmd["seconds"].get<double>() / step_;
+            // Checked before the rounding, which has no answer for what a long cannot hold.
+            if (!(n >= 0 && n <= 10'000'000)) return error("seconds out of range");
+            frames = std::lround(n);
+        } else return error("give \"seconds\" or \"frames\"");
         if (frames < 0 || frames > 10'000'000) return error("frames out of range");
         runFrames_(frames);
         return {{"ok", true}, {"frame", e_.time().frameCount}, {"time", e_.time().time}};
@@ -119,6 +124,10 @@ json Automation::handle(const json& cmd) {
         return {{"ok", true}, {"x", p.x}, {"y", p.y}};
     }
     if (c == "type") {
+        std::string text;
+        bool submit = false;
+        if (!engine::readMember(cmd, "text", text)) return error("\"text\" must be a string");
+        if (!engine::readMember(cmd, "submit", submit)) return error("\"submit\" must be true or false");
         if (cmd.contains("path") || cmd.contains("name")) {
             engine::Object* o = target(cmd, err);
             if (!o) return error(err);
@@ -127,14 +136,16 @@ json Automation::handle(const json& cmd) {
             f->onPointerClick({});
         }
         if (!engine::InputField::focusedField()) return error("no text field has the focus");
-        if (cmd.contains("text") && cmd["text"].is_string()) engine::InputField::typeText(cmd["text"].get<std::string>());
-        if (cmd.value("submit", false)) engine::InputField::submit();
+        engine::InputField::typeText(text);
+        if (submit) engine::InputField::submit();
         runFrames_(1);
         return {{"ok", true}};
     }
     if (c == "pause") {
         // The app going to the background and coming back, as a phone does it.
-        e_.applicationPause(cmd.value("paused", true));
+        bool paused = true;
+        if (!engine::readMember(cmd, "paused", paused)) return error("\"paused\" must be true or false");
+        e_.applicationPause(paused);
         runFrames_(1);
         return {{"ok", true}};
     }
@@ -163,11 +174,13 @@ json Automation::handle(const json& cmd) {
         const std::string key = cmd["key"].get<std::string>();
         auto& prefs = engine::prefs();
         if (cmd.contains("int")) {
-            if (!cmd["int"].is_number_integer()) return error("\"int\" must be a whole number");
-            prefs.setInt(key, cmd["int"].get<int>());
+            int v = 0;
+            if (!engine::readMember(cmd, "int", v)) return error("\"int\" must be a whole number that an int holds");
+            prefs.setInt(key, v);
         } else if (cmd.contains("string")) {
-            if (!cmd["string"].is_string()) return error("\"string\" must be a string");
-            prefs.setString(key, cmd["string"].get<std::string>());
+            std::string v;
+            if (!engine::readMember(cmd, "string", v)) return error("\"string\" must be a string");
+            prefs.setString(key, v);
         }
         if (!prefs.hasKey(key)) return {{"ok", true}, {"value", nullptr}};
         const std::string s = prefs.getString(key, "\x01");

@@ -18,6 +18,7 @@
 #include "platform/web_request.h"
 
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -94,6 +95,9 @@ std::unique_ptr<engine::FrontEnd> openFrontEnd(const app::Options& opt, std::str
 } // namespace
 
 int main(int argc, char** argv) {
+    // A reader that goes away (the automation pipe, a server mid-reply) fails the write
+    // instead of ending the game.
+    std::signal(SIGPIPE, SIG_IGN);
     app::Options opt;
     int exitCode = 0;
     if (auto msg = app::parseOptions(argc, argv, opt, exitCode)) {

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json_parse.h"
+
 #ifndef QOR_RESOURCES_DIR
 #define QOR_RESOURCES_DIR "resources"
 #endif
@@ -53,8 +55,9 @@ std::string applyFile(const std::string& path, Config& c) {
     if (!in) return "cannot read settings file " + path;
     std::stringstream text;
     text << in.rdbuf();
-    const nlohmann::json root = nlohmann::json::parse(text.str(), nullptr, false);
-    if (!root.is_object()) return "settings file " + path + " is not a JSON object";
+    const engine::JsonParse parsed = engine::parseJson(text.str(), engine::JsonShape::Object);
+    if (!parsed) return "settings file " + path + " is unusable: " + parsed.problem;
+    const nlohmann::json& root = parsed.value;
     std::string error;
     take(root, "requestPassphrase", c.passphrase, error);
     const auto s = root.find("server");
@@ -88,6 +91,11 @@ std::string applyFile(const std::string& path, Config& c) {
         take(*s, "finishWindowSeconds", c.finishWindowSeconds, error);
         take(*s, "onlineWindowSeconds", c.onlineWindowSeconds, error);
         take(*s, "threads", c.threads, error);
+        take(*s, "maxConnections", c.maxConnections, error);
+        take(*s, "maxConnectionsPerAddress", c.maxConnectionsPerAddress, error);
+        take(*s, "keepAliveSeconds", c.keepAliveSeconds, error);
+        take(*s, "wordLogDays", c.wordLogDays, error);
+        take(*s, "onlineMaxPlayers", c.onlineMaxPlayers, error);
         const auto j = s->find("startingJokers");
         if (j != s->end() && j->is_object()) {
             take(*j, "jokerLock", c.startingJokers.jokerLock, error);
@@ -146,6 +154,12 @@ std::string validate(const Config& c) {
     }
     if (c.videoPacksPerDay < 0) return "videoPacksPerDay must not be negative";
     if (std::string error = ads::validate(c.ads); !error.empty()) return error;
+    if (c.maxConnections < 0 || c.maxConnectionsPerAddress < 1) {
+        return "maxConnections must be >= 0 (0: what the file limit allows) and maxConnectionsPerAddress >= 1";
+    }
+    if (c.keepAliveSeconds < 1 || c.keepAliveSeconds > 300) return "keepAliveSeconds must lie in 1..300";
+    if (c.wordLogDays < 1) return "wordLogDays must be at least 1";
+    if (c.onlineMaxPlayers < 1) return "onlineMaxPlayers must be at least 1";
     return auth::validate(c.auth);
 }
 

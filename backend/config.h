@@ -53,6 +53,14 @@ struct Config {
     int finishWindowSeconds = 9;  // Scores are taken until this long after the end
     int onlineWindowSeconds = 300;
     int threads = 0;  // 0: one per core, at most 8
+    // Connections: 0 overall is as many as the file limit leaves after the database's
+    // reserve; beyond either cap a connection is answered 503.
+    int maxConnections = 0;
+    int maxConnectionsPerAddress = 512;
+    int keepAliveSeconds = 5;  // Idle time of a kept-alive connection between requests
+    int wordLogDays = 30;      // Word logs older than this are deleted
+    // Players counted online at most (the count's memory is bounded by it).
+    int onlineMaxPlayers = 1'000'000;
     std::string resourcesDir;
     auth::Settings auth;
     links::Settings links;

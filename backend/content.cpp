@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/json_parse.h"
 #include "platform/xoshiro.h"
 #include "tools/letterseq/letter_sequence.h"
 
@@ -39,7 +40,7 @@ GameContent GameContent::load(const std::string& lang, const std::string& dir, s
     }
     std::stringstream text;
     text << in.rdbuf();
-    nlohmann::json words = nlohmann::json::parse(text.str(), nullptr, false);
+    nlohmann::json words = engine::parseJson(text.str()).value;
     if (!words.is_array()) {
         warning = "word info file " + path + " is not a JSON array; games of \"" + lang + "\" show no words";
         return GameContent(lang, nlohmann::json::array());

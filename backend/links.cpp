@@ -6,6 +6,7 @@
 
 #include "auth/crypto.h"
 #include "auth/reset_page.h"
+#include "platform/json_parse.h"
 #include "schedule.h"
 #include "referral_link.h"
 #include "sec.h"
@@ -118,7 +119,7 @@ asio::awaitable<Reply> Service::handle(verb method, std::string_view path, std::
 }
 
 asio::awaitable<Reply> Service::shorten(const std::string& body) {
-    const json request = json::parse(body, nullptr, false);
+    const json request = engine::parseJson(body, engine::JsonShape::Object).value;
     if (!request.is_object()) co_return failure(status::bad_request, "EL1", "the body is not a JSON object");
     const std::string longLink = param(request, "longDynamicLink");
     if (longLink.empty() || longLink.size() > kMaxLongLink || !isWebUrl(longLink)) {
@@ -162,7 +163,7 @@ asio::awaitable<Reply> Service::shorten(const std::string& body) {
 }
 
 asio::awaitable<Reply> Service::open(const std::string& body) {
-    const json request = json::parse(body, nullptr, false);
+    const json request = engine::parseJson(body, engine::JsonShape::Object).value;
     if (!request.is_object()) co_return failure(status::bad_request, "EL1", "the body is not a JSON object");
     std::string_view link = request.contains("shortLink") && request["shortLink"].is_string()
                                 ? std::string_view(request["shortLink"].get_ref<const std::string&>())

@@ -1,11 +1,10 @@
 // qor-server: the reference game server for both languages.
+#include <chrono>
 #include <iostream>
 #include <thread>
 #include <vector>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
 #include <boost/asio/signal_set.hpp>
 
 #include "config.h"
@@ -34,24 +33,24 @@ int main(int argc, char** argv) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const int threads = config.threads > 0 ? config.threads : static_cast<int>(std::min(cores, 8u));
 
-        boost::asio::io_context io(threads);
         App app(config, std::move(contents));
-        auto acceptor = openAcceptor(io, config.bindAddress, config.port);
-        app.setListeningPort(acceptor.local_endpoint().port());
-        app.start(io);
-        boost::asio::co_spawn(io, acceptLoop(acceptor, app), boost::asio::detached);
+        HttpServer http(app, {threads, config.maxConnections, config.maxConnectionsPerAddress,
+                              std::chrono::seconds(config.keepAliveSeconds)});
+        const std::uint16_t port = http.listen(config.bindAddress, config.port);
+        app.setListeningPort(port);
+        app.start(http.mainLoop());
 
-        boost::asio::signal_set signals(io, SIGINT, SIGTERM);
-        signals.async_wait([&](const boost::system::error_code&, int) { io.stop(); });
+        boost::asio::signal_set signals(http.mainLoop(), SIGINT, SIGTERM);
+        signals.async_wait([&](const boost::system::error_code&, int) { http.stop(); });
 
+        std::cerr << "qor-server: " << threads << " threads, up to " << http.connectionCap() << " connections ("
+                  << config.maxConnectionsPerAddress << " per address) within a file limit of " << http.fileLimit()
+                  << '\n';
         // Tests and scripts read the port from this line when they asked for port 0.
-        std::cout << "qor-server listening on " << acceptor.local_endpoint().address().to_string() << ':'
-                  << acceptor.local_endpoint().port() << std::endl;
+        std::cout << "qor-server listening on " << boost::asio::ip::make_address(config.bindAddress).to_string()
+                  << ':' << port << std::endl;
 
-        std::vector<std::thread> pool;
-        for (int i = 1; i < threads; ++i) pool.emplace_back([&io] { io.run(); });
-        io.run();
-        for (auto& t : pool) t.join();
+        http.run();
         app.stop();
     } catch (const std::exception& e) {
         std::cerr << "qor-server: " << e.what() << '\n';

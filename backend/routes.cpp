@@ -3,6 +3,7 @@
 // loops (closing games, online count).
 #include "routes.h"
 
+#include "platform/json_parse.h"
 #include "postgres_storage.h"
 #include "sqlite_storage.h"
 #include "words/log_replay.h"
@@ -33,6 +34,8 @@ namespace {
 
 constexpr std::size_t kMaxField = 256;
 constexpr std::size_t kMaxWordLogField = 200 * 1024;
+// Old word logs deleted per storage job.
+constexpr int kForgetSlice = 5000;
 
 std::string dec(std::int64_t v) { return std::to_string(v); }
 
@@ -353,9 +356,19 @@ std::string logLine(std::string_view text) {
 
 void OnlineCounter::touch(const std::string& userId, std::int64_t now) {
     std::lock_guard lock(mutex_);
-    const auto [it, added] = seen_.insert_or_assign(userId, now);
-    (void)it;
-    if (added) ++count_;
+    if (const auto it = seen_.find(userId); it != seen_.end()) {
+        it->second = now;
+        return;
+    }
+    if (seen_.size() >= limit_) return;
+    seen_.emplace(userId, now);
+    ++count_;
+}
+
+std::int64_t OnlineCounter::valueWith(const std::string& userId) {
+    std::lock_guard lock(mutex_);
+    const bool counted = seen_.contains(userId) || seen_.size() >= limit_;
+    return count_.load() + (counted ? 0 : 1);
 }
 
 std::vector<std::pair<std::string, std::int64_t>> OnlineCounter::takeSeen() {
@@ -367,7 +380,7 @@ std::vector<std::pair<std::string, std::int64_t>> OnlineCounter::takeSeen() {
 
 void OnlineCounter::set(std::int64_t count) {
     std::lock_guard lock(mutex_);
-    count_ = std::max(count, static_cast<std::int64_t>(seen_.size()));
+    count_ = std::min(std::max(count, static_cast<std::int64_t>(seen_.size())), static_cast<std::int64_t>(limit_));
 }
 
 void OnlineCounter::recount(std::int64_t now, std::int64_t windowMs) {
@@ -385,6 +398,7 @@ App::App(Config config, std::array<GameContent, 2> contents)
     languages_[0] = std::make_unique<Language>("tr", schedule, std::move(contents[0]));
     languages_[1] = std::make_unique<Language>("en", schedule, std::move(contents[1]));
     for (auto& l : languages_) {
+        l->online.setLimit(static_cast<std::size_t>(config_.onlineMaxPlayers));
         const int version = l->code == "tr" ? words::kWordFileVersionTR : words::kWordFileVersionEN;
         const std::string path = config_.resourcesDir + "/words_v" + std::to_string(version) + "_" + l->code;
         std::ifstream in(path, std::ios::binary);
@@ -508,17 +522,19 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
         verb method;
         Handler handler;
         Acting acting;
+        // Its success means the form's "userId" is a registered player, who is online.
+        bool countsOnline = false;
     };
     static const RouteEntry kRoutes[] = {
         {"game/getActiveGame", verb::get, &App::getActiveGame, Acting::No},
         {"game/getGameServerInfo", verb::get, &App::getGameServerInfo, Acting::No},
-        {"game/finish", verb::post, &App::finish, Acting::ForPlayer},
+        {"game/finish", verb::post, &App::finish, Acting::ForPlayer, true},
         {"game/scores", verb::post, &App::scores, Acting::No},
         {"game/topScores", verb::post, &App::topScores, Acting::ForPlayer},
-        {"profile/register", verb::post, &App::registerUser, Acting::ForPlayer},
-        {"profile/getUser", verb::post, &App::getUser, Acting::ForPlayer},
-        {"profile/updateUser", verb::post, &App::updateUser, Acting::ForPlayer},
-        {"profile/useJoker", verb::post, &App::useJoker, Acting::ForPlayerJoker},
+        {"profile/register", verb::post, &App::registerUser, Acting::ForPlayer, true},
+        {"profile/getUser", verb::post, &App::getUser, Acting::ForPlayer, true},
+        {"profile/updateUser", verb::post, &App::updateUser, Acting::ForPlayer, true},
+        {"profile/useJoker", verb::post, &App::useJoker, Acting::ForPlayerJoker, true},
         {"profile/getJokerPack", verb::post, &App::getJokerPack, Acting::No},
     };
     const RouteEntry* entry = nullptr;
@@ -541,12 +557,10 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
                                                                     : "EB5";
         co_return errorReply(status::bad_request, code, formErrorText(form.error));
     }
-    if (const auto it = form.fields.find("userId"); it != form.fields.end() && it->is_string() &&
-                                                    it->get_ref<const std::string&>().size() <= kMaxField) {
-        lang->online.touch(it->get<std::string>(), nowMs());
-    }
-    co_return co_await runRoute(entry->handler, entry->acting != Acting::No, entry->acting == Acting::ForPlayerJoker,
-                                *lang, form.fields, caller);
+    Reply reply = co_await runRoute(entry->handler, entry->acting != Acting::No, entry->acting == Acting::ForPlayerJoker,
+                                    *lang, form.fields, caller);
+    if (entry->countsOnline) countOnline(*lang, form.fields, reply);
+    co_return reply;
 }
 
 asio::awaitable<Reply> App::runRoute(Handler handler, bool actsForPlayer, bool jokerRoute, Language& lang,
@@ -556,6 +570,15 @@ asio::awaitable<Reply> App::runRoute(Handler handler, bool actsForPlayer, bool j
     if (actsForPlayer) refused = refuseUnlessPlayer(form, caller, jokerRoute);
     if (refused) co_return *refused;
     co_return co_await (this->*handler)(lang, form, caller);
+}
+
+void App::countOnline(Language& lang, const Form& form, const Reply& reply) {
+    // Any id in a form is not a player: only a success of the player's own route counts.
+    const std::string_view text = reply.text();
+    if (reply.status != status::ok || text.starts_with(R"({"errorCode")") || text.starts_with(R"({"errCode")")) return;
+    if (const auto it = form.find("userId"); it != form.end() && it->is_string()) {
+        lang.online.touch(it->get<std::string>(), nowMs());
+    }
 }
 
 // ---------------------------------------------------------------------------------
@@ -598,7 +621,7 @@ asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Calle
         co_return errorReply(status::conflict, "EG1", "the game's scores are closed");
     }
     Language* l = &lang;
-    const std::string online = dec(lang.online.value());
+    const std::string online = dec(lang.online.valueWith(userId.value));
     // The work is a named local, not a temporary inside the co_await expression: g++ 12
     // destroys such temporaries twice.
     if (*gameId <= lang.closedThrough.load()) co_return errorReply(status::conflict, "EG1", "the game's scores are closed");
@@ -758,7 +781,7 @@ asio::awaitable<Reply> App::registerUser(Language& lang, const Form& form, const
 
     const Config& c = config_;
     const std::string prefix = lang.code == "tr" ? "Oyuncu" : "Player";
-    const std::string online = dec(lang.online.value());
+    const std::string online = dec(lang.online.valueWith(userId.value));
     Storage::Work work = [&c, user = userId.value, prefix, online](Db& db) -> Outcome {
             // Only the authentication service makes user ids; a made-up one (or the
             // settings' default id) creates no player.
@@ -983,8 +1006,9 @@ Storage::Work App::referralWork(std::string referrer, std::string device, std::s
 asio::awaitable<Reply> App::wordLog(const Form& form, const Caller& caller) {
     Field data = field(form, "data", kMaxWordLogField);
     if (data.error) co_return *data.error;
-    const json log = json::parse(data.value, nullptr, false);
-    if (!log.is_object()) co_return malformed("data");
+    const engine::JsonParse parsed = engine::parseJson(data.value, engine::JsonShape::Object);
+    if (!parsed) co_return malformed("data");
+    const json& log = parsed.value;
     const auto text = [&](const char* name) {
         const auto it = log.find(name);
         return it != log.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -1019,14 +1043,23 @@ asio::awaitable<Reply> App::wordLog(const Form& form, const Caller& caller) {
     }
     Storage::Work work = [l, user, game, code, gameId, replayed, body = std::move(data.value)](Db& db) -> Outcome {
             const std::int64_t at = nowMs() / 1000;
+            // One log per player and game: the first stays, a repeat is answered like it
+            // and decides nothing.
             if (!replayed) {
-                db.exec("INSERT INTO word_logs (at, user_id, game_id, lang, body) VALUES (?, ?, ?, ?, ?)", at, user, game,
-                        code, body);
+                db.exec("INSERT INTO word_logs (at, user_id, game_id, lang, body) VALUES (?, ?, ?, ?, ?) "
+                        "ON CONFLICT DO NOTHING",
+                        at, user, game, code, body);
                 return {ok({{"okMessage", "logged"}}), {}};
             }
-            db.exec("INSERT INTO word_logs (at, user_id, game_id, lang, body, replay_score) VALUES (?, ?, ?, ?, ?, ?)", at,
-                    user, game, code, body, *replayed);
+            const int added = db.exec("INSERT INTO word_logs (at, user_id, game_id, lang, body, replay_score) "
+                                      "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING",
+                                      at, user, game, code, body, *replayed);
             const Reply done = ok({{"okMessage", "logged"}});
+            if (added == 0) {
+                // A repeat whose first reply may have been lost with its instance.
+                const auto id = playerId(db, user);
+                return {done, id ? boardsAgain(db, l, *gameId, *id) : std::function<void()>{}};
+            }
             // As a score's taking: ordered against the game's closing on any instance.
             db.lock(gameLockKey(l->code, *gameId), false);
             if (gameClosed(db, l->code, *gameId)) return {done, {}};
@@ -1075,6 +1108,7 @@ void App::start(asio::io_context& io) {
         asio::co_spawn(io, closeGames(*l), asio::detached);
     }
     asio::co_spawn(io, countOnline(), asio::detached);
+    asio::co_spawn(io, forgetWordLogs(), asio::detached);
 }
 
 void App::stop() {
@@ -1141,6 +1175,28 @@ asio::awaitable<void> App::closeGames(Language& lang) {
             co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
             if (ec) co_return;
         }
+    }
+}
+
+asio::awaitable<void> App::forgetWordLogs() {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    for (;;) {
+        // In slices, so that the storage's other work never waits long behind it; every
+        // instance does it, each slice is whatever is left.
+        const std::int64_t before = nowMs() / 1000 - std::int64_t{config_.wordLogDays} * 86'400;
+        for (int removed = kForgetSlice; removed == kForgetSlice;) {
+            Storage::Work work = [before, &removed](Db& db) -> Outcome {
+                removed = db.exec("DELETE FROM word_logs WHERE id IN (SELECT id FROM word_logs WHERE at < ? LIMIT ?)",
+                                  before, std::int64_t{kForgetSlice});
+                return {ok(json::object()), {}};
+            };
+            const Reply r = co_await storage_->submit(std::move(work), asio::use_awaitable);
+            if (r.status != status::ok) break;
+        }
+        timer.expires_after(std::chrono::hours(1));
+        boost::system::error_code ec;
+        co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+        if (ec) co_return;
     }
 }
 

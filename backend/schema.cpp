@@ -74,6 +74,14 @@ ALTER TABLE word_logs ADD COLUMN replay_score INTEGER;
 CREATE INDEX word_logs_by_player ON word_logs (lang, game_id, user_id);
 CREATE INDEX joker_packs_by_player ON joker_packs (player_id, kind, at);
 )sql",
+    // One word log per player and game (the first kept), found by age for the clean-up;
+    // the unique index finds a player's log as the one before it did.
+    R"sql(
+DELETE FROM word_logs WHERE id NOT IN (SELECT min(id) FROM word_logs GROUP BY lang, game_id, user_id);
+DROP INDEX word_logs_by_player;
+CREATE UNIQUE INDEX word_logs_once ON word_logs (lang, game_id, user_id);
+CREATE INDEX word_logs_by_age ON word_logs (at);
+)sql",
     // A game's ranking as fixed when its submission window closed: whichever instance
     // closes it first writes it, every instance answers with it, and no score is taken
     // for the game once it is here.

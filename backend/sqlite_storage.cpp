@@ -1,5 +1,6 @@
 #include "sqlite_storage.h"
 
+#include <chrono>
 #include <iostream>
 
 #include <sqlite3.h>
@@ -74,7 +75,15 @@ SqliteDb::SqliteDb(const std::string& path, bool writer) {
     // COMMIT returns, so it survives the server being killed (kill -9 is a process
     // crash); only a power loss can take the last commits, which we accept.
     execScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+    // Nothing may be written to a temporary file: at the file limit, opening one failed.
+    execScript("PRAGMA temp_store=MEMORY;");
+    // The pages a batch of scores touches stay in memory: with SQLite's 2 MB the writer
+    // read most of them back from the file for every batch.
+    execScript(writer ? "PRAGMA cache_size=-262144;" : "PRAGMA cache_size=-65536;");
     if (writer) {
+        // The checkpointer copies the log; a checkpoint inside COMMIT flushed the disk
+        // twice while every request of the batch waited.
+        execScript("PRAGMA wal_autocheckpoint=0;");
         migrate();
     } else {
         execScript("PRAGMA query_only=ON;");
@@ -96,6 +105,67 @@ void SqliteDb::execScript(const char* sql) {
 }
 
 int SqliteDb::changes() const { return sqlite3_changes(db_); }
+
+void SqliteDb::onCommit(std::function<void(int walPages)> hook) {
+    commitHook_ = std::move(hook);
+    sqlite3_wal_hook(
+        db_,
+        [](void* self, sqlite3*, const char*, int pages) {
+            if (const auto& h = static_cast<SqliteDb*>(self)->commitHook_) h(pages);
+            return SQLITE_OK;
+        },
+        this);
+}
+
+namespace {
+// The log's size at which a checkpoint is asked for at once (SQLite's own default).
+constexpr int kCheckpointPages = 1000;
+}  // namespace
+
+Checkpointer::Checkpointer(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        const std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        throw StorageError("cannot open database for checkpoints: " + msg);
+    }
+    sqlite3_busy_timeout(db_, 1000);
+    sqlite3_exec(db_, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    thread_ = std::thread([this] { run(); });
+}
+
+Checkpointer::~Checkpointer() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    sqlite3_close(db_);
+}
+
+void Checkpointer::nudge() {
+    {
+        std::lock_guard lock(mutex_);
+        due_ = true;
+    }
+    wake_.notify_one();
+}
+
+void Checkpointer::run() {
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait_for(lock, std::chrono::seconds(1), [this] { return due_ || stopping_; });
+            due_ = false;
+        }
+        // Once more when stopping, so that a stopped server leaves little log behind.
+        int logPages = 0, copied = 0;
+        const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copied);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY) std::cerr << "qor-server: checkpoint failed: " << sqlite3_errmsg(db_) << '\n';
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+    }
+}
 
 std::unique_ptr<Rows> SqliteDb::run(const char* sql, std::vector<SqlValue> values) {
     return std::make_unique<SqliteRows>(prepare(sql), values);
@@ -134,8 +204,13 @@ void SqliteDb::migrate() {
 SqliteStorage::SqliteStorage(std::string path, std::size_t maxBatch)
     : path_(std::move(path)),
       db_(std::make_unique<SqliteDb>(path_, true)),
-      maxBatch_(maxBatch),
-      thread_([this] { run(); }) {}
+      checkpointer_(std::make_unique<Checkpointer>(path_)),
+      maxBatch_(maxBatch) {
+    db_->onCommit([c = checkpointer_.get()](int pages) {
+        if (pages >= kCheckpointPages) c->nudge();
+    });
+    thread_ = std::thread([this] { run(); });
+}
 
 SqliteStorage::~SqliteStorage() { stop(); }
 

@@ -1,10 +1,12 @@
 // SQLite storage, the embedded default: one file in WAL mode, a single writer thread that
-// runs every change in small group commits, and a read connection on each network thread
-// beside it.
+// runs every change in group commits, and a read connection on each network thread beside
+// it. The write-ahead log is copied into the database by a thread of its own, so that no
+// commit waits for a disk flush.
 #pragma once
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,6 +30,8 @@ public:
     void execScript(const char* sql) override;
     [[nodiscard]] int changes() const override;
     void lock(std::int64_t, bool) override {}
+    // Called after each commit with the pages the write-ahead log then holds.
+    void onCommit(std::function<void(int walPages)> hook);
 
 protected:
     [[nodiscard]] std::unique_ptr<Rows> run(const char* sql, std::vector<SqlValue> values) override;
@@ -38,11 +42,34 @@ private:
 
     sqlite3* db_ = nullptr;
     std::unordered_map<const char*, sqlite3_stmt*> statements_;
+    std::function<void(int)> commitHook_;
+};
+
+// Copies the write-ahead log into the database on its own connection and thread when
+// nudged, and every second: a passive checkpoint, which never holds the writer up.
+class Checkpointer {
+public:
+    explicit Checkpointer(const std::string& path);
+    Checkpointer(const Checkpointer&) = delete;
+    Checkpointer& operator=(const Checkpointer&) = delete;
+    ~Checkpointer();
+    void nudge();
+
+private:
+    void run();
+    sqlite3* db_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool due_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
 };
 
 class SqliteStorage final : public Storage {
 public:
-    explicit SqliteStorage(std::string path, std::size_t maxBatch = 128);
+    // A commit writes each page it changed once, however many jobs changed it: under a
+    // high rate of scores, large batches write far fewer pages per score.
+    explicit SqliteStorage(std::string path, std::size_t maxBatch = 1024);
     ~SqliteStorage() override;
     void stop() override;
 
@@ -60,6 +87,7 @@ private:
 
     std::string path_;
     std::unique_ptr<SqliteDb> db_;
+    std::unique_ptr<Checkpointer> checkpointer_;
     std::size_t maxBatch_;
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -1,5 +1,6 @@
 #include "localization/localization_manager.h"
 
+#include "platform/json_parse.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/prefs.h"
@@ -8,11 +9,12 @@
 
 TextTableParse parseTextTable(const std::string& text) {
     TextTableParse out;
-    const auto doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
-        out.error = "not valid JSON";
+    const auto parsed = engine::parseJson(text);
+    if (!parsed) {
+        out.error = parsed.problem == "not JSON" ? std::string("not valid JSON") : parsed.problem;
         return out;
     }
+    const auto& doc = parsed.value;
     if (!doc.is_object() || !doc.contains("items") || !doc["items"].is_array()) {
         out.error = "no \"items\" array at the top level";
         return out;

@@ -1,6 +1,7 @@
 #include "platform/auth_service.h"
 
 #include "platform/json_call.h"
+#include "platform/json_parse.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/prefs.h"
@@ -81,7 +82,7 @@ AuthService::AuthService(AuthServiceOptions options) : options_(std::move(option
     if (options_.userFile.empty()) return;
     std::string stored;
     if (!readFile(options_.userFile, stored)) return;
-    const json j = json::parse(stored, nullptr, false);
+    const json j = parseJson(stored, JsonShape::Object).value;
     AuthUser u;
     if (j.is_object()) {
         u.uid = jsonText(j, "uid");

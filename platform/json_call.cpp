@@ -1,6 +1,8 @@
 #include "platform/json_call.h"
 
 #include "platform/engine.h"
+#include "platform/json_parse.h"
+#include "platform/log.h"
 #include "platform/web_request.h"
 
 #include <vector>
@@ -45,12 +47,20 @@ void start(std::shared_ptr<WebRequest> request, CallOwner owner, JsonCallback do
     needPolling();
 }
 
-JsonAnswer answerOf(const WebResult& r) {
+JsonAnswer answerOf(const std::string& url, const WebResult& r) {
     JsonAnswer a;
     a.answered = r.gotResponse;
     a.status = r.status;
     a.error = r.gotResponse ? std::string() : (r.error.empty() ? std::string("no answer") : r.error);
-    a.body = nlohmann::json::parse(r.body, nullptr, false);
+    // A body cut off in the middle is no answer, whatever its first part says.
+    if (r.gotResponse && !r.complete) {
+        a.answered = false;
+        a.error = r.error.empty() ? std::string("the answer was cut off") : r.error;
+        return a;
+    }
+    auto parsed = parseJson(r.body);
+    if (parsed) a.body = std::move(parsed.value);
+    else if (!r.body.empty()) logWarn("the answer of {} is unusable: {}", url, parsed.problem);
     return a;
 }
 
@@ -95,14 +105,8 @@ void pollJsonCalls() {
     }
     for (auto& c : finished) {
         // An owner may go away in an earlier callback of this same poll.
-        if (!c.owner.expired()) c.done(answerOf(c.request->result()));
+        if (!c.owner.expired()) c.done(answerOf(c.request->url(), c.request->result()));
     }
-}
-
-std::string jsonText(const nlohmann::json& j, const char* key) {
-    if (!j.is_object()) return {};
-    const auto it = j.find(key);
-    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 int jsonCallsPending() { return static_cast<int>(calls().size() + laters().size()); }

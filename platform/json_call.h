@@ -4,6 +4,8 @@
 // and not at all once the owner that made the call is gone.
 #pragma once
 
+#include "platform/json_parse.h"
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -17,7 +19,7 @@ namespace engine {
 struct JsonAnswer {
     bool answered = false;  // A status line arrived
     int status = 0;
-    nlohmann::json body;    // Discarded when the body was not JSON
+    nlohmann::json body;    // Null when the body was not usable JSON
     std::string error;      // Why nothing was answered
     [[nodiscard]] bool ok() const { return answered && status >= 200 && status <= 299 && body.is_object(); }
 };
@@ -32,9 +34,6 @@ void postJsonCall(const std::string& url, const nlohmann::json& body, int timeou
 void getJsonCall(const std::string& url, int timeoutSeconds, CallOwner owner, JsonCallback done);
 // Runs done at the next poll: an answer known without a request arrives like the others.
 void answerLater(CallOwner owner, std::function<void()> done);
-
-// A string member of a reply; "" when it is absent or of another type.
-[[nodiscard]] std::string jsonText(const nlohmann::json& j, const char* key);
 
 // Hands finished calls to their callbacks; the engine runs it every frame.
 void pollJsonCalls();

@@ -6,6 +6,8 @@
 //   std::string text = engine::toJsonText(info);   // {"kelime":"KALEM","accepted":true,...}
 #pragma once
 
+#include "platform/json_parse.h"
+
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -31,10 +33,10 @@ template <class T>
 // that shape. Missing members keep their defaults.
 template <class T>
 [[nodiscard]] bool fromJsonText(const std::string& text, T& out) {
-    auto j = nlohmann::ordered_json::parse(text, nullptr, false);
-    if (j.is_discarded()) return false;
+    auto parsed = parseJson<nlohmann::ordered_json>(text);
+    if (!parsed) return false;
     try {
-        T tmp = j.template get<T>();
+        T tmp = parsed.value.template get<T>();
         out = std::move(tmp);
         return true;
     } catch (const nlohmann::json::exception&) {

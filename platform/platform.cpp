@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include "platform/engine.h"
+#include "platform/json_parse.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
@@ -57,8 +58,9 @@ std::optional<std::string> Platform::init(const PlatformSettings& s) {
     const std::string cfg = s_.configFile.empty() ? s_.resourcesDir + "/deployment.json" : s_.configFile;
     std::string text;
     if (!readFile(cfg, text)) return "cannot read the deployment settings " + cfg;
-    config_ = nlohmann::json::parse(text, nullptr, false);
-    if (!config_.is_object()) return "the deployment settings " + cfg + " are not a JSON object";
+    auto parsed = parseJson(text, JsonShape::Object);
+    if (!parsed) return "the deployment settings " + cfg + " are unusable: " + parsed.problem;
+    config_ = std::move(parsed.value);
 
     prefs().open(s_.dataDir + "/settings.json");
 

@@ -1,10 +1,12 @@
 #include "platform/prefs.h"
 
+#include "platform/json_parse.h"
 #include "platform/log.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <fstream>
 #include <unistd.h>
@@ -53,17 +55,50 @@ bool writeFileAtomically(const std::string& path, const std::string& text, unsig
     return true;
 }
 
+namespace {
+
+// Moves an unreadable settings file out of the way of the next write, to the first free
+// name of "<path>.unreadable", "<path>.unreadable.2", ...; the name, or "" when it stayed.
+std::string keepAside(const std::string& path) {
+    for (int n = 1; n <= 100; ++n) {
+        const std::string kept = path + ".unreadable" + (n > 1 ? "." + std::to_string(n) : std::string());
+        std::error_code ec;
+        if (std::filesystem::exists(kept, ec) || ec) continue;
+        std::filesystem::rename(path, kept, ec);
+        return ec ? std::string() : kept;
+    }
+    return {};
+}
+
+} // namespace
+
 void Prefs::open(std::string path) {
     path_ = std::move(path);
     values_ = nlohmann::json::object();
+    writable_ = true;
     std::string text;
-    if (!readFile(path_, text)) return;
-    auto j = nlohmann::json::parse(text, nullptr, false);
-    if (!j.is_object()) {
-        logWarn("stored settings {} are unreadable; starting with defaults", path_);
+    std::string problem;
+    std::error_code ec;
+    if (readFile(path_, text)) {
+        auto parsed = parseJson(text, JsonShape::Object);
+        if (parsed) {
+            values_ = std::move(parsed.value);
+            return;
+        }
+        problem = parsed.problem;
+    } else if (std::filesystem::exists(path_, ec)) {
+        problem = "cannot be read";
+    } else {
         return;
     }
-    values_ = std::move(j);
+    // The player's data may still be in there: the first write must not replace it.
+    if (const std::string kept = keepAside(path_); !kept.empty()) {
+        logWarn("stored settings {} are unreadable ({}); kept as {}, starting with defaults", path_, problem, kept);
+        return;
+    }
+    logError("stored settings {} are unreadable ({}) and cannot be moved aside; changes stay in memory", path_,
+             problem);
+    writable_ = false;
 }
 
 int Prefs::getInt(const std::string& key, int def) const {
@@ -99,7 +134,7 @@ void Prefs::deleteAll() {
 }
 
 void Prefs::save() const {
-    if (path_.empty()) return;
+    if (path_.empty() || !writable_) return;
     if (!writeFileAtomically(path_, values_.dump(2)))
         logError("could not write the stored settings to {}: {}", path_, std::strerror(errno));
 }

@@ -10,7 +10,9 @@ namespace engine {
 
 class Prefs {
 public:
-    // Reads the file (a missing or unreadable file gives empty settings and a log line).
+    // Reads the file. A missing file gives empty settings; an unreadable one too, after it
+    // was moved aside to "<path>.unreadable" (or ".unreadable.2", ...) with a log line, so
+    // that no write replaces what it holds. If it cannot be moved, nothing is written.
     void open(std::string path);
     [[nodiscard]] int getInt(const std::string& key, int def = 0) const;
     [[nodiscard]] std::string getString(const std::string& key, const std::string& def = "") const;
@@ -25,6 +27,7 @@ private:
     void save() const;
     nlohmann::json values_ = nlohmann::json::object();
     std::string path_;
+    bool writable_ = true;
 };
 
 Prefs& prefs();

@@ -4,10 +4,14 @@
 #include "platform/log.h"
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
+#include <set>
 
 namespace engine {
 
@@ -20,6 +24,9 @@ struct Multi {
     CURLM* handle = nullptr;
     int inFlight = 0;
     Multi() {
+        // A peer that closes its end must be an error of the write, not the end of the
+        // process; libcurl leaves the signal alone when told not to use signals.
+        std::signal(SIGPIPE, SIG_IGN);
         curl_global_init(CURL_GLOBAL_DEFAULT);
         handle = curl_multi_init();
     }
@@ -76,11 +83,44 @@ std::optional<std::string> checkAddress(std::string_view url, UrlPtr& out) {
     return std::nullopt;
 }
 
+std::string& bundleSetting() {
+    static std::string path;
+    return path;
+}
+
+// The certificates that https servers are checked against: the setting, else libcurl's own.
+std::string certificateBundle() {
+    if (!bundleSetting().empty()) return bundleSetting();
+    const curl_version_info_data* v = curl_version_info(CURLVERSION_NOW);
+    if (v && v->cainfo) return v->cainfo;
+    return v && v->capath ? v->capath : "";
+}
+
+// Why https cannot be checked: a bundle that is not there. Logged once per bundle.
+std::optional<std::string> missingBundle() {
+    const std::string bundle = certificateBundle();
+    if (bundle.empty() || ::access(bundle.c_str(), R_OK) == 0) return std::nullopt;
+    std::string why = "no certificate bundle at " + bundle + ", so no server's certificate can be checked";
+    static std::mutex m;
+    static std::set<std::string> told;
+    std::lock_guard lock(m);
+    if (told.insert(bundle).second) logError("secure connections refused: {}", why);
+    return why;
+}
+
+struct BodySink {
+    std::string* body = nullptr;
+    bool tooLarge = false;
+};
+
 std::size_t writeBody(char* data, std::size_t size, std::size_t n, void* user) {
-    auto* body = static_cast<std::string*>(user);
+    auto* sink = static_cast<BodySink*>(user);
     const std::size_t len = size * n;
-    if (body->size() + len > kMaxBody) return 0;  // Aborts the transfer
-    body->append(data, len);
+    if (sink->body->size() + len > kMaxBody) {
+        sink->tooLarge = true;
+        return 0;  // Aborts the transfer
+    }
+    sink->body->append(data, len);
     return len;
 }
 
@@ -91,6 +131,7 @@ struct WebRequest::Transfer {
     UrlPtr url;
     curl_slist* headers = nullptr;
     char error[CURL_ERROR_SIZE] = {};
+    BodySink sink;
     bool inMulti = false;
     ~Transfer() {
         if (easy) {
@@ -139,6 +180,7 @@ void WebRequest::setHeader(std::string name, std::string value) {
 void WebRequest::send() {
     if (sent_) return;
     sent_ = true;
+    Multi& m = multi();
     UrlPtr parsed;
     if (auto why = checkAddress(url_, parsed)) {
         logError("web request to {} refused: {}", url_, *why);
@@ -146,7 +188,12 @@ void WebRequest::send() {
         result_.error = *why;
         return;
     }
-    Multi& m = multi();
+    const bool secure = urlPart(parsed.get(), CURLUPART_SCHEME) == "https";
+    if (auto why = secure ? missingBundle() : std::nullopt) {
+        result_.finished = true;
+        result_.error = *why;
+        return;
+    }
     auto t = std::make_unique<Transfer>();
     t->easy = curl_easy_init();
     if (!t->easy || !m.handle) {
@@ -165,8 +212,10 @@ void WebRequest::send() {
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!bundleSetting().empty()) curl_easy_setopt(e, CURLOPT_CAINFO, bundleSetting().c_str());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &result_.body);
+    t->sink.body = &result_.body;
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t->sink);
     if (loopbackHost(urlPart(t->url.get(), CURLUPART_HOST))) curl_easy_setopt(e, CURLOPT_PROXY, "");
     if (timeout_ > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_) * 1000L);
     for (const auto& [name, value] : headers_)
@@ -201,9 +250,15 @@ void WebRequest::finish(int curlCode) {
     result_.gotResponse = status > 0;
     result_.status = static_cast<int>(status);
     result_.timedOut = curlCode == CURLE_OPERATION_TIMEDOUT;
+    result_.complete = curlCode == CURLE_OK;
     if (curlCode != CURLE_OK) {
-        result_.error = transfer_->error[0] ? transfer_->error : curl_easy_strerror(static_cast<CURLcode>(curlCode));
+        if (transfer_->sink.tooLarge)
+            result_.error = "the reply is larger than " + std::to_string(kMaxBody >> 20) + " MiB";
+        else
+            result_.error = transfer_->error[0] ? transfer_->error : curl_easy_strerror(static_cast<CURLcode>(curlCode));
         logWarn("web request to {} failed: {}", url_, result_.error);
+        // What arrived of a body cut off is never read as a reply.
+        std::string().swap(result_.body);
     }
     transfer_.reset();
 }
@@ -238,5 +293,7 @@ void pollWebRequests() {
 }
 
 int webRequestsInFlight() { return multi().inFlight; }
+
+void setCertificateBundle(std::string path) { bundleSetting() = std::move(path); }
 
 } // namespace engine

@@ -23,6 +23,7 @@ struct WebResult {
     bool finished = false;
     bool timedOut = false;
     bool gotResponse = false;  // A status line arrived
+    bool complete = false;     // The whole reply arrived; a body cut off is dropped
     int status = 0;
     std::string body;
     std::string error;  // Why the request failed; empty when it got an answer
@@ -94,6 +95,10 @@ private:
 // Why an address may not be used (not http or https, plain http to a host that is not
 // loopback, unparsable); none when it may.
 [[nodiscard]] std::optional<std::string> refusedAddress(std::string_view url);
+
+// The certificates that https servers are checked against; empty (the start): libcurl's
+// built-in bundle. A bundle that is missing refuses every https request with that error.
+void setCertificateBundle(std::string path);
 
 // Advances every request in flight without waiting; the engine calls it each frame.
 // Code running without an engine (tools) may call it in its own loop.

@@ -1,6 +1,7 @@
 #include "server/http_req.h"
 
 #include "platform/auth_service.h"
+#include "platform/json_parse.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/prefs.h"
@@ -21,10 +22,12 @@ void RequestChannel::addPostField(const std::string& key, const std::string& val
 
 void RequestChannel::getRequest(const std::string& address) {
     cnn = engine::WebRequest::get(apiLink + address, timeoutLimit);
+    sentRoute_ = address;
 }
 
 void RequestChannel::postRequest(const std::string& address) {
     cnn = engine::WebRequest::postForm(apiLink + address, dicToForm(), timeoutLimit);
+    sentRoute_ = address;
 }
 
 engine::Routine RequestChannel::waitResponse() {
@@ -53,11 +56,12 @@ void RequestChannel::response(const ReplyCallback& onSuccess, const ReplyCallbac
         onError(none, kCodeTimedOut);
         return;
     }
-    if (!r.gotResponse || r.status <= 0) {
+    // A reply cut off in the middle arrived no more than one that never came.
+    if (!r.gotResponse || r.status <= 0 || !r.complete) {
         onError(none, kCodeNoResponse);
         return;
     }
-    const nlohmann::json reply = parseReply(r.body);
+    const nlohmann::json reply = parseReply(r.body, sentRoute_, repliesWithArray(sentRoute_));
     if (r.status >= 200 && r.status <= 298) onSuccess(reply, r.status);
     else onError(reply, r.status);
 }
@@ -238,8 +242,12 @@ std::optional<int> replyInt(const nlohmann::json& member) {
     return v;
 }
 
-nlohmann::json parseReply(std::string_view body) {
-    nlohmann::json j = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
-    if (j.is_object() || j.is_array()) return j;
+bool repliesWithArray(std::string_view route) { return route == "game/getGameServerInfo"; }
+
+nlohmann::json parseReply(std::string_view body, std::string_view route, bool arrayAllowed) {
+    if (body.empty()) return nullptr;
+    auto parsed = engine::parseJson(body, arrayAllowed ? engine::JsonShape::ObjectOrArray : engine::JsonShape::Object);
+    if (parsed) return std::move(parsed.value);
+    engine::logWarn("the reply of \"{}\" is unusable: {}", route, parsed.problem);
     return nullptr;
 }

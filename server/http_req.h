@@ -79,6 +79,10 @@ public:
     void response(const ReplyCallback& onSuccess, const ReplyCallback& onError) const;
     // The body of the encrypted form: "param=" and the URL-encoded Base64 cipher text.
     [[nodiscard]] std::string dicToForm() const;
+
+private:
+    // The route of cnn, which tells what shape its reply must have.
+    std::string sentRoute_;
 };
 
 // The shared carrier; one live instance, kept across scene loads.
@@ -145,9 +149,13 @@ void buildRequestChannel(engine::Object* parent);
 // That address followed by "index.php?r=".
 [[nodiscard]] std::string apiLinkFor(std::string_view lang);
 
-// A reply body as JSON: an object or an array; null for anything else (an empty body,
-// an error page, a bare value).
-[[nodiscard]] nlohmann::json parseReply(std::string_view body);
+// Whether a route answers with a JSON array; every other route's reply is an object.
+[[nodiscard]] bool repliesWithArray(std::string_view route);
+
+// A reply body as JSON: an object, or with arrayAllowed an array too; null for anything
+// else (an empty body, an error page, a bare value, nesting deeper than JSON from outside
+// may go), with a log line naming the route and why.
+[[nodiscard]] nlohmann::json parseReply(std::string_view body, std::string_view route = {}, bool arrayAllowed = false);
 
 // A whole number of a reply, which arrives as decimal text (or, leniently, as a JSON
 // integer); none for anything else.

@@ -1,5 +1,7 @@
 #include "sec.h"
 
+#include "platform/json_parse.h"
+
 #include <memory>
 
 #include <openssl/evp.h>
@@ -335,7 +337,7 @@ DecodedForm decodeForm(std::string_view body, const FormKey& key) {
         case SecError::BadKey:
         case SecError::BadPadding: return {{}, FormError::BadPadding};
     }
-    nlohmann::json j = nlohmann::json::parse(plain.text, nullptr, false);
-    if (!j.is_object()) return {{}, FormError::NotJsonObject};
-    return {std::move(j), FormError::None};
+    engine::JsonParse j = engine::parseJson(plain.text, engine::JsonShape::Object);
+    if (!j) return {{}, FormError::NotJsonObject};
+    return {std::move(j.value), FormError::None};
 }

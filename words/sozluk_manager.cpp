@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,13 @@ Loads& loads() {
 std::shared_ptr<const words::DigestSet> parse(const std::string& text) {
     auto set = std::make_shared<const words::DigestSet>(words::DigestSet::fromText(text));
     return set->empty() ? nullptr : set;
+}
+
+// Whether the storage copy is still the shipped list: a copy cut short by a full disk or a
+// crash, or changed on disk, must not stand in for it. Both are in memory here, so their
+// bytes are compared, which is stricter than a digest of each and costs less.
+bool copyMatchesResource(std::string_view copy, std::string_view shipped) {
+    return copy == shipped;
 }
 
 // The copy of a new version replaces those of the earlier ones, which nothing reads again.
@@ -98,7 +106,8 @@ void SozlukManager::loadDictionary(const std::string& lang) {
 
     std::error_code ec;
     if (std::filesystem::is_regular_file(path, ec)) {
-        // The resource text is read on the thread too if the copy turns out unreadable.
+        // The copy is checked against the shipped list on the thread, and written again
+        // from it when it differs.
         const std::string resources = engine::platform().resourcesDir();
         std::lock_guard lock(loads().m);
         pending_.fetch_add(1, std::memory_order_acq_rel);
@@ -108,11 +117,15 @@ void SozlukManager::loadDictionary(const std::string& lang) {
                 ~Done() { pending_.fetch_sub(1, std::memory_order_acq_rel); }
             } done;
             std::string text;
-            auto set = engine::readFile(path, text) ? parse(text) : nullptr;
-            if (!set) {
-                engine::logWarn("dictionary copy {} is unreadable; loading the shipped list", path);
-                if (engine::readFile(resources + "/" + name, text)) set = parse(text);
+            const bool readable = engine::readFile(path, text);
+            std::string shipped;
+            if (engine::readFile(resources + "/" + name, shipped) && !(readable && copyMatchesResource(text, shipped))) {
+                engine::logWarn("dictionary copy {} is not the shipped list; writing it again", path);
+                if (!engine::writeFileAtomically(path, shipped))
+                    engine::logWarn("could not write the dictionary copy {} again", path);
+                text = std::move(shipped);
             }
+            auto set = parse(text);
             if (!set) {
                 engine::logError("no dictionary: neither {} nor the resource {} could be read", path, name);
                 return;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "auth/crypto.h"
+#include "platform/json_parse.h"
 #include "schedule.h"
 
 namespace backend::ads {
@@ -78,7 +79,7 @@ Reply Network::handle(verb method, std::string_view operation, const std::string
     const bool known = operation == "rewarded/start" || operation == "rewarded/finish";
     if (!known) return failure(status::not_found, "EV9", "unknown operation");
     if (method != verb::post) return failure(status::method_not_allowed, "EV9", "use POST");
-    const json parsed = json::parse(body, nullptr, false);
+    const json parsed = engine::parseJson(body, engine::JsonShape::Object).value;
     if (!parsed.is_object()) return failure(status::bad_request, "EV2", "the request is not a JSON object");
     // A video is watched by a player the authentication service vouches for.
     if (!caller) return failure(status::unauthorized, "EV1", "the request carries no valid ID token");

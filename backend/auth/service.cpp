@@ -23,6 +23,7 @@
 #include "auth/reset_page.h"
 #include "config.h"
 #include "platform/auth_error_kind.h"
+#include "platform/json_parse.h"
 #include "schedule.h"
 #include "sec.h"
 
@@ -374,8 +375,9 @@ asio::awaitable<Reply> Service::handle(verb method, std::string_view operation, 
     }
     json parsed = json::object();
     if (method == verb::post) {
-        parsed = json::parse(body, nullptr, false);
-        if (!parsed.is_object()) co_return failure(status::bad_request, Kind::General, "the request is not a JSON object");
+        engine::JsonParse request = engine::parseJson(body, engine::JsonShape::Object);
+        if (!request) co_return failure(status::bad_request, Kind::General, "the request is not a JSON object");
+        parsed = std::move(request.value);
     }
     co_return co_await (this->*op->run)(parsed);
 }

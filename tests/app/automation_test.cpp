@@ -60,7 +60,11 @@ TEST(Automation, ErrorsAnswerAndTheSessionGoesOn) {
         "not json", "[1,2]", R"({"nocmd":1})", R"({"cmd":"fly"})", R"({"cmd":"find","path":"No/Such"})",
         R"({"cmd":"advance"})", R"({"cmd":"advance","frames":-3})", R"({"cmd":"tap"})",
         R"({"cmd":"get","name":"nothing"})", R"({"cmd":"setting","key":"k","int":"x"})",
-        R"({"cmd":"screenshot","file":"/no/such/dir/x.png"})", R"({"cmd":"type","text":"abc"})"};
+        R"({"cmd":"screenshot","file":"/no/such/dir/x.png"})", R"({"cmd":"type","text":"abc"})",
+        // Members of the wrong type, which once aborted the client.
+        R"({"cmd":"pause","paused":"no"})", R"({"cmd":"type","text":5})", R"({"cmd":"type","submit":"yes"})",
+        R"({"cmd":"advance","seconds":1e300})", R"({"cmd":"setting","key":"k","int":4294967296})",
+        R"({"cmd":"tap","x":"1","y":2})", std::string(100'000, '[') + std::string(100'000, ']')};
     for (const auto& line : bad) {
         const json r = qor.sendLine(line);
         EXPECT_EQ(r["ok"], false) << line;
@@ -68,6 +72,33 @@ TEST(Automation, ErrorsAnswerAndTheSessionGoesOn) {
     }
     EXPECT_TRUE(qor.send({{"cmd", "advance"}, {"seconds", 0.5}})["ok"]);
     EXPECT_EQ(qor.finish(), 0);
+}
+
+TEST(Automation, StartsOverAnUnreadableSettingsFileAndKeepsIt) {
+    char tmpl[] = "/tmp/qor-client-XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    ASSERT_NE(made, nullptr);
+    const std::string dir = made;
+    // Nested so deep that writing it back crashed every start.
+    const std::string bad = R"({"tutorial":1,"user":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+    std::FILE* f = std::fopen((dir + "/settings.json").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bad.data(), 1, bad.size(), f);
+    std::fclose(f);
+    {
+        ClientProcess qor({"--scene", "demo", "--data-dir", dir});
+        EXPECT_TRUE(qor.send({{"cmd", "advance"}, {"frames", 5}})["ok"]);
+        EXPECT_TRUE(qor.send({{"cmd", "setting"}, {"key", "tutorial"}})["value"].is_null());
+        EXPECT_EQ(qor.send({{"cmd", "setting"}, {"key", "tutorial"}, {"int", 0}})["value"], 0);
+        EXPECT_EQ(qor.finish(), 0);
+    }
+    std::FILE* kept = std::fopen((dir + "/settings.json.unreadable").c_str(), "r");
+    ASSERT_NE(kept, nullptr) << "the player's file is kept beside the new one";
+    std::string text(bad.size() + 1, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), kept));
+    std::fclose(kept);
+    EXPECT_EQ(text, bad);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Automation, SettingsPersistAcrossRuns) {

@@ -12,10 +12,7 @@ struct BotRun {
     std::string out;
 };
 
-BotRun playPractice(const std::string& lang, int seed) {
-    char tmpl[] = "/tmp/qor-bot-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (!dir) return {};
+BotRun playPracticeIn(const std::string& dir, const std::string& lang, int seed) {
     BotRun run;
     std::FILE* to = nullptr;
     std::FILE* from = nullptr;
@@ -28,6 +25,14 @@ BotRun playPractice(const std::string& lang, int seed) {
         waitpid(pid, &status, 0);
         run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    return run;
+}
+
+BotRun playPractice(const std::string& lang, int seed) {
+    char tmpl[] = "/tmp/qor-bot-XXXXXX";
+    const char* dir = mkdtemp(tmpl);
+    if (!dir) return {};
+    BotRun run = playPracticeIn(dir, lang, seed);
     std::filesystem::remove_all(dir);
     return run;
 }
@@ -54,6 +59,27 @@ TEST(PracticeBot, PlaysAWholeGameAndTheSameSeedPlaysTheSameGame) {
         EXPECT_FALSE(result["words"].empty()) << c.name;
         EXPECT_EQ(playPractice(c.lang, c.seed).out, first.out) << c.name;
     }
+}
+
+TEST(PracticeBot, PlaysTheSameGameOverACutShortDictionaryCopy) {
+    char tmpl[] = "/tmp/qor-bot-XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    ASSERT_NE(made, nullptr);
+    const std::filesystem::path dir = made;
+    const BotRun first = playPracticeIn(dir, "en", 1);
+    ASSERT_EQ(first.code, 0);
+    std::filesystem::path copy;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("words_v") && name.ends_with("_en.txt")) copy = entry.path();
+    }
+    ASSERT_FALSE(copy.empty()) << "the first game stored the dictionary copy";
+    const auto whole = std::filesystem::file_size(copy);
+    std::filesystem::resize_file(copy, whole / 3);
+
+    EXPECT_EQ(playPracticeIn(dir, "en", 1).out, first.out);
+    EXPECT_EQ(std::filesystem::file_size(copy), whole) << "the copy is whole again";
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

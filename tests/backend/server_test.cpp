@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,48 @@ TEST_P(BackendWordLog, StoresTheLogOfAGame) {
     EXPECT_EQ(r.status, 400);
 }
 
+TEST_P(BackendWordLog, OneLogPerPlayerAndGameKeptForTheConfiguredDays) {
+    Running s(GetParam(), json{{"wordLogDays", 30}});
+    const std::string u = s.user("logger");
+    const auto send = [&](const char* game, const char* lang, const char* word) {
+        const json log = {{"user_id", u}, {"game_id", game}, {"app_version", 1}, {"lang", lang},
+                          {"dic_version", 1}, {"words", json::array({{{"kelime", word}, {"pts", 10}}})}};
+        return s.server.wordLog(log).status;
+    };
+    EXPECT_EQ(send("5", "en", "FIRST"), 200);
+    EXPECT_EQ(send("5", "en", "SECOND"), 200) << "a repeat is answered like the first";
+    EXPECT_EQ(send("6", "en", "NEXT"), 200);
+    EXPECT_EQ(send("5", "tr", "BIRINCI"), 200) << "games are told apart by language too";
+    const std::string mine = "FROM word_logs WHERE user_id = '" + u + "' AND game_id <> '0'";
+    EXPECT_EQ(s.execSql("SELECT count(*) " + mine), "3");
+    EXPECT_NE(s.execSql("SELECT body " + mine + " AND game_id = '5' AND lang = 'en'").find("FIRST"), std::string::npos)
+        << "the first log stays";
+
+    // The first log decides the score: a second one that replays to it ranks nothing.
+    s.registerUser("player");
+    const std::vector<std::string> words = wordsOfGame("en", 0, 2);
+    ASSERT_EQ(words.size(), 2u);
+    const json real = playedLog(s.user("player"), "en", 0, words);
+    EXPECT_EQ(s.server.wordLog(playedLog(s.user("player"), "en", 0, {words[0]})).status, 200);
+    EXPECT_EQ(s.server.wordLog(real).status, 200);
+    EXPECT_EQ(s.finish("player", std::to_string(logScore(real))).status, 200);
+    s.registerUser("honest");
+    s.play("honest", words);
+    EXPECT_EQ(s.execSql("SELECT count(*) FROM scores WHERE replay = 1"), "1")
+        << "only the player whose one log replays is ranked";
+
+    // Kept for 30 days: older ones go when the server starts, and every hour.
+    s.server.stop();
+    s.execSql("UPDATE word_logs SET at = at - 31 * 86400 WHERE game_id = '6'");
+    s.server.start();
+    s.registerUser("after");  // Behind the clean-up queued at the start (beside it on PostgreSQL's pool)
+    for (int i = 0; i < 50 && s.execSql("SELECT count(*) " + mine) != "2"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(s.execSql("SELECT count(*) " + mine), "2");
+    EXPECT_EQ(s.execSql("SELECT count(*) " + mine + " AND game_id = '5'"), "2") << "the logs of game 5 stay";
+}
+
 TEST_P(BackendSchedule, ActiveGameIsTheSameForEveryPlayer) {
     const Running s(GetParam(), json::object(), 60);  // 90 s into game 0
     for (const std::string lang : {"tr", "en"}) {
@@ -244,6 +287,31 @@ TEST_P(BackendProfile, OnlyUserIdsOfTheAuthenticationServiceRegister) {
     }
     EXPECT_EQ(s.execSql("SELECT count(*) FROM players"), "0") << "no player was made";
     EXPECT_EQ(s.server.post("en", "profile/register", {{"userId", s.user("issued")}, {"buildVersion", "9"}}).status, 200);
+}
+
+TEST_P(BackendProfile, OnlyRegisteredPlayersCountOnline) {
+    const Running s(GetParam(), json{{"onlineMaxPlayers", 3}});
+    const auto online = [&] { return num(s.server.get("en", "game/getGameServerInfo").json.at(0).at("onlineUsers")); };
+    EXPECT_EQ(online(), 0);
+    // Invented ids on every route that takes one count for nobody, and nor does an account
+    // of the authentication service that never registered, with its own token.
+    for (int i = 0; i < 5; ++i) {
+        const std::string invented = "invented" + std::to_string(i);
+        const std::string unregistered = s.user("unregistered" + std::to_string(i));
+        for (const std::string& id : {invented, unregistered}) {
+            (void)s.server.post("en", "profile/getUser", {{"userId", id}});
+            (void)s.server.post("en", "profile/useJoker", {{"userId", id}, {"type", "joker2x"}});
+            (void)s.server.post("en", "game/topScores", {{"userId", id}, {"scoreType", "1"}});
+            (void)s.server.post("en", "game/finish", {{"userId", id}, {"score", "10"}, {"gameId", "0"}});
+        }
+        EXPECT_EQ(s.server.post("en", "profile/register", {{"userId", invented}, {"buildVersion", "7"}}).status, 401);
+    }
+    EXPECT_EQ(online(), 0);
+    EXPECT_EQ(num(s.registerUser("first")["onlineUsers"]), 1) << "the player who asks is online";
+    s.registerUser("second");
+    EXPECT_EQ(online(), 2);
+    for (const char* name : {"third", "fourth", "fifth"}) s.registerUser(name);
+    EXPECT_EQ(online(), 3) << "the count holds as many players as configured";
 }
 
 TEST_P(BackendProfile, MaintenanceAnswersEP26WithItsText) {

@@ -104,10 +104,16 @@ ServerProcess::~ServerProcess() {
     if (pid_ > 0) kill9();
 }
 
-void ServerProcess::start() {
-    const std::vector<std::string> args = {"--config", (dir_ / "config.json").string(), "--db", database().string(),
-                                           "--port", "0", "--threads", "2"};
-    const auto child = test_support::spawnServer(QOR_SERVER_PATH, args, (dir_ / "server.log").string());
+void ServerProcess::start(const std::vector<std::string>& launcher) {
+    std::vector<std::string> args = {"--config", (dir_ / "config.json").string(), "--db", database().string(),
+                                     "--port", "0", "--threads", "2"};
+    std::string program = QOR_SERVER_PATH;
+    if (!launcher.empty()) {
+        args.insert(args.begin(), program);
+        args.insert(args.begin(), launcher.begin() + 1, launcher.end());
+        program = launcher.front();
+    }
+    const auto child = test_support::spawnServer(program, args, (dir_ / "server.log").string());
     if (child.pid <= 0) throw std::runtime_error("cannot start qor-server");
     pid_ = child.pid;
     if (child.port == 0) throw std::runtime_error("qor-server did not start: " + child.firstLine);

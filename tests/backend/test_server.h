@@ -55,7 +55,9 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
     ~ServerProcess();
 
-    void start();
+    // launcher, when given, runs the server: its program and arguments come first
+    // ({"/usr/bin/prlimit", "--nofile=256:256", "--"}).
+    void start(const std::vector<std::string>& launcher = {});
     void stop();   // SIGTERM and wait
     void kill9();  // SIGKILL and wait
     // True while the process runs (it has not crashed or ended).

@@ -51,6 +51,48 @@ TEST(Prefs, CorruptFileStartsWithDefaults) {
     EXPECT_EQ(p.getInt("soundOn", -1), -1);
 }
 
+std::string readAll(const std::string& path) {
+    std::string text;
+    EXPECT_TRUE(engine::readFile(path, text)) << path;
+    return text;
+}
+
+TEST(Prefs, AnUnreadableFileIsKeptBesideTheNewOne) {
+    const std::string deep(100'000, '[');
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"cut off", "{\"soundOn\": 1, \"user\": \"Ay"},
+        {"not an object", "[1, 2]"},
+        // Writing such a value back recursed once per level and crashed every start.
+        {"a value nested 100000 deep", "{\"soundOn\": 1, \"x\": " + deep + std::string(100'000, ']') + "}"},
+        {"an array nested 100000 deep", deep + std::string(100'000, ']')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = (dir.path / "settings.json").string();
+        ASSERT_TRUE(engine::writeFileAtomically(file, c.text));
+        engine::Prefs p;
+        p.open(file);
+        EXPECT_EQ(p.getInt("soundOn", -1), -1);
+        p.setInt("soundOn", 0);
+        EXPECT_EQ(readAll(file + ".unreadable"), c.text);
+
+        // A second bad file takes the next name; the first one stays as it was.
+        ASSERT_TRUE(engine::writeFileAtomically(file, c.text + " "));
+        engine::Prefs again;
+        again.open(file);
+        again.setInt("soundOn", 1);
+        EXPECT_EQ(readAll(file + ".unreadable"), c.text);
+        EXPECT_EQ(readAll(file + ".unreadable.2"), c.text + " ");
+        engine::Prefs fresh;
+        fresh.open(file);
+        EXPECT_EQ(fresh.getInt("soundOn", -1), 1);
+    }
+}
+
 TEST(Prefs, WriterKilledMidWriteKeepsTheLastWrittenValue) {
     TempDir dir;
     const std::string file = (dir.path / "settings.json").string();

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+
 using namespace testing_request;
 using nlohmann::json;
 
@@ -124,8 +127,13 @@ TEST_F(CarrierTest, StatusAndBodyDecideTheCallback) {
         bool success;
         int code;
         json reply;
+        const char* route = "game/getActiveGame";
     };
     const json body = {{"a", "1"}};
+    // A million arrays in one another (2 MB): copying the parsed value recursed as deep.
+    const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+    // Above the 16 MiB cap: the first 16 MiB must not pass for the reply.
+    const std::string huge = std::string(17u << 20, '[');
     const Case cases[] = {
         {"200 succeeds", Answer::reply(200, body.dump()), 5, true, 200, body},
         {"298 succeeds", Answer::reply(298, body.dump()), 5, true, 298, body},
@@ -136,8 +144,12 @@ TEST_F(CarrierTest, StatusAndBodyDecideTheCallback) {
         {"an error page gives no reply", Answer::reply(500, "<html>down</html>"), 5, false, 500, nullptr},
         {"an empty body gives no reply", Answer::reply(200, ""), 5, true, 200, nullptr},
         {"a bare JSON value gives no reply", Answer::reply(200, "\"text\""), 5, true, 200, nullptr},
-        {"an array is a reply", Answer::reply(200, R"([{"onlineUsers":"3"}])"), 5, true, 200,
-         json::array({{{"onlineUsers", "3"}}})},
+        {"an array is the server information's reply", Answer::reply(200, R"([{"onlineUsers":"3"}])"), 5, true, 200,
+         json::array({{{"onlineUsers", "3"}}}), "game/getGameServerInfo"},
+        {"an array is no reply of any other route", Answer::reply(200, R"([{"onlineUsers":"3"}])"), 5, true, 200,
+         nullptr},
+        {"a reply nested a million deep gives no reply", Answer::reply(200, deep), 5, true, 200, nullptr},
+        {"a body cut off at the size cap is no answer", Answer::reply(200, huge), 5, false, kCodeNoResponse, nullptr},
         {"a hang-up without an answer is code 0", Answer::hangup(), 5, false, kCodeNoResponse, nullptr},
         {"no answer within the limit is a time-out", Answer::silent(), 1, false, kCodeTimedOut, nullptr},
         {"a late answer within the limit counts", {Answer::Kind::Reply, 200, body.dump(), 0.3}, 5, true, 200, body},
@@ -149,7 +161,7 @@ TEST_F(CarrierTest, StatusAndBodyDecideTheCallback) {
         TestHttpServer server(TestHttpServer::always(c.answer));
         pointAt(server);
         carrier->timeoutLimit = c.timeoutLimit;
-        carrier->getRequest("game/getActiveGame");
+        carrier->getRequest(c.route);
         const Outcome o = sendAndEvaluate(e, *carrier);
         EXPECT_EQ(o.calls, 1);
         EXPECT_EQ(o.success, c.success);
@@ -204,6 +216,42 @@ TEST_F(CarrierTest, UntrustedCertificatesAreRefused) {
     EXPECT_FALSE(o.success);
     EXPECT_EQ(o.code, kCodeNoResponse);
     EXPECT_EQ(server.tlsHandshakes(), 0);
+}
+
+TEST_F(CarrierTest, WithoutACertificateBundleSecureRequestsFailClearly) {
+    char tmpl[] = "/tmp/qor-bundle-XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    ASSERT_NE(made, nullptr);
+    const std::string dir = made;
+    const std::string empty = dir + "/empty.pem";
+    ASSERT_TRUE(engine::writeFileAtomically(empty, ""));
+    const struct {
+        const char* name;
+        std::string bundle;
+        const char* error;  // What the request's error says
+    } cases[] = {
+        {"no bundle at all", dir + "/missing.pem", "no certificate bundle at"},
+        // libcurl connects first and gives up before the handshake: the closed connection
+        // once raised SIGPIPE in the server's write, which ended the process.
+        {"a bundle without certificates", empty, ""},
+    };
+    TestHttpServer server(TestHttpServer::SelfSignedTls{});
+    carrier->apiLink = "https://127.0.0.1:" + std::to_string(server.port()) + "/tr/index.php?r=";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::setCertificateBundle(c.bundle);
+        carrier->getRequest("game/getActiveGame");
+        const Outcome o = sendAndEvaluate(e, *carrier);
+        EXPECT_FALSE(o.success);
+        EXPECT_EQ(o.code, kCodeNoResponse);
+        EXPECT_NE(carrier->cnn->result().error.find(c.error), std::string::npos) << carrier->cnn->result().error;
+    }
+    engine::setCertificateBundle("");
+    EXPECT_EQ(server.tlsHandshakes(), 0);
+    struct sigaction pipe {};
+    ASSERT_EQ(sigaction(SIGPIPE, nullptr, &pipe), 0);
+    EXPECT_EQ(pipe.sa_handler, SIG_IGN) << "a peer's closed end is a failed write, not the end of the process";
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(CarrierTest, PerRequestObjectsRunBesideTheSharedCarrier) {

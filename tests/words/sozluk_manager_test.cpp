@@ -81,14 +81,43 @@ TEST_F(Dictionary, FirstLoadReadsTheResourceAndStoresAnExactCopy) {
 }
 
 TEST_F(Dictionary, LaterLoadsComeFromStorageOnTheBackgroundThread) {
-    writeText(resources() / enName(), digests({"WATER"}));
-    // A storage copy that differs from the resource shows where the set came from.
+    // Without a shipped list to check it against, the copy is all there is.
     writeText(copyOf(enName()), digests({"ZIP"}));
 
     dict_->loadDictionary("en");
     ASSERT_TRUE(waitLoaded());
     EXPECT_TRUE(dict_->checkWord("ZIP"));
     EXPECT_FALSE(dict_->checkWord("WATER"));
+}
+
+TEST_F(Dictionary, ACopyThatIsNotTheShippedListIsWrittenAgain) {
+    const std::string shipped = digests({"WATER", "ZIP", "KITE"});
+    std::string sameSize = shipped;
+    sameSize[3] = sameSize[3] == 'a' ? 'b' : 'a';
+    const struct {
+        const char* name;
+        std::string copy;
+    } cases[] = {
+        // A practice bot over such a copy scored 0 where it had scored 813.
+        {"cut short", shipped.substr(0, shipped.size() / 2)},
+        {"empty", ""},
+        {"of the same size, one digit changed", sameSize},
+        {"not a word list at all", std::string("\x89PNG\r\n\x1a\n") + std::string(200, '\0')},
+        {"one word more", shipped + words::computeHash("EXTRA") + "\n"},
+    };
+    writeText(resources() / enName(), shipped);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeText(copyOf(enName()), c.copy);
+        dict_->loadDictionary("en");
+        ASSERT_TRUE(waitLoaded());
+        for (const char* w : {"WATER", "ZIP", "KITE"}) EXPECT_TRUE(dict_->checkWord(w)) << w;
+        EXPECT_FALSE(dict_->checkWord("EXTRA"));
+        SozlukManager::waitForLoads();
+        std::string stored;
+        ASSERT_TRUE(engine::readFile(copyOf(enName()).string(), stored));
+        EXPECT_EQ(stored, shipped);
+    }
 }
 
 TEST_F(Dictionary, AnyLineEndingLoadsTheSameSet) {

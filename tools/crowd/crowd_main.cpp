@@ -10,6 +10,7 @@
 
 #include "sec.h"
 #include "sim_http.h"
+#include "platform/json_parse.h"
 #include "platform/json_record.h"
 #include "words/word_digest.h"
 
@@ -33,6 +34,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -183,8 +185,10 @@ struct Crowd {
         if (opt.state.empty()) return;
         std::ifstream in(opt.state);
         if (!in) return;
-        const json j = json::parse(in, nullptr, false);
-        if (j.is_object()) accounts = j;
+        std::stringstream text;
+        text << in.rdbuf();
+        json j = engine::parseJson(text.str(), engine::JsonShape::Object).value;
+        if (j.is_object()) accounts = std::move(j);
         else std::cerr << "qor-crowd: " << opt.state << " is unreadable; the players get new accounts\n";
     }
     // Written whole: a copy, then renamed over the old one. The tokens are secrets: the
@@ -237,7 +241,7 @@ asio::awaitable<std::optional<Member>> signUp(Crowd& c, Language& l, std::size_t
         const std::string signUpTarget = "/auth/v1/signUp";
         const std::string empty = "{}";
         const sim::Result r = co_await sim::exchange(conn, c.server, "POST", signUpTarget, empty);
-        if (!sim::good(r, why) || !m.who.takeSession(json::parse(r.body, nullptr, false))) {
+        if (!sim::good(r, why) || !m.who.takeSession(engine::parseJson(r.body, engine::JsonShape::Object).value)) {
             c.error(l, m, "sign-up: " + (why.empty() ? std::string("no session in the reply") : why));
             co_return std::nullopt;
         }
@@ -257,7 +261,7 @@ asio::awaitable<std::optional<Member>> signUp(Crowd& c, Language& l, std::size_t
         c.error(l, m, "profile/register: " + why);
         co_return std::nullopt;
     }
-    const json info = json::parse(reg.body, nullptr, false);
+    const json info = engine::parseJson(reg.body, engine::JsonShape::Object).value;
     const std::string current = info.is_object() && info.contains("userInfo") && info["userInfo"].is_object()
                                     ? info["userInfo"].value("userName", std::string())
                                     : std::string();
@@ -291,7 +295,7 @@ asio::awaitable<std::optional<ActiveGame>> fetchActiveGame(Crowd& c, Language& l
         c.error(l, m, "game/getActiveGame: " + why);
         co_return std::nullopt;
     }
-    const json j = json::parse(r.body, nullptr, false);
+    const json j = engine::parseJson(r.body, engine::JsonShape::Object).value;
     if (!j.is_object() || !j.contains("gameInfo") || !j["gameInfo"].is_object()) co_return std::nullopt;
     const json& g = j["gameInfo"];
     const auto id = decimalOf(g.value("gameId", json()));

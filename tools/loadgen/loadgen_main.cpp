@@ -7,8 +7,16 @@
 // players of the crowd's skills, so each score is one its word log replays to. The load
 // is open-loop: every request leaves when it is due whatever the replies so far, and its
 // latency counts from that moment.
+//
+// Connections: in the keep-alive mode each player keeps one connection for its game's
+// end; in the per-request mode every request opens a connection and closes it, as a
+// phone does, so a crowd far above the file limit fits. Against a loopback server the
+// players come from many loopback addresses, as phones come from many: from one address
+// the kernel's search for a free port of each new connection grows with the ports in
+// use, which stalled the generator itself at 19,000 players.
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -18,6 +26,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -30,6 +40,7 @@
 #include <nlohmann/json.hpp>
 
 #include "crowd_play.h"
+#include "platform/json_parse.h"
 #include "platform/json_record.h"
 #include "sec.h"
 #include "sim_http.h"
@@ -57,13 +68,15 @@ struct Options {
     std::string passphrase;
     std::string config = std::string(QOR_RESOURCES_DIR) + "/deployment.json";
     int serverPid = 0;
-    int threads = 4;
+    int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 4u, 8u));
     int setupConcurrency = 200;
     double finishSpread = 5.0;
     double scoresAt = 10.0;
     int maxWait = 200;  // Longest wait for the game's end, in seconds
     std::string wordLists = QOR_WORDLISTS_DIR;
     int games = 64;  // Different games played, handed out to the players in turn
+    bool perRequest = false;
+    int sources = 100;  // Loopback source addresses (loopback servers only)
 };
 
 const char* const kUsage =
@@ -76,11 +89,14 @@ const char* const kUsage =
     "  --config FILE      settings file holding the request passphrase\n"
     "  --passphrase TEXT  the request passphrase (instead of --config)\n"
     "  --server-pid PID   report the server's peak memory from /proc\n"
-    "  --threads N        load generator threads (default 4)\n"
+    "  --threads N        load generator threads (default: one per core, 4 to 8)\n"
     "  --setup N          registrations in flight during setup (default 200)\n"
     "  --max-wait S       longest wait for the game's end (default 200)\n"
     "  --word-lists DIR   folder of the plain word lists the games are played from\n"
     "  --games N          different games played from the game's letters (default 64)\n"
+    "  --connections keep-alive|per-request\n"
+    "                     one connection per player, or one per request (default keep-alive)\n"
+    "  --sources N        loopback addresses the players come from (default 100)\n"
     "  --help             show this text\n";
 
 
@@ -128,6 +144,23 @@ struct Player {
     std::shared_ptr<sim::Connection> conn;
 };
 
+// A decimal number as the server sends it; none for anything else.
+std::optional<std::int64_t> number(const std::string& text) {
+    std::int64_t v = 0;
+    const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || p != text.data() + text.size() || text.empty()) return std::nullopt;
+    return v;
+}
+
+// The loopback address the i-th player comes from: 127.1.x.y, spread over `sources`;
+// unspecified (the kernel's choice) for a server elsewhere or no sources.
+asio::ip::address sourceFor(std::size_t i, const Options& o, const tcp::endpoint& server) {
+    if (o.sources == 0 || !server.address().is_loopback() || !server.address().is_v4()) return {};
+    const auto k = static_cast<unsigned>(i % static_cast<std::size_t>(o.sources));
+    return asio::ip::make_address_v4(asio::ip::address_v4::bytes_type{127, 1, static_cast<unsigned char>(k / 250),
+                                                                      static_cast<unsigned char>(k % 250 + 1)});
+}
+
 std::optional<std::int64_t> peakRssKiB(int pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -163,6 +196,8 @@ std::optional<Options> parse(int argc, char** argv) {
             else if (a == "--max-wait") o.maxWait = std::stoi(v);
             else if (a == "--word-lists") o.wordLists = v;
             else if (a == "--games") o.games = std::stoi(v);
+            else if (a == "--sources") o.sources = std::stoi(v);
+            else if (a == "--connections" && (v == "keep-alive" || v == "per-request")) o.perRequest = v == "per-request";
             else {
                 std::cerr << "unknown option " << a << "\n" << kUsage;
                 return std::nullopt;
@@ -176,18 +211,19 @@ std::optional<Options> parse(int argc, char** argv) {
         std::cerr << "--lang is tr or en\n";
         return std::nullopt;
     }
-    if (o.players < 1 || o.threads < 1 || o.setupConcurrency < 1 || o.games < 1) {
-        std::cerr << "--players, --threads, --setup and --games must be positive\n";
+    if (o.players < 1 || o.threads < 1 || o.setupConcurrency < 1 || o.games < 1 || o.sources < 0 ||
+        o.sources > 250 * 250) {
+        std::cerr << "--players, --threads, --setup and --games must be positive, --sources within 0..62500\n";
         return std::nullopt;
     }
     if (o.passphrase.empty()) {
         std::string why;
         const auto j = sim::readSettings(o.config, why);
-        if (!j.is_object() || !j.contains("requestPassphrase") || !j["requestPassphrase"].is_string()) {
-            std::cerr << "no request passphrase in " << o.config << '\n';
+        o.passphrase = engine::jsonText(j, "requestPassphrase");
+        if (o.passphrase.empty()) {
+            std::cerr << "no request passphrase in " << o.config << (why.empty() ? "" : ": " + why) << '\n';
             return std::nullopt;
         }
-        o.passphrase = j["requestPassphrase"].get<std::string>();
     }
     return o;
 }
@@ -199,6 +235,11 @@ int main(int argc, char** argv) {
     if (!parsed) return 2;
     const Options opt = *parsed;
     const FormKey key = formKey(opt.passphrase);
+    // A player's connection is a descriptor: take all the file limit allows.
+    if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     boost::system::error_code ec;
     const tcp::endpoint server(asio::ip::make_address(opt.host, ec), opt.port);
     if (ec) {
@@ -226,8 +267,9 @@ int main(int argc, char** argv) {
     for (int w = 0; w < opt.setupConcurrency; ++w) {
         asio::co_spawn(
             asio::make_strand(io),
-            [&]() -> asio::awaitable<void> {
-                sim::Connection c(co_await asio::this_coro::executor);
+            [&, w]() -> asio::awaitable<void> {
+                sim::Connection c(co_await asio::this_coro::executor, sourceFor(static_cast<std::size_t>(w), opt, server),
+                                  !opt.perRequest);
                 for (std::size_t i; (i = next++) < players.size();) {
                     Player& p = players[i];
                     const auto t0 = Clock::now();
@@ -236,7 +278,8 @@ int main(int argc, char** argv) {
                     const std::string empty = "{}";
                     sim::Result r = co_await sim::exchange(c, server, "POST", signUp, empty);
                     std::string why;
-                    bool ok = sim::good(r, why) && p.who.takeSession(nlohmann::json::parse(r.body, nullptr, false));
+                    bool ok = sim::good(r, why) &&
+                              p.who.takeSession(engine::parseJson(r.body, engine::JsonShape::Object).value);
                     if (ok) {
                         const std::string target = base + "profile/register";
                         const std::string body = encodeForm({{"userId", p.who.userId}, {"buildVersion", "1000000"}}, key);
@@ -249,12 +292,19 @@ int main(int argc, char** argv) {
                         const std::string none;
                         r = co_await sim::exchange(c, server, "GET", active, none);
                         ok = sim::good(r, why);
-                        const auto j = nlohmann::json::parse(r.body, nullptr, false);
+                        const auto j = engine::parseJson(r.body, engine::JsonShape::Object).value;
                         if (ok && j.contains("gameInfo")) {
                             const auto& g = j["gameInfo"];
-                            p.gameId = std::stoll(g.value("gameId", std::string("-1")));
-                            p.end = fetched + std::chrono::seconds(std::stoll(g.value("timeLeft", std::string("0"))));
-                            if (i == 0) letters = g.value("data", std::string());
+                            const auto gameId = number(engine::jsonText(g, "gameId"));
+                            const auto timeLeft = number(engine::jsonText(g, "timeLeft"));
+                            if (gameId && timeLeft) {
+                                p.gameId = *gameId;
+                                p.end = fetched + std::chrono::seconds(*timeLeft);
+                                if (i == 0) letters = engine::jsonText(g, "data");
+                            } else {
+                                ok = false;
+                                why = "active game without a game id and time left: " + r.body.substr(0, 120);
+                            }
                         }
                     }
                     setup.add(t0, Clock::now(), ok, why);
@@ -332,7 +382,7 @@ int main(int argc, char** argv) {
             return p.end + std::chrono::microseconds(static_cast<std::int64_t>(seconds * 1e6));
         };
         auto strand = asio::make_strand(io);
-        p.conn = std::make_shared<sim::Connection>(strand);
+        p.conn = std::make_shared<sim::Connection>(strand, sourceFor(i, opt, server), !opt.perRequest);
         enum class Kind { Finish, Log, Scores };
         for (const Kind kind : {Kind::Finish, Kind::Log, Kind::Scores}) {
             const auto due = kind == Kind::Scores ? after(opt.scoresAt) : after(spread(rng));
@@ -341,9 +391,11 @@ int main(int argc, char** argv) {
                 [&, kind, due]() -> asio::awaitable<void> {
                     asio::steady_timer timer(co_await asio::this_coro::executor, due);
                     co_await timer.async_wait(tuple);
-                    // A connection still busy with another request is not waited for.
+                    // A connection still busy with another request is not waited for; per
+                    // request, each has a connection of its own anyway.
                     std::shared_ptr<sim::Connection> c = p.conn;
-                    if (c->busy) c = std::make_shared<sim::Connection>(co_await asio::this_coro::executor);
+                    if (c->busy || opt.perRequest)
+                        c = std::make_shared<sim::Connection>(co_await asio::this_coro::executor, c->source, c->keepAlive);
                     const std::string target = kind == Kind::Finish ? base + "game/finish"
                                                : kind == Kind::Log  ? std::string("/log/words")
                                                                     : base + "game/scores";

@@ -1,5 +1,7 @@
 #include "sim_http.h"
 
+#include "platform/json_parse.h"
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/read_until.hpp>
@@ -11,6 +13,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace sim {
 
@@ -18,11 +25,24 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 namespace {
-constexpr auto tuple = asio::as_tuple(asio::use_awaitable);
-}  // namespace
 
-asio::awaitable<Result> exchange(Connection& c, const tcp::endpoint& server, const std::string& method,
-                                 const std::string& target, const std::string& body, const std::string& idToken) {
+constexpr auto tuple = asio::as_tuple(asio::use_awaitable);
+
+// Binds the socket to its source address, leaving the port to the connect, so that the
+// four-tuple decides and each address has all the ports.
+boost::system::error_code bindSource(Connection& c) {
+    boost::system::error_code ec;
+    if (c.source.is_unspecified()) return ec;
+    c.socket.open(c.source.is_v4() ? tcp::v4() : tcp::v6(), ec);
+    if (ec) return ec;
+    const int one = 1;
+    ::setsockopt(c.socket.native_handle(), IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
+    c.socket.bind(tcp::endpoint(c.source, 0), ec);
+    return ec;
+}
+
+asio::awaitable<Result> exchangeOnce(Connection& c, const tcp::endpoint& server, const std::string& method,
+                                     const std::string& target, const std::string& body, const std::string& idToken) {
     c.busy = true;
     Result r;
     const auto fail = [&](const char* what, const boost::system::error_code& ec) {
@@ -34,24 +54,42 @@ asio::awaitable<Result> exchange(Connection& c, const tcp::endpoint& server, con
         c.busy = false;
         return r;
     };
+    if (c.open) {
+        // A kept connection that the server has closed (readable with nothing to read) is
+        // dropped before the request, not found dead after it.
+        pollfd p{c.socket.native_handle(), POLLIN | POLLRDHUP, 0};
+        if (::poll(&p, 1, 0) > 0) {
+            boost::system::error_code ignored;
+            c.socket.close(ignored);
+            c.open = false;
+            c.buffer.clear();
+        }
+    }
     if (!c.open) {
+        if (auto ec = bindSource(c)) co_return fail("bind", ec);
         auto [ec] = co_await c.socket.async_connect(server, tuple);
         if (ec) co_return fail("connect", ec);
         c.socket.set_option(tcp::no_delay(true), ec);
         c.open = true;
     }
     std::string req = method + " " + target + " HTTP/1.1\r\nHost: " + server.address().to_string() +
-                      "\r\nConnection: keep-alive\r\n";
+                      (c.keepAlive ? "\r\nConnection: keep-alive\r\n" : "\r\nConnection: close\r\n");
     if (!body.empty()) {
         req += body.front() == '{' ? "Content-Type: application/json\r\n"
                                    : "Content-Type: application/x-www-form-urlencoded\r\n";
     }
     if (!idToken.empty()) req += "Authorization: Bearer " + idToken + "\r\n";
     req += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    if (auto [ec, n] = co_await asio::async_write(c.socket, asio::buffer(req), tuple); ec) co_return fail("write", ec);
+    if (auto [ec, n] = co_await asio::async_write(c.socket, asio::buffer(req), tuple); ec) {
+        r.nothingBack = true;
+        co_return fail("write", ec);
+    }
 
     auto [ec, headerEnd] = co_await asio::async_read_until(c.socket, asio::dynamic_buffer(c.buffer), "\r\n\r\n", tuple);
-    if (ec) co_return fail("read", ec);
+    if (ec) {
+        r.nothingBack = c.buffer.empty();
+        co_return fail("read", ec);
+    }
     const std::string header = c.buffer.substr(0, headerEnd);
     std::size_t length = 0;
     bool close = false;
@@ -80,12 +118,22 @@ asio::awaitable<Result> exchange(Connection& c, const tcp::endpoint& server, con
     }
     r.body = c.buffer.substr(headerEnd, length);
     c.buffer.erase(0, headerEnd + length);
-    if (close) {
+    if (close || !c.keepAlive) {
         boost::system::error_code ignored;
         c.socket.close(ignored);
         c.open = false;
     }
     c.busy = false;
+    co_return r;
+}
+
+}  // namespace
+
+asio::awaitable<Result> exchange(Connection& c, const tcp::endpoint& server, const std::string& method,
+                                 const std::string& target, const std::string& body, const std::string& idToken) {
+    const bool reused = c.open;
+    Result r = co_await exchangeOnce(c, server, method, target, body, idToken);
+    if (reused && r.nothingBack) r = co_await exchangeOnce(c, server, method, target, body, idToken);
     co_return r;
 }
 
@@ -98,7 +146,10 @@ bool good(const Result& r, std::string& why) {
         why = "status " + std::to_string(r.status) + " " + r.body.substr(0, 120);
         return false;
     }
-    if (r.body.empty() || r.body.front() != '{' || r.body.find("\"errorCode\"") != std::string::npos) {
+    // A failure reply is small and names its code at the top: a search of a whole 56 KB
+    // ranking for it cost a load generator more than the server spent on the reply.
+    const std::string_view head = std::string_view(r.body).substr(0, 4096);
+    if (r.body.empty() || r.body.front() != '{' || head.find("\"errorCode\"") != std::string_view::npos) {
         why = "reply " + r.body.substr(0, 120);
         return false;
     }
@@ -125,7 +176,7 @@ asio::awaitable<std::string> idToken(Connection& c, const tcp::endpoint& server,
     const std::string target = "/auth/v1/token";
     const std::string body = nlohmann::json({{"refreshToken", who.refreshToken}}).dump();
     const Result r = co_await exchange(c, server, "POST", target, body);
-    const auto session = nlohmann::json::parse(r.body, nullptr, false);
+    const auto session = engine::parseJson(r.body, engine::JsonShape::Object).value;
     if (!good(r, why) || !who.takeSession(session) || who.idToken.empty()) {
         if (why.empty()) why = "no ID token in the reply";
         co_return std::string();
@@ -141,12 +192,12 @@ nlohmann::json readSettings(const std::string& path, std::string& why) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    auto j = nlohmann::json::parse(text.str(), nullptr, false);
-    if (!j.is_object()) {
-        why = path + " is not a JSON object";
+    auto parsed = engine::parseJson(text.str(), engine::JsonShape::Object);
+    if (!parsed) {
+        why = path + ": " + parsed.problem;
         return nullptr;
     }
-    return j;
+    return std::move(parsed.value);
 }
 
 }  // namespace sim

@@ -1,6 +1,7 @@
 // What the simulated clients of the tools share: one HTTP/1.1 exchange at a time on a
-// kept-alive plain socket, the client's test of a good reply, the deployment settings
-// they read the request passphrase from, and a player's ID token kept fresh.
+// plain socket, kept alive or closed after each reply as a phone does, the client's test
+// of a good reply, the deployment settings they read the request passphrase from, and a
+// player's ID token kept fresh.
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
@@ -16,11 +17,18 @@ struct Result {
     int status = 0;  // 0: no reply
     std::string body;
     std::string error;
+    bool nothingBack = false;  // Failed before a byte of the reply came
 };
 
 struct Connection {
-    explicit Connection(const boost::asio::any_io_executor& ex) : socket(ex) {}
+    // source: the address the connection comes from (unspecified: the kernel's choice);
+    // keepAlive false: closed after each reply.
+    explicit Connection(const boost::asio::any_io_executor& ex, boost::asio::ip::address source = {},
+                        bool keepAlive = true)
+        : socket(ex), source(std::move(source)), keepAlive(keepAlive) {}
     boost::asio::ip::tcp::socket socket;
+    boost::asio::ip::address source;
+    bool keepAlive = true;
     std::string buffer;  // Bytes read past the last reply
     bool open = false;
     bool busy = false;
@@ -28,6 +36,9 @@ struct Connection {
 
 // One request and its reply: the reply is read as its header and then exactly
 // Content-Length bytes. A failure closes the connection; the next exchange reconnects.
+// A kept connection that the server closed while it was idle is found before the request
+// or fails before any reply comes: the request goes once more on a new connection, as
+// HTTP clients do.
 // With an ID token, the request carries it as the client does ("Authorization: Bearer");
 // a JSON body (one that starts with "{") goes as JSON, any other as a form.
 [[nodiscard]] boost::asio::awaitable<Result> exchange(Connection& c, const boost::asio::ip::tcp::endpoint& server,
