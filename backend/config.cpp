@@ -194,6 +194,8 @@ std::string usage() {
            "                    from the wall clock's time at start (tests and demos; default 1)\n"
            "  --resources DIR   folder of the word info files\n"
            "  --threads N       network threads (0: one per core, at most 8)\n"
+           "  --max-connections-per-address N  connections one address may hold (behind a\n"
+           "                    proxy all come from the proxy's)\n"
            "  --help            show this text\n";
 }
 
@@ -207,7 +209,8 @@ ConfigResult loadConfig(const std::vector<std::string>& args) {
         static const char* const kValued[] = {"--config", "--port",       "--bind",      "--db",
                                               "--epoch",  "--clock-rate", "--resources", "--threads",
                                               "--storage", "--postgres",  "--redis",
-                                              "--redis-password-file", "--public-address"};
+                                              "--redis-password-file", "--public-address",
+                                              "--max-connections-per-address"};
         bool known = false;
         for (const char* k : kValued) known = known || a == k;
         if (!known) return {std::nullopt, 2, "unknown option " + a + "\n\n" + usage()};
@@ -233,6 +236,7 @@ ConfigResult loadConfig(const std::vector<std::string>& args) {
         else if (key == "--redis") c.redis = value;
         else if (key == "--redis-password-file") c.redisPasswordFile = value;
         else if (key == "--public-address") c.auth.publicAddress = value;
+        else if (key == "--max-connections-per-address") ok = parseNumber(value, c.maxConnectionsPerAddress);
         if (!ok) return {std::nullopt, 2, "bad value for " + key + ": " + value};
     }
     if (!c.redisPasswordFile.empty()) {
