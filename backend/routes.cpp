@@ -636,19 +636,19 @@ asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Calle
             if (!id) return {errorReply(status::not_found, "EG3", "unknown player"), {}};
             const Reply done = ok({{"okMessage", "score recorded"}, {"onlineUsers", online}});
             // Ranked once a word log of the player's game replays to it; the log may come
-            // first or after.
+            // first or after. One score per player and game: a repeated send is answered
+            // like the first.
             bool replayed = false;
             {
-                Query log = db.query("SELECT 1 FROM word_logs WHERE lang = ? AND game_id = ? AND user_id = ? "
-                                     "AND replay_score = ?",
-                                     l->code, dec(g), user, s);
-                replayed = log.next();
-            }
-            // One score per player and game: a repeated send is answered like the first.
-            if (db.exec("INSERT INTO scores (lang, game_id, player_id, score, at_ms, replay) VALUES (?, ?, ?, ?, ?, ?) "
-                        "ON CONFLICT DO NOTHING",
-                        l->code, g, *id, s, arrival, std::int64_t{replayed ? kReplayed : kWaiting}) == 0) {
-                return {done, boardsAgain(db, l, g, *id)};
+                Query stored = db.query(
+                    "INSERT INTO scores (lang, game_id, player_id, score, at_ms, replay) VALUES (?, ?, ?, ?, ?, "
+                    "CASE WHEN EXISTS (SELECT 1 FROM word_logs WHERE lang = ? AND game_id = ? AND user_id = ? "
+                    "AND replay_score = ?) THEN CAST(? AS BIGINT) ELSE CAST(? AS BIGINT) END) "
+                    "ON CONFLICT DO NOTHING RETURNING replay",
+                    l->code, g, *id, s, arrival, l->code, dec(g), user, s, std::int64_t{kReplayed},
+                    std::int64_t{kWaiting});
+                if (!stored.next()) return {done, boardsAgain(db, l, g, *id)};
+                replayed = stored.integer(0) == kReplayed;
             }
             db.exec("UPDATE players SET games_played = games_played + 1, total_score = total_score + ?, "
                     "top_score = CASE WHEN top_score < ? THEN ? ELSE top_score END WHERE id = ?",
@@ -1068,14 +1068,12 @@ asio::awaitable<Reply> App::wordLog(const Form& form, const Caller& caller) {
             // The player's score, sent before its log, is ranked now.
             std::int64_t scoredAt = 0;
             {
-                Query q = db.query("SELECT at_ms FROM scores WHERE lang = ? AND game_id = ? AND player_id = ? AND score = ? "
-                                   "AND replay = ?",
-                                   l->code, *gameId, *id, *replayed, std::int64_t{kWaiting});
-                if (!q.next()) return {done, boardsAgain(db, l, *gameId, *id)};
+                Query q = db.query("UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND player_id = ? "
+                                   "AND score = ? AND replay = ? RETURNING at_ms",
+                                   std::int64_t{kReplayed}, l->code, *gameId, *id, *replayed, std::int64_t{kWaiting});
+                if (!q.next()) return {done, {}};
                 scoredAt = q.integer(0);
             }
-            db.exec("UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND player_id = ?", std::int64_t{kReplayed},
-                    l->code, *gameId, *id);
             return {done, rankScore(db, l, *gameId, *id, *replayed, scoredAt)};
     };
     Reply reply = co_await storage_->submit(std::move(work), asio::use_awaitable);
