@@ -35,6 +35,8 @@ constexpr std::size_t kMaxWordLogField = 200 * 1024;
 constexpr std::int64_t kMaxScore = 100'000'000;
 // Old word logs deleted per writer job.
 constexpr int kForgetSlice = 5000;
+// Ranked scores a writer job folds into the stored period bests.
+constexpr std::int64_t kFoldSlice = 10'000;
 
 std::string dec(std::int64_t v) { return std::to_string(v); }
 
@@ -197,27 +199,32 @@ void addEach(PlayerRow& p, std::int64_t n) {
 // then it is ranked or left out of the rankings (kept, marked, and still acknowledged).
 enum ScoreReplay : std::int64_t { kWaiting = 0, kReplayed = 1, kNoWordLog = 2, kNoReplay = 3 };
 
-// Puts a replayed score into the period boards; the returned work updates their indexes
-// once the commit is done.
+// The work that puts a ranked score into the period boards once its commit is done.
+// The stored period bests take a game's ranked scores when its window closes (foldGame),
+// in player order: one by one here, each score dirtied four pages of its own in every
+// commit.
+std::function<void()> boardsTake(Language* l, std::int64_t gameId, std::int64_t id, std::int64_t s, std::int64_t atMs) {
+    const std::int64_t endMs = l->schedule.endMs(gameId);
+    return [l, endMs, id, s, atMs] {
+        for (int p = 0; p < kPeriodCount; ++p) {
+            const auto period = static_cast<Period>(p);
+            l->boards.update(period, periodKey(period, endMs), id, s, atMs);
+        }
+    };
+}
+
+// Ranks a waiting score whose word log came after it.
 std::function<void()> rankScore(Db& db, Language* l, std::int64_t gameId, std::int64_t id, std::int64_t s,
                                 std::int64_t atMs) {
     db.exec("UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND player_id = ?", std::int64_t{kReplayed},
             l->code, gameId, id);
-    const std::int64_t endMs = l->schedule.endMs(gameId);
-    std::vector<std::pair<Period, std::int64_t>> improved;
-    for (int p = 0; p < kPeriodCount; ++p) {
-        const auto period = static_cast<Period>(p);
-        const std::int64_t key = periodKey(period, endMs);
-        if (db.exec("INSERT INTO period_best (lang, period, pkey, player_id, score, at_ms) VALUES (?, ?, ?, ?, ?, ?) "
-                    "ON CONFLICT DO UPDATE SET score = excluded.score, at_ms = excluded.at_ms "
-                    "WHERE excluded.score > period_best.score",
-                    l->code, std::int64_t{p}, key, id, s, atMs) > 0) {
-            improved.emplace_back(period, key);
-        }
-    }
-    return [l, improved, id, s, atMs] {
-        for (const auto& [period, key] : improved) l->boards.update(period, key, id, s, atMs);
-    };
+    return boardsTake(l, gameId, id, s, atMs);
+}
+
+// The last game whose ranked scores are in the stored period bests; -1 for none.
+std::int64_t foldedThrough(Db& db, const std::string& lang) {
+    Query q = db.query("SELECT game_id FROM period_folds WHERE lang = ?", lang);
+    return q.next() ? q.integer(0) : -1;
 }
 
 // The records of a word log; none when one of them is not a record of the client's.
@@ -552,21 +559,26 @@ asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Calle
             const auto id = playerId(db, user);
             if (!id) return {errorReply(status::not_found, "EG3", "unknown player"), {}};
             const Reply done = ok({{"okMessage", "score recorded"}, {"onlineUsers", online}});
+            // Ranked once a word log of the player's game replays to it; the log may come
+            // first (the score is ranked as it is stored) or after.
+            bool replayed = false;
+            {
+                Query log = db.query(
+                    "SELECT 1 FROM word_logs WHERE lang = ? AND game_id = ? AND user_id = ? AND replay_score = ?", l->code,
+                    dec(g), user, s);
+                replayed = log.next();
+            }
             // One score per player and game: a repeated send is answered like the first.
             if (db.exec("INSERT OR IGNORE INTO scores (lang, game_id, player_id, score, at_ms, replay) "
                         "VALUES (?, ?, ?, ?, ?, ?)",
-                        l->code, g, *id, s, arrival, std::int64_t{kWaiting}) == 0) {
+                        l->code, g, *id, s, arrival, std::int64_t{replayed ? kReplayed : kWaiting}) == 0) {
                 return {done, {}};
             }
             db.exec("UPDATE players SET games_played = games_played + 1, total_score = total_score + ?, "
                     "top_score = max(top_score, ?) WHERE id = ?",
                     s, s, *id);
-            // Ranked once a word log of the player's game replays to it; the log may come
-            // first or after.
-            Query log = db.query("SELECT 1 FROM word_logs WHERE lang = ? AND game_id = ? AND user_id = ? AND replay_score = ?",
-                                 l->code, dec(g), user, s);
-            if (!log.next()) return {done, {}};
-            return {done, rankScore(db, l, g, *id, s, arrival)};
+            if (!replayed) return {done, {}};
+            return {done, boardsTake(l, g, *id, s, arrival)};
     };
     Reply reply = co_await writer_->submit(std::move(work), asio::use_awaitable);
     co_return reply;
@@ -980,6 +992,17 @@ void App::start(asio::io_context& io) {
             while (q.next()) rows.emplace_back(q.integer(0), q.integer(1), q.integer(2));
             l->boards.load(period, key, rows);
         }
+        // Ranked scores of games not yet folded into the stored bests (the open one, and
+        // any whose window closed while the server was down) join the boards here.
+        Query q = db.query("SELECT game_id, player_id, score, at_ms FROM scores WHERE lang = ? AND game_id > ? AND replay = ?",
+                           l->code, foldedThrough(db, l->code), std::int64_t{kReplayed});
+        while (q.next()) {
+            const std::int64_t endMs = l->schedule.endMs(q.integer(0));
+            for (int p = 0; p < kPeriodCount; ++p) {
+                const auto period = static_cast<Period>(p);
+                l->boards.update(period, periodKey(period, endMs), q.integer(1), q.integer(2), q.integer(3));
+            }
+        }
         // Games whose window closed while the server was down are closed already.
         const std::int64_t closed = l->schedule.lastEnded(now - config_.finishWindowSeconds * 1000LL);
         l->closedThrough = closed;
@@ -997,6 +1020,23 @@ void App::stop() {
 
 asio::awaitable<void> App::closeGames(Language& lang) {
     asio::steady_timer timer(co_await asio::this_coro::executor);
+    // Games closed while the server was down, whose ranked scores are not in the stored
+    // period bests yet.
+    {
+        Language* l = &lang;
+        std::vector<std::int64_t> games;
+        Writer::Work work = [l, &games](Db& db) -> Outcome {
+            Query q = db.query("SELECT DISTINCT game_id FROM scores WHERE lang = ? AND game_id > ? AND game_id <= ? "
+                               "AND replay = ?",
+                               l->code, foldedThrough(db, l->code), l->writerClosedThrough, std::int64_t{kReplayed});
+            while (q.next()) games.push_back(q.integer(0));
+            return {ok(json::object()), {}};
+        };
+        const Reply r = co_await writer_->submit(std::move(work), asio::use_awaitable);
+        if (r.status == status::ok) {
+            for (const std::int64_t g : games) co_await foldGame(lang, g);
+        }
+    }
     for (;;) {
         const std::int64_t gameId = lang.closedThrough.load() + 1;
         const std::int64_t closeAt = lang.schedule.endMs(gameId) + config_.finishWindowSeconds * 1000LL;
@@ -1035,12 +1075,57 @@ asio::awaitable<void> App::closeGames(Language& lang) {
                         }};
         };
         const Reply r = co_await writer_->submit(std::move(work), asio::use_awaitable);
-        if (r.status != status::ok) {
+        if (r.status == status::ok) {
+            co_await foldGame(lang, gameId);
+        } else {
             timer.expires_after(std::chrono::seconds(1));
             boost::system::error_code ec;
             co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
             if (ec) co_return;
         }
+    }
+}
+
+asio::awaitable<void> App::foldGame(Language& lang, std::int64_t gameId) {
+    // In slices of players, so that the writer's other work never waits long behind it.
+    // A slice done twice changes nothing: a best is only replaced by a higher score.
+    Language* l = &lang;
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    for (std::optional<std::int64_t> after = -1; after;) {
+        std::optional<std::int64_t> upTo;
+        Writer::Work work = [l, gameId, from = *after, &upTo](Db& db) -> Outcome {
+            {
+                Query q = db.query("SELECT player_id FROM scores WHERE lang = ? AND game_id = ? AND player_id > ? "
+                                   "ORDER BY player_id LIMIT 1 OFFSET ?",
+                                   l->code, gameId, from, kFoldSlice - 1);
+                upTo = q.next() ? std::optional<std::int64_t>(q.integer(0)) : std::nullopt;
+            }
+            const std::int64_t endMs = l->schedule.endMs(gameId);
+            for (int p = 0; p < kPeriodCount; ++p) {
+                db.exec("INSERT INTO period_best (lang, period, pkey, player_id, score, at_ms) "
+                        "SELECT lang, ?, ?, player_id, score, at_ms FROM scores "
+                        "WHERE lang = ? AND game_id = ? AND replay = ? AND player_id > ? AND player_id <= ? "
+                        "ON CONFLICT DO UPDATE SET score = excluded.score, at_ms = excluded.at_ms "
+                        "WHERE excluded.score > period_best.score",
+                        std::int64_t{p}, periodKey(static_cast<Period>(p), endMs), l->code, gameId,
+                        std::int64_t{kReplayed}, from, upTo.value_or(std::numeric_limits<std::int64_t>::max()));
+            }
+            if (!upTo) {
+                db.exec("INSERT INTO period_folds (lang, game_id) VALUES (?, ?) "
+                        "ON CONFLICT DO UPDATE SET game_id = max(game_id, excluded.game_id)",
+                        l->code, gameId);
+            }
+            return {ok(json::object()), {}};
+        };
+        const Reply r = co_await writer_->submit(std::move(work), asio::use_awaitable);
+        if (r.status == status::ok) {
+            after = upTo;
+            continue;
+        }
+        timer.expires_after(std::chrono::seconds(1));
+        boost::system::error_code ec;
+        co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+        if (ec) co_return;
     }
 }
 

@@ -132,6 +132,8 @@ private:
     boost::asio::awaitable<Reply> wordLog(const Form& form, const Caller& caller);
 
     boost::asio::awaitable<void> closeGames(Language& lang);
+    // Puts a closed game's ranked scores into the stored period bests.
+    boost::asio::awaitable<void> foldGame(Language& lang, std::int64_t gameId);
     boost::asio::awaitable<void> countOnline();
     static void countOnline(Language& lang, const Form& form, const Reply& reply);
     boost::asio::awaitable<void> forgetWordLogs();

@@ -1,5 +1,6 @@
 #include "storage.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 
@@ -87,6 +88,13 @@ DROP INDEX word_logs_by_player;
 CREATE UNIQUE INDEX word_logs_once ON word_logs (lang, game_id, user_id);
 CREATE INDEX word_logs_by_age ON word_logs (at);
 )sql",
+    // The stored period bests take each game's ranked scores when its window closes;
+    // the last game taken, per language, tells a restart where to go on. Bests stored so
+    // far hold every game scored.
+    R"sql(
+CREATE TABLE period_folds (lang TEXT PRIMARY KEY, game_id INTEGER NOT NULL);
+INSERT INTO period_folds SELECT lang, max(game_id) FROM scores GROUP BY lang;
+)sql",
 };
 
 void check(sqlite3* db, int rc, const char* what) {
@@ -129,6 +137,10 @@ std::string Query::text(int column) const {
 }
 
 Db::Db(const std::string& path, bool writer) {
+    // SQLite's count of its memory takes a lock shared by every connection at each
+    // allocation; nothing here reads the count.
+    static const int unused = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)unused;
     const int flags = writer ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE;
     const int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -284,21 +296,44 @@ void Writer::stop() {
     if (thread_.joinable()) thread_.join();
 }
 
-void Writer::enqueue(Work work, std::function<void(Reply)> done) {
+void Writer::enqueue(Work work, boost::asio::any_io_executor executor, std::function<void(Reply)> done) {
     {
         std::lock_guard lock(mutex_);
         if (!stopping_) {
-            queue_.push_back({std::move(work), std::move(done)});
+            queue_.push_back({std::move(work), std::move(executor), std::move(done)});
             wake_.notify_one();
             return;
         }
     }
-    done(errorReply(boost::beast::http::status::service_unavailable, "EB13", "server is stopping"));
+    boost::asio::post(executor, [done = std::move(done)] {
+        done(errorReply(boost::beast::http::status::service_unavailable, "EB13", "server is stopping"));
+    });
+}
+
+void Writer::complete(std::vector<Job>& jobs, std::vector<Reply>& replies) {
+    // A post wakes the executor's thread: once per thread and commit, not per request.
+    struct Group {
+        boost::asio::any_io_executor executor;
+        std::vector<std::pair<std::function<void(Reply)>, Reply>> done;
+    };
+    std::vector<Group> groups;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.executor == jobs[i].executor; });
+        if (it == groups.end()) it = groups.insert(groups.end(), Group{jobs[i].executor, {}});
+        it->done.emplace_back(std::move(jobs[i].done), std::move(replies[i]));
+    }
+    for (Group& g : groups) {
+        auto done = std::make_shared<decltype(g.done)>(std::move(g.done));
+        boost::asio::post(g.executor, [done] {
+            for (auto& [handler, reply] : *done) handler(std::move(reply));
+        });
+    }
 }
 
 void Writer::run() {
     std::vector<Job> batch;
     std::vector<Outcome> outcomes;
+    std::vector<Reply> replies;
     for (;;) {
         {
             std::unique_lock lock(mutex_);
@@ -339,14 +374,15 @@ void Writer::run() {
         for (std::size_t i = 0; i < batch.size(); ++i) {
             if (committed && i < outcomes.size()) {
                 if (outcomes[i].afterCommit) outcomes[i].afterCommit();
-                batch[i].done(std::move(outcomes[i].reply));
+                replies.push_back(std::move(outcomes[i].reply));
             } else {
-                batch[i].done(errorReply(boost::beast::http::status::internal_server_error, "EB13",
-                                         "storage error"));
+                replies.push_back(errorReply(boost::beast::http::status::internal_server_error, "EB13", "storage error"));
             }
         }
+        complete(batch, replies);
         batch.clear();
         outcomes.clear();
+        replies.clear();
     }
 }
 

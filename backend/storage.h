@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/post.hpp>
@@ -137,22 +138,21 @@ public:
 
     // A commit writes each page it changed once, however many jobs changed it: under a
     // high rate of scores, large batches write far fewer pages per score.
-    Writer(const std::string& path, std::size_t maxBatch = 1024);
+    Writer(const std::string& path, std::size_t maxBatch = 4096);
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
     ~Writer();
 
     // Queues a change; the completion gets its Reply after the commit that holds it,
-    // on the executor associated with the completion handler.
+    // on the executor associated with the completion handler. The completions of a
+    // commit go to each executor at once, not one by one.
     template <typename CompletionToken>
     auto submit(Work work, CompletionToken&& token) {
         return boost::asio::async_initiate<CompletionToken, void(Reply)>(
             [this](auto handler, Work w) {
                 auto ex = boost::asio::get_associated_executor(handler);
                 auto h = std::make_shared<decltype(handler)>(std::move(handler));
-                enqueue(std::move(w), [h, ex](Reply r) {
-                    boost::asio::post(ex, [h, r = std::move(r)]() mutable { (*h)(std::move(r)); });
-                });
+                enqueue(std::move(w), std::move(ex), [h](Reply r) { (*h)(std::move(r)); });
             },
             token, std::move(work));
     }
@@ -163,10 +163,13 @@ public:
 private:
     struct Job {
         Work work;
-        std::function<void(Reply)> done;
+        boost::asio::any_io_executor executor;
+        std::function<void(Reply)> done;  // Run on the executor
     };
-    void enqueue(Work work, std::function<void(Reply)> done);
+    void enqueue(Work work, boost::asio::any_io_executor executor, std::function<void(Reply)> done);
     void run();
+    // Hands each job its reply on its executor, one post per executor.
+    static void complete(std::vector<Job>& jobs, std::vector<Reply>& replies);
 
     std::unique_ptr<Db> db_;
     std::unique_ptr<Checkpointer> checkpointer_;
