@@ -200,16 +200,17 @@ void PgStorage::stop() {
     }
 }
 
-void PgStorage::enqueue(Work work, std::function<void(Reply)> done) {
+void PgStorage::enqueue(Work work, boost::asio::any_io_executor executor, std::function<void(Reply)> done) {
+    Job job{std::move(work), std::move(executor), std::move(done)};
     {
         std::lock_guard lock(mutex_);
         if (!stopping_) {
-            writes_.push_back({std::move(work), std::move(done)});
+            writes_.push_back(std::move(job));
             wake_.notify_one();
             return;
         }
     }
-    done(errorReply(boost::beast::http::status::service_unavailable, "EB13", "server is stopping"));
+    refuse(std::move(job));
 }
 
 void PgStorage::enqueueRead(std::function<void(Db*, std::exception_ptr)> job) {
@@ -255,6 +256,8 @@ void PgStorage::worker() {
 }
 
 void PgStorage::runGroup(PgDb& db, std::vector<Job>& group) {
+    std::vector<Reply> replies;
+    replies.reserve(group.size());
     if (group.size() > 1) {
         std::vector<Outcome> outcomes;
         outcomes.reserve(group.size());
@@ -266,19 +269,21 @@ void PgStorage::runGroup(PgDb& db, std::vector<Job>& group) {
                 if (db.failed()) throw RetryError("a change of the group failed");
             }
             db.execScript("COMMIT");
-            for (std::size_t i = 0; i < group.size(); ++i) {
-                if (outcomes[i].afterCommit) outcomes[i].afterCommit();
-                group[i].done(std::move(outcomes[i].reply));
+            for (Outcome& o : outcomes) {
+                if (o.afterCommit) o.afterCommit();
+                replies.push_back(std::move(o.reply));
             }
+            complete(group, replies);
             return;
         } catch (const std::exception&) {
             db.rollback();
         }
     }
-    for (Job& job : group) runAlone(db, job);
+    for (Job& job : group) replies.push_back(runAlone(db, job));
+    complete(group, replies);
 }
 
-void PgStorage::runAlone(PgDb& db, Job& job) {
+Reply PgStorage::runAlone(PgDb& db, Job& job) {
     for (int attempt = 0;; ++attempt) {
         try {
             db.execScript("BEGIN");
@@ -286,13 +291,11 @@ void PgStorage::runAlone(PgDb& db, Job& job) {
             if (db.failed()) {
                 // The job caught the failure and answered for it; its changes go.
                 db.rollback();
-                job.done(std::move(o.reply));
-                return;
+                return std::move(o.reply);
             }
             db.execScript("COMMIT");
             if (o.afterCommit) o.afterCommit();
-            job.done(std::move(o.reply));
-            return;
+            return std::move(o.reply);
         } catch (const RetryError& e) {
             db.rollback();
             if (attempt < 3) continue;
@@ -301,8 +304,7 @@ void PgStorage::runAlone(PgDb& db, Job& job) {
             db.rollback();
             std::cerr << "qor-server: storage error: " << e.what() << '\n';
         }
-        job.done(storageErrorReply());
-        return;
+        return storageErrorReply();
     }
 }
 

@@ -63,18 +63,15 @@ public:
     void stop() override;
 
 protected:
-    void enqueue(Work work, std::function<void(Reply)> done) override;
+    void enqueue(Work work, boost::asio::any_io_executor executor, std::function<void(Reply)> done) override;
     [[nodiscard]] Db* inlineReader() override { return nullptr; }
     void enqueueRead(std::function<void(Db*, std::exception_ptr)> job) override;
 
 private:
-    struct Job {
-        Work work;
-        std::function<void(Reply)> done;
-    };
     void worker();
     void runGroup(PgDb& db, std::vector<Job>& group);
-    void runAlone(PgDb& db, Job& job);
+    // The job in a transaction of its own; its reply.
+    Reply runAlone(PgDb& db, Job& job);
 
     std::string conninfo_;
     std::size_t maxBatch_;

@@ -64,7 +64,7 @@ void Leaderboards::load(Period p, std::int64_t key,
 }
 
 void Leaderboards::record(const ScoreRecord& s) {
-    for (const auto& [period, key] : s.improved) update(period, key, s.playerId, s.score, s.atMs);
+    for (const auto& [period, key] : s.periods) update(period, key, s.playerId, s.score, s.atMs);
 }
 
 Boards::View Leaderboards::view(Period p, std::int64_t currentKey, std::optional<std::int64_t> playerId,

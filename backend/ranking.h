@@ -55,13 +55,18 @@ private:
     std::unordered_map<std::int64_t, Key> keys_;
 };
 
-// A committed score, and the periods (with their keys) whose best it became.
+// What became of a score: it waits for its word log until the game's window closes, and
+// then it is ranked or left out of the rankings (kept, marked, and still acknowledged).
+enum ScoreReplay : std::int64_t { kWaiting = 0, kReplayed = 1, kNoWordLog = 2, kNoReplay = 3 };
+
+// A committed ranked score, and the periods (with their keys) it counts for; each board
+// keeps a player's best.
 struct ScoreRecord {
     std::int64_t gameId = 0;
     std::int64_t playerId = 0;
     std::int64_t score = 0;
     std::int64_t atMs = 0;
-    std::vector<std::pair<Period, std::int64_t>> improved;
+    std::vector<std::pair<Period, std::int64_t>> periods;
 };
 
 // The day, week, month and all-time leaderboards of one language, keeping each player's

@@ -115,7 +115,7 @@ std::string RedisBoards::key(Period p, std::int64_t periodKey) const {
 void RedisBoards::record(const ScoreRecord& s) {
     std::vector<RedisCommand> commands;
     const std::string member = RankCodec::member(s.playerId);
-    for (const auto& [period, pkey] : s.improved) {
+    for (const auto& [period, pkey] : s.periods) {
         const std::string k = key(period, pkey);
         // The boards' lifetimes are kept by keepBoards, not by every score.
         commands.push_back({"ZADD", k, "GT", std::to_string(codec_.encode(period, pkey, s.score, s.atMs)), member});
@@ -175,12 +175,22 @@ void RedisBoards::rebuild(Db& db, std::int64_t nowMs) {
                 batch.clear();
             }
         };
-        Query q = db.query("SELECT player_id, score, at_ms FROM period_best WHERE lang = ? AND period = ? AND pkey = ?",
-                           lang_, std::int64_t{i}, pkey);
-        while (q.next()) {
-            zadd.push_back(std::to_string(codec_.encode(p, pkey, q.integer(1), q.integer(2))));
-            zadd.push_back(RankCodec::member(q.integer(0)));
+        const auto add = [&](std::int64_t player, std::int64_t score, std::int64_t atMs) {
+            zadd.push_back(std::to_string(codec_.encode(p, pkey, score, atMs)));
+            zadd.push_back(RankCodec::member(player));
             if (zadd.size() >= 3 + 2 * 1000) flush(false);
+        };
+        {
+            Query q = db.query("SELECT player_id, score, at_ms FROM period_best WHERE lang = ? AND period = ? AND pkey = ?",
+                               lang_, std::int64_t{i}, pkey);
+            while (q.next()) add(q.integer(0), q.integer(1), q.integer(2));
+        }
+        // Ranked scores of the games not folded into the stored bests yet (the open one).
+        Query q = db.query("SELECT game_id, player_id, score, at_ms FROM scores WHERE lang = ? AND replay = ? AND game_id > "
+                           "COALESCE((SELECT game_id FROM period_folds WHERE lang = ?), -1)",
+                           lang_, std::int64_t{kReplayed}, lang_);
+        while (q.next()) {
+            if (periodKey(p, codec_.schedule().endMs(q.integer(0))) == pkey) add(q.integer(1), q.integer(2), q.integer(3));
         }
         flush(true);
         if (const std::string ttl = ttlSeconds(p); !ttl.empty()) (void)redis.command({"EXPIRE", k, ttl});

@@ -35,6 +35,7 @@ public:
     [[nodiscard]] std::int64_t score(Period p, std::int64_t key, std::int64_t value) const;
     [[nodiscard]] static std::string member(std::int64_t playerId);
     [[nodiscard]] static std::optional<std::int64_t> playerOf(std::string_view member);
+    [[nodiscard]] const Schedule& schedule() const { return schedule_; }
 
 private:
     struct Scale {
@@ -58,8 +59,9 @@ public:
     [[nodiscard]] View view(Period p, std::int64_t key, std::optional<std::int64_t> playerId,
                             std::size_t count) override;
 
-    // Puts the current periods' bests from the database into Redis (never lowering an
-    // entry that a newer score raised meanwhile).
+    // Puts the current periods' bests from the database into Redis, the stored bests and
+    // the ranked scores of games not folded into them yet (never lowering an entry that a
+    // newer score raised meanwhile).
     void rebuild(Db& db, std::int64_t nowMs);
     // A score that did not reach Redis since the last rebuild: the boards miss it.
     [[nodiscard]] bool missedScores() const { return missed_.load(); }

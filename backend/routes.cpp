@@ -36,6 +36,8 @@ constexpr std::size_t kMaxField = 256;
 constexpr std::size_t kMaxWordLogField = 200 * 1024;
 // Old word logs deleted per storage job.
 constexpr int kForgetSlice = 5000;
+// Ranked scores a writer job folds into the stored period bests.
+constexpr std::int64_t kFoldSlice = 10'000;
 
 std::string dec(std::int64_t v) { return std::to_string(v); }
 
@@ -224,54 +226,34 @@ void addEach(PlayerRow& p, std::int64_t n) {
     p.jokerLetter += n;
 }
 
-// What became of a score: it waits for its word log until the game's window closes, and
-// then it is ranked or left out of the rankings (kept, marked, and still acknowledged).
-enum ScoreReplay : std::int64_t { kWaiting = 0, kReplayed = 1, kNoWordLog = 2, kNoReplay = 3 };
-
-// Puts a replayed score (marked so already) into the period boards, in one statement;
-// the returned work puts it into the boards' ranks (the process's index or Redis) once
-// the commit is done.
-std::function<void()> rankScore(Db& db, Language* l, std::int64_t gameId, std::int64_t id, std::int64_t s,
-                                std::int64_t atMs) {
+// The work that puts a ranked score into the period boards (the process's index or
+// Redis) once its commit is done. The stored period bests take a game's ranked scores when
+// its window closes (foldGame), in player order: one by one here, each score dirtied four
+// pages of its own in every commit.
+std::function<void()> boardsTake(Language* l, std::int64_t gameId, std::int64_t id, std::int64_t s, std::int64_t atMs) {
     const std::int64_t endMs = l->schedule.endMs(gameId);
-    std::array<std::int64_t, kPeriodCount> keys{};
-    for (int p = 0; p < kPeriodCount; ++p) keys[static_cast<std::size_t>(p)] = periodKey(static_cast<Period>(p), endMs);
     ScoreRecord record{gameId, id, s, atMs, {}};
-    // The rows it inserts or raises come back: the periods this score improved.
-    Query q = db.query("INSERT INTO period_best (lang, period, pkey, player_id, score, at_ms) VALUES "
-                       "(?, 0, ?, ?, ?, ?), (?, 1, ?, ?, ?, ?), (?, 2, ?, ?, ?, ?), (?, 3, ?, ?, ?, ?) "
-                       "ON CONFLICT (lang, period, pkey, player_id) DO UPDATE SET score = excluded.score, "
-                       "at_ms = excluded.at_ms WHERE excluded.score > period_best.score RETURNING period",
-                       l->code, keys[0], id, s, atMs, l->code, keys[1], id, s, atMs, l->code, keys[2], id, s, atMs,
-                       l->code, keys[3], id, s, atMs);
-    while (q.next()) {
-        const std::int64_t p = q.integer(0);
-        if (p >= 0 && p < kPeriodCount) record.improved.emplace_back(static_cast<Period>(p), keys[static_cast<std::size_t>(p)]);
+    for (int p = 0; p < kPeriodCount; ++p) {
+        const auto period = static_cast<Period>(p);
+        record.periods.emplace_back(period, periodKey(period, endMs));
     }
     return [l, record = std::move(record)] { l->boards->record(record); };
 }
 
 // A repeat of a score or log already ranked: the first reply may have been lost with an
-// instance that died between the commit and the boards, so the player's committed bests
-// of the game's periods go to the boards again (they only ever raise an entry).
+// instance that died between the commit and the boards, so the score goes to the boards
+// again (they only ever raise an entry).
 std::function<void()> boardsAgain(Db& db, Language* l, std::int64_t gameId, std::int64_t id) {
-    {
-        Query q = db.query("SELECT 1 FROM scores WHERE lang = ? AND game_id = ? AND player_id = ? AND replay = ?", l->code,
-                           gameId, id, std::int64_t{kReplayed});
-        if (!q.next()) return {};
-    }
-    const std::int64_t endMs = l->schedule.endMs(gameId);
-    std::vector<ScoreRecord> records;
-    for (int p = 0; p < kPeriodCount; ++p) {
-        const auto period = static_cast<Period>(p);
-        const std::int64_t key = periodKey(period, endMs);
-        Query q = db.query("SELECT score, at_ms FROM period_best WHERE lang = ? AND period = ? AND pkey = ? AND player_id = ?",
-                           l->code, std::int64_t{p}, key, id);
-        if (q.next()) records.push_back({gameId, id, q.integer(0), q.integer(1), {{period, key}}});
-    }
-    return [l, records = std::move(records)] {
-        for (const ScoreRecord& r : records) l->boards->record(r);
-    };
+    Query q = db.query("SELECT score, at_ms FROM scores WHERE lang = ? AND game_id = ? AND player_id = ? AND replay = ?",
+                       l->code, gameId, id, std::int64_t{kReplayed});
+    if (!q.next()) return {};
+    return boardsTake(l, gameId, id, q.integer(0), q.integer(1));
+}
+
+// The last game whose ranked scores are in the stored period bests; -1 for none.
+std::int64_t foldedThrough(Db& db, const std::string& lang) {
+    Query q = db.query("SELECT game_id FROM period_folds WHERE lang = ?", lang);
+    return q.next() ? q.integer(0) : -1;
 }
 
 // Whether the game's ranking is fixed (by any instance); no score is taken for it then.
@@ -654,7 +636,7 @@ asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Calle
                     "top_score = CASE WHEN top_score < ? THEN ? ELSE top_score END WHERE id = ?",
                     s, s, s, *id);
             if (!replayed) return {done, {}};
-            return {done, rankScore(db, l, g, *id, s, arrival)};
+            return {done, boardsTake(l, g, *id, s, arrival)};
     };
     Reply reply = co_await storage_->submit(std::move(work), asio::use_awaitable);
     co_return reply;
@@ -1074,7 +1056,7 @@ asio::awaitable<Reply> App::wordLog(const Form& form, const Caller& caller) {
                 if (!q.next()) return {done, {}};
                 scoredAt = q.integer(0);
             }
-            return {done, rankScore(db, l, *gameId, *id, *replayed, scoredAt)};
+            return {done, boardsTake(l, *gameId, *id, *replayed, scoredAt)};
     };
     Reply reply = co_await storage_->submit(std::move(work), asio::use_awaitable);
     co_return reply;
@@ -1099,6 +1081,14 @@ void App::start(asio::io_context& io) {
                 boards.load(period, key, rows);
             }
         }
+        // Ranked scores of games not yet folded into the stored bests (the open one, and
+        // any whose window closed while the server was down) join the boards here.
+        for (auto& l : languages_) {
+            Query q = db.query("SELECT game_id, player_id, score, at_ms FROM scores WHERE lang = ? AND game_id > ? "
+                               "AND replay = ?",
+                               l->code, foldedThrough(db, l->code), std::int64_t{kReplayed});
+            while (q.next()) boardsTake(l.get(), q.integer(0), q.integer(1), q.integer(2), q.integer(3))();
+        }
     }
     for (auto& l : languages_) {
         // Games whose window closed while no server ran take no more scores either.
@@ -1116,6 +1106,9 @@ void App::stop() {
 
 asio::awaitable<void> App::closeGames(Language& lang) {
     asio::steady_timer timer(co_await asio::this_coro::executor);
+    // Games closed while no server ran, whose ranked scores are not in the stored period
+    // bests yet.
+    co_await foldClosedGames(lang, lang.closedThrough.load());
     for (;;) {
         const std::int64_t gameId = lang.closedThrough.load() + 1;
         const std::int64_t closeAt = lang.schedule.endMs(gameId) + config_.finishWindowSeconds * 1000LL;
@@ -1131,8 +1124,10 @@ asio::awaitable<void> App::closeGames(Language& lang) {
         // take it as fixed. The lock waits for the scores being taken, on any instance:
         // the ranking holds each acknowledged score of the game, and none comes after it.
         Language* l = &lang;
-        Storage::Work work = [this, l, gameId](Db& db) -> Outcome {
+        auto fixedHere = std::make_shared<bool>(false);
+        Storage::Work work = [this, l, gameId, fixedHere](Db& db) -> Outcome {
                 db.lock(gameLockKey(l->code, gameId), true);
+                *fixedHere = false;
                 std::string text;
                 int noLog = 0;
                 int noReplay = 0;
@@ -1151,6 +1146,7 @@ asio::awaitable<void> App::closeGames(Language& lang) {
                     text = rankingJson(db, *l, gameId);
                     db.exec("INSERT INTO game_rankings (lang, game_id, scores, closed_at) VALUES (?, ?, ?, ?)", l->code,
                             gameId, text, nowMs());
+                    *fixedHere = true;
                 }
                 return {ok(json::object()), [l, gameId, noLog, noReplay, text = std::move(text)]() mutable {
                             l->rankings.publish(gameId, std::move(text));
@@ -1167,12 +1163,77 @@ asio::awaitable<void> App::closeGames(Language& lang) {
                         }};
         };
         const Reply r = co_await storage_->submit(std::move(work), asio::use_awaitable);
-        if (r.status != status::ok) {
+        if (r.status == status::ok) {
+            // Whichever instance fixed the ranking stores the bests; one that died on the way
+            // leaves its game to the next closing.
+            co_await foldClosedGames(lang, gameId - 1);
+            if (*fixedHere) co_await foldGame(lang, gameId);
+        } else {
             timer.expires_after(std::chrono::seconds(1));
             boost::system::error_code ec;
             co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
             if (ec) co_return;
         }
+    }
+}
+
+asio::awaitable<void> App::foldClosedGames(Language& lang, std::int64_t through) {
+    Language* l = &lang;
+    std::vector<std::int64_t> games;
+    Storage::Work work = [l, through, &games](Db& db) -> Outcome {
+        games.clear();
+        Query q = db.query("SELECT DISTINCT game_id FROM scores WHERE lang = ? AND game_id > ? AND game_id <= ? "
+                           "AND replay = ? ORDER BY game_id",
+                           l->code, foldedThrough(db, l->code), through, std::int64_t{kReplayed});
+        while (q.next()) games.push_back(q.integer(0));
+        return {ok(json::object()), {}};
+    };
+    const Reply r = co_await storage_->submit(std::move(work), asio::use_awaitable);
+    if (r.status != status::ok) co_return;
+    for (const std::int64_t g : games) co_await foldGame(lang, g);
+}
+
+asio::awaitable<void> App::foldGame(Language& lang, std::int64_t gameId) {
+    // In slices of players, so that the storage's other work never waits long behind it.
+    // A slice done twice changes nothing: a best is only replaced by a higher score.
+    Language* l = &lang;
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    for (std::optional<std::int64_t> after = -1; after;) {
+        std::optional<std::int64_t> upTo;
+        Storage::Work work = [l, gameId, from = *after, &upTo](Db& db) -> Outcome {
+            {
+                Query q = db.query("SELECT player_id FROM scores WHERE lang = ? AND game_id = ? AND player_id > ? "
+                                   "ORDER BY player_id LIMIT 1 OFFSET ?",
+                                   l->code, gameId, from, kFoldSlice - 1);
+                upTo = q.next() ? std::optional<std::int64_t>(q.integer(0)) : std::nullopt;
+            }
+            const std::int64_t endMs = l->schedule.endMs(gameId);
+            for (int p = 0; p < kPeriodCount; ++p) {
+                db.exec("INSERT INTO period_best (lang, period, pkey, player_id, score, at_ms) "
+                        "SELECT lang, CAST(? AS BIGINT), CAST(? AS BIGINT), player_id, score, at_ms FROM scores "
+                        "WHERE lang = ? AND game_id = ? AND replay = ? AND player_id > ? AND player_id <= ? "
+                        "ON CONFLICT (lang, period, pkey, player_id) DO UPDATE SET score = excluded.score, "
+                        "at_ms = excluded.at_ms WHERE excluded.score > period_best.score",
+                        std::int64_t{p}, periodKey(static_cast<Period>(p), endMs), l->code, gameId,
+                        std::int64_t{kReplayed}, from, upTo.value_or(std::numeric_limits<std::int64_t>::max()));
+            }
+            if (!upTo) {
+                db.exec("INSERT INTO period_folds (lang, game_id) VALUES (?, ?) ON CONFLICT (lang) DO UPDATE SET "
+                        "game_id = CASE WHEN excluded.game_id > period_folds.game_id THEN excluded.game_id "
+                        "ELSE period_folds.game_id END",
+                        l->code, gameId);
+            }
+            return {ok(json::object()), {}};
+        };
+        const Reply r = co_await storage_->submit(std::move(work), asio::use_awaitable);
+        if (r.status == status::ok) {
+            after = upTo;
+            continue;
+        }
+        timer.expires_after(std::chrono::seconds(1));
+        boost::system::error_code ec;
+        co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+        if (ec) co_return;
     }
 }
 

@@ -140,6 +140,10 @@ private:
     boost::asio::awaitable<Reply> wordLog(const Form& form, const Caller& caller);
 
     boost::asio::awaitable<void> closeGames(Language& lang);
+    // Puts a closed game's ranked scores into the stored period bests.
+    boost::asio::awaitable<void> foldGame(Language& lang, std::int64_t gameId);
+    // Folds the games through `through` with ranked scores not folded yet.
+    boost::asio::awaitable<void> foldClosedGames(Language& lang, std::int64_t through);
     boost::asio::awaitable<void> countOnline();
     static void countOnline(Language& lang, const Form& form, const Reply& reply);
     boost::asio::awaitable<void> forgetWordLogs();

@@ -82,6 +82,13 @@ DROP INDEX word_logs_by_player;
 CREATE UNIQUE INDEX word_logs_once ON word_logs (lang, game_id, user_id);
 CREATE INDEX word_logs_by_age ON word_logs (at);
 )sql",
+    // The stored period bests take each game's ranked scores when its window closes;
+    // the last game taken, per language, tells a restart where to go on. Bests stored so
+    // far hold every game scored.
+    R"sql(
+CREATE TABLE period_folds (lang TEXT PRIMARY KEY, game_id INTEGER NOT NULL);
+INSERT INTO period_folds SELECT lang, max(game_id) FROM scores GROUP BY lang;
+)sql",
     // A game's ranking as fixed when its submission window closed: whichever instance
     // closes it first writes it, every instance answers with it, and no score is taken
     // for the game once it is here.

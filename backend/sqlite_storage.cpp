@@ -61,6 +61,10 @@ private:
 }  // namespace
 
 SqliteDb::SqliteDb(const std::string& path, bool writer) {
+    // SQLite's count of its memory takes a lock shared by every connection at each
+    // allocation; nothing here reads the count.
+    static const int unused = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)unused;
     const int flags = writer ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE;
     const int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -242,21 +246,23 @@ void SqliteStorage::enqueueRead(std::function<void(Db*, std::exception_ptr)> job
     }
 }
 
-void SqliteStorage::enqueue(Work work, std::function<void(Reply)> done) {
+void SqliteStorage::enqueue(Work work, boost::asio::any_io_executor executor, std::function<void(Reply)> done) {
+    Job job{std::move(work), std::move(executor), std::move(done)};
     {
         std::lock_guard lock(mutex_);
         if (!stopping_) {
-            queue_.push_back({std::move(work), std::move(done)});
+            queue_.push_back(std::move(job));
             wake_.notify_one();
             return;
         }
     }
-    done(errorReply(boost::beast::http::status::service_unavailable, "EB13", "server is stopping"));
+    refuse(std::move(job));
 }
 
 void SqliteStorage::run() {
     std::vector<Job> batch;
     std::vector<Outcome> outcomes;
+    std::vector<Reply> replies;
     for (;;) {
         {
             std::unique_lock lock(mutex_);
@@ -295,13 +301,15 @@ void SqliteStorage::run() {
         for (std::size_t i = 0; i < batch.size(); ++i) {
             if (committed && i < outcomes.size()) {
                 if (outcomes[i].afterCommit) outcomes[i].afterCommit();
-                batch[i].done(std::move(outcomes[i].reply));
+                replies.push_back(std::move(outcomes[i].reply));
             } else {
-                batch[i].done(storageErrorReply());
+                replies.push_back(storageErrorReply());
             }
         }
+        complete(batch, replies);
         batch.clear();
         outcomes.clear();
+        replies.clear();
     }
 }
 

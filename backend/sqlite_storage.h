@@ -69,20 +69,16 @@ class SqliteStorage final : public Storage {
 public:
     // A commit writes each page it changed once, however many jobs changed it: under a
     // high rate of scores, large batches write far fewer pages per score.
-    explicit SqliteStorage(std::string path, std::size_t maxBatch = 1024);
+    explicit SqliteStorage(std::string path, std::size_t maxBatch = 4096);
     ~SqliteStorage() override;
     void stop() override;
 
 protected:
-    void enqueue(Work work, std::function<void(Reply)> done) override;
+    void enqueue(Work work, boost::asio::any_io_executor executor, std::function<void(Reply)> done) override;
     [[nodiscard]] Db* inlineReader() override;
     void enqueueRead(std::function<void(Db*, std::exception_ptr)> job) override;
 
 private:
-    struct Job {
-        Work work;
-        std::function<void(Reply)> done;
-    };
     void run();
 
     std::string path_;

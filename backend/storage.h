@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -134,16 +135,15 @@ public:
     virtual ~Storage() = default;
 
     // Queues a change; the completion gets its Reply after the commit that holds it,
-    // on the executor associated with the completion handler.
+    // on the executor associated with the completion handler. The completions of a
+    // commit go to each executor at once, not one by one.
     template <typename CompletionToken>
     auto submit(Work work, CompletionToken&& token) {
         return boost::asio::async_initiate<CompletionToken, void(Reply)>(
             [this](auto handler, Work w) {
                 auto ex = boost::asio::get_associated_executor(handler);
                 auto h = std::make_shared<decltype(handler)>(std::move(handler));
-                enqueue(std::move(w), [h, ex](Reply r) {
-                    boost::asio::post(ex, [h, r = std::move(r)]() mutable { (*h)(std::move(r)); });
-                });
+                enqueue(std::move(w), std::move(ex), [h](Reply r) { (*h)(std::move(r)); });
             },
             token, std::move(work));
     }
@@ -182,7 +182,18 @@ public:
     virtual void stop() = 0;
 
 protected:
-    virtual void enqueue(Work work, std::function<void(Reply)> done) = 0;
+    // A queued change, whose completion runs on its executor.
+    struct Job {
+        Work work;
+        boost::asio::any_io_executor executor;
+        std::function<void(Reply)> done;
+    };
+    virtual void enqueue(Work work, boost::asio::any_io_executor executor, std::function<void(Reply)> done) = 0;
+    // Hands each job its reply on its executor: a post wakes the executor's thread, so
+    // once per thread and commit, not per request.
+    static void complete(std::vector<Job>& jobs, std::vector<Reply>& replies);
+    // The reply of a change queued while the storage stops.
+    static void refuse(Job job);
     // A connection that reads on the caller's thread (a local file), or null when reads
     // go to the storage's own threads.
     [[nodiscard]] virtual Db* inlineReader() = 0;

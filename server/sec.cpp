@@ -2,6 +2,7 @@
 
 #include "platform/json_parse.h"
 
+#include <array>
 #include <memory>
 
 #include <openssl/evp.h>
@@ -118,6 +119,17 @@ std::string base64Encode(Bytes data) {
     return out;
 }
 
+// Each character's place in the alphabet, -1 for one outside it: a search of the alphabet
+// for every character of a form was the most of its decoding.
+constexpr std::array<std::int8_t, 256> kAlphabetValue = [] {
+    std::array<std::int8_t, 256> values{};
+    values.fill(-1);
+    for (std::size_t i = 0; i < kAlphabet.size(); ++i) {
+        values[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
+    }
+    return values;
+}();
+
 std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
     if (text.size() % 4 != 0) return std::nullopt;
     std::vector<std::uint8_t> out;
@@ -135,9 +147,9 @@ std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
                 ++pad;
             } else {
                 if (pad > 0) return std::nullopt;
-                const auto pos = kAlphabet.find(c);
-                if (pos == std::string_view::npos) return std::nullopt;
-                d = static_cast<unsigned>(pos);
+                const int value = kAlphabetValue[static_cast<unsigned char>(c)];
+                if (value < 0) return std::nullopt;
+                d = static_cast<unsigned>(value);
             }
             v = (v << 6) | d;
         }

@@ -487,6 +487,41 @@ TEST_P(BackendScores, FinishScoresAndLeaderboards) {
     EXPECT_EQ(s.server.post("tr", "game/topScores", {{"userId", s.user("a")}, {"scoreType", "4"}}).json["rank"], "-1");
 }
 
+// The stored period bests take a game's ranked scores when its window closes, and a
+// restart finds the ranked scores of games not taken yet.
+TEST_P(BackendScores, PeriodBestsAreStoredWhenTheWindowClosesAndAfterARestart) {
+    Running s(GetParam());
+    for (const char* id : {"a", "b"}) s.registerUser(id);
+    const std::vector<std::string> words = wordsOfGame("en", 0, 2);
+    ASSERT_EQ(words.size(), 2u);
+    s.play("a", {words[0]});
+    s.play("b", words);
+    ASSERT_EQ(s.server.post("en", "game/scores", {{"gameId", "0"}}).json["scores"].size(), 2u) << "the window closed";
+    const auto stored = [&](const std::string& rows) {
+        // The bests are taken right after the ranking is out.
+        for (int i = 0; i < 500; ++i) {
+            if (s.execSql("SELECT count(*) FROM period_folds WHERE lang = 'en'") == "1" &&
+                s.execSql("SELECT count(*) FROM period_best") == rows) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    EXPECT_TRUE(stored("8")) << "two players, four periods";
+
+    // As if the server had stopped before taking them.
+    s.server.stop();
+    s.execSql("DELETE FROM period_best");
+    s.execSql("DELETE FROM period_folds");
+    s.server.start();
+    const json top = s.server.post("en", "game/topScores", {{"userId", s.user("a")}, {"scoreType", "4"}}).json;
+    ASSERT_EQ(top["scores"].size(), 2u) << top;
+    EXPECT_EQ(top["rank"], "2");
+    EXPECT_TRUE(stored("8"));
+    EXPECT_EQ(s.execSql("SELECT game_id FROM period_folds WHERE lang = 'en'"), "0");
+}
+
 // Whatever the server acknowledged is in the database when it is killed right after.
 TEST_P(BackendDurability, AcknowledgedChangesSurviveKill9) {
     const Databases db(GetParam());

@@ -35,7 +35,6 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <nlohmann/json.hpp>
 
@@ -161,6 +160,37 @@ asio::ip::address sourceFor(std::size_t i, const Options& o, const tcp::endpoint
                                                                       static_cast<unsigned char>(k % 250 + 1)});
 }
 
+// One event loop per thread, each player's requests on one of them: no strands, and no
+// queue that all threads take their work from.
+class Loops {
+public:
+    explicit Loops(int threads) {
+        for (int i = 0; i < threads; ++i) {
+            contexts_.push_back(std::make_unique<asio::io_context>(1));
+            guards_.emplace_back(contexts_.back()->get_executor());
+        }
+        for (auto& c : contexts_) threads_.emplace_back([ctx = c.get()] { ctx->run(); });
+    }
+    Loops(const Loops&) = delete;
+    Loops& operator=(const Loops&) = delete;
+    ~Loops() { stop(); }
+    [[nodiscard]] asio::any_io_executor executor(std::size_t i) const {
+        return contexts_[i % contexts_.size()]->get_executor();
+    }
+    void stop() {
+        guards_.clear();
+        for (auto& c : contexts_) c->stop();
+        for (auto& t : threads_) {
+            if (t.joinable()) t.join();
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<asio::io_context>> contexts_;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards_;
+    std::vector<std::thread> threads_;
+};
+
 std::optional<std::int64_t> peakRssKiB(int pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -248,10 +278,7 @@ int main(int argc, char** argv) {
     }
     const std::string base = "/" + opt.lang + "/index.php?r=";
 
-    asio::io_context io(opt.threads);
-    auto work = asio::make_work_guard(io);
-    std::vector<std::thread> pool;
-    for (int i = 0; i < opt.threads; ++i) pool.emplace_back([&io] { io.run(); });
+    Loops loops(opt.threads);
 
     std::vector<Player> players(static_cast<std::size_t>(opt.players));
     std::mt19937_64 rng(std::random_device{}());
@@ -266,7 +293,7 @@ int main(int argc, char** argv) {
     const auto setupStart = Clock::now();
     for (int w = 0; w < opt.setupConcurrency; ++w) {
         asio::co_spawn(
-            asio::make_strand(io),
+            loops.executor(static_cast<std::size_t>(w)),
             [&, w]() -> asio::awaitable<void> {
                 sim::Connection c(co_await asio::this_coro::executor, sourceFor(static_cast<std::size_t>(w), opt, server),
                                   !opt.perRequest);
@@ -328,16 +355,12 @@ int main(int argc, char** argv) {
     if (gameId < 0 || !sameGame || setup.errors > 0) {
         std::cerr << "setup failed: the players are not all in one game (start the server with --epoch so the game "
                      "runs through the setup)\n";
-        work.reset();
-        io.stop();
-        for (auto& t : pool) t.join();
+        loops.stop();
         return 1;
     }
     if (wait > opt.maxWait) {
         std::cerr << "game " << gameId << " ends in " << wait << " s, more than --max-wait\n";
-        work.reset();
-        io.stop();
-        for (auto& t : pool) t.join();
+        loops.stop();
         return 1;
     }
     std::printf("game %lld ends in about %.1f s; %d players will finish it\n", static_cast<long long>(gameId), wait,
@@ -349,9 +372,7 @@ int main(int argc, char** argv) {
     const words::WordFinder finder(table, list, 8);
     if (finder.empty()) {
         std::cerr << "no words in " << words::plainWordListPath(opt.wordLists, opt.lang) << " (build qor-wordlists)\n";
-        work.reset();
-        io.stop();
-        for (auto& t : pool) t.join();
+        loops.stop();
         return 2;
     }
     std::vector<crowd::PlayedGame> games;
@@ -381,13 +402,13 @@ int main(int argc, char** argv) {
         const auto after = [&](double seconds) {
             return p.end + std::chrono::microseconds(static_cast<std::int64_t>(seconds * 1e6));
         };
-        auto strand = asio::make_strand(io);
-        p.conn = std::make_shared<sim::Connection>(strand, sourceFor(i, opt, server), !opt.perRequest);
+        const asio::any_io_executor ex = loops.executor(i);
+        p.conn = std::make_shared<sim::Connection>(ex, sourceFor(i, opt, server), !opt.perRequest);
         enum class Kind { Finish, Log, Scores };
         for (const Kind kind : {Kind::Finish, Kind::Log, Kind::Scores}) {
             const auto due = kind == Kind::Scores ? after(opt.scoresAt) : after(spread(rng));
             asio::co_spawn(
-                strand,
+                ex,
                 [&, kind, due]() -> asio::awaitable<void> {
                     asio::steady_timer timer(co_await asio::this_coro::executor, due);
                     co_await timer.async_wait(tuple);
@@ -401,6 +422,8 @@ int main(int argc, char** argv) {
                                                                     : base + "game/scores";
                     const std::string& body = kind == Kind::Finish ? p.finishBody : kind == Kind::Log ? p.logBody : p.scoresBody;
                     const std::string token = kind == Kind::Scores ? std::string() : p.who.idToken;
+                    // Of a ranking, its start and any error code in it are what is checked.
+                    c->bodyKept = kind == Kind::Scores ? 4096 : std::string::npos;
                     const sim::Result r = co_await sim::exchange(*c, server, "POST", target, body, token);
                     std::string why;
                     bool ok = sim::good(r, why);
@@ -416,10 +439,8 @@ int main(int argc, char** argv) {
     }
     while (pending > 0 && Clock::now() < giveUpAt) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const int unanswered = pending.load();
-    work.reset();
     for (Player& p : players) p.conn.reset();
-    io.stop();
-    for (auto& t : pool) t.join();
+    loops.stop();
 
     std::printf("players %d, language %s, game %lld\n", opt.players, opt.lang.c_str(), static_cast<long long>(gameId));
     finish.report("game/finish");

@@ -8,6 +8,8 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -108,16 +110,29 @@ asio::awaitable<Result> exchangeOnce(Connection& c, const tcp::endpoint& server,
         pos = eol;
     }
     r.status = header.size() > 12 ? std::atoi(header.c_str() + 9) : 0;
-    if (c.buffer.size() < headerEnd + length) {
-        const std::size_t missing = headerEnd + length - c.buffer.size();
-        const std::size_t have = c.buffer.size();
-        c.buffer.resize(have + missing);
-        if (auto [rec, n] = co_await asio::async_read(c.socket, asio::buffer(c.buffer.data() + have, missing), tuple); rec) {
+    // The body goes straight into its string: a ranking is 56 KB, and each copy of it
+    // cost a load generator more than the server spent sending it.
+    const std::size_t inBuffer = std::min(length, c.buffer.size() - headerEnd);
+    const std::size_t kept = std::min(length, c.bodyKept);
+    r.body.resize(kept);
+    std::copy_n(c.buffer.data() + headerEnd, std::min(inBuffer, kept), r.body.data());
+    c.buffer.erase(0, headerEnd + inBuffer);
+    std::size_t got = inBuffer;
+    if (got < kept) {
+        if (auto [rec, n] = co_await asio::async_read(c.socket, asio::buffer(r.body.data() + got, kept - got), tuple); rec) {
             co_return fail("read", rec);
         }
+        got = kept;
     }
-    r.body = c.buffer.substr(headerEnd, length);
-    c.buffer.erase(0, headerEnd + length);
+    // What is not kept lands in a scratch area of the thread, whose bytes nobody reads.
+    thread_local std::array<char, 64 * 1024> dropped;
+    while (got < length) {
+        const std::size_t n = std::min(length - got, dropped.size());
+        if (auto [rec, m] = co_await asio::async_read(c.socket, asio::buffer(dropped.data(), n), tuple); rec) {
+            co_return fail("read", rec);
+        }
+        got += n;
+    }
     if (close || !c.keepAlive) {
         boost::system::error_code ignored;
         c.socket.close(ignored);

@@ -29,6 +29,9 @@ struct Connection {
     boost::asio::ip::tcp::socket socket;
     boost::asio::ip::address source;
     bool keepAlive = true;
+    // Bytes of a reply's body that are kept; the rest is read and dropped (a load that
+    // only checks how a ranking starts need not hold 56 KB of each).
+    std::size_t bodyKept = std::string::npos;
     std::string buffer;  // Bytes read past the last reply
     bool open = false;
     bool busy = false;
