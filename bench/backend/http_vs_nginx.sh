@@ -95,8 +95,11 @@ chmod 711 "$dir"
 chmod 755 "$dir/www"
 cp "$dir/info.json" "$dir/www/info.json"
 cp "$dir/scores.json" "$dir/www/scores.json"
-nginx_port=$((port + 1))
-cat >"$dir/nginx.conf" <<EOF
+# A port nobody holds: a few random ones in turn, as the machine is shared.
+nginx_pid=
+for _ in $(seq 20); do
+  nginx_port=$((20000 + RANDOM % 10000))
+  cat >"$dir/nginx.conf" <<EOF
 worker_processes $threads;
 daemon off;
 pid $dir/nginx/nginx.pid;
@@ -107,6 +110,8 @@ http {
   sendfile on;
   tcp_nopush on;
   keepalive_requests 1000000;
+  open_file_cache max=16 inactive=60s;
+  open_file_cache_valid 60s;
   client_body_temp_path $dir/nginx;
   proxy_temp_path $dir/nginx;
   fastcgi_temp_path $dir/nginx;
@@ -119,10 +124,17 @@ http {
   }
 }
 EOF
-taskset -c "$server_cpus" "$nginx_bin" -c "$dir/nginx.conf" -p "$dir/nginx" &
-pids+=($!)
-sleep 0.5
-curl -sf "http://127.0.0.1:$nginx_port/info.json" >/dev/null || { cat "$dir/nginx/error.log" >&2; exit 1; }
+  : >"$dir/nginx/error.log"
+  taskset -c "$server_cpus" "$nginx_bin" -c "$dir/nginx.conf" -p "$dir/nginx" &
+  nginx_pid=$!
+  sleep 0.5
+  if kill -0 "$nginx_pid" 2>/dev/null && curl -sf "http://127.0.0.1:$nginx_port/info.json" >/dev/null; then break; fi
+  kill "$nginx_pid" 2>/dev/null || true
+  wait "$nginx_pid" 2>/dev/null || true
+  nginx_pid=
+done
+[ -n "$nginx_pid" ] || { cat "$dir/nginx/error.log" >&2; exit 1; }
+pids+=("$nginx_pid")
 
 cat >"$dir/post.lua" <<EOF
 wrk.method = "POST"
