@@ -34,6 +34,22 @@ void take(const nlohmann::json& obj, const char* key, T& field, std::string& err
     }
 }
 
+bool parseStorage(const std::string& text, StorageKind& out) {
+    if (text == "sqlite") out = StorageKind::Sqlite;
+    else if (text == "postgres") out = StorageKind::Postgres;
+    else return false;
+    return true;
+}
+
+// The first line of the file; a password kept apart from the settings.
+std::string readSecret(const std::string& path, std::string& error) {
+    std::ifstream in(path);
+    std::string line;
+    if (!in || !std::getline(in, line)) error = "cannot read the password file " + path;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    return line;
+}
+
 std::string applyFile(const std::string& path, Config& c) {
     std::ifstream in(path);
     if (!in) return "cannot read settings file " + path;
@@ -48,7 +64,16 @@ std::string applyFile(const std::string& path, Config& c) {
     if (s != root.end() && s->is_object()) {
         take(*s, "bindAddress", c.bindAddress, error);
         take(*s, "port", c.port, error);
+        std::string storage;
+        take(*s, "storage", storage, error);
+        if (error.empty() && !storage.empty() && !parseStorage(storage, c.storage)) {
+            error = "setting \"storage\" is \"sqlite\" or \"postgres\"";
+        }
         take(*s, "database", c.database, error);
+        take(*s, "postgres", c.postgres, error);
+        take(*s, "postgresConnections", c.postgresConnections, error);
+        take(*s, "redis", c.redis, error);
+        take(*s, "redisPasswordFile", c.redisPasswordFile, error);
         take(*s, "scheduleEpoch", c.scheduleEpoch, error);
         take(*s, "clockRate", c.clockRate, error);
         take(*s, "minBuildVersion", c.minBuildVersion, error);
@@ -118,6 +143,11 @@ std::string validate(const Config& c) {
         return "finishWindowSeconds must lie in 1..29 (inside the pause) and finishEarlySeconds be >= 0";
     }
     if (c.threads < 0 || c.threads > 256) return "threads must lie in 0..256";
+    if (c.storage == StorageKind::Postgres) {
+        if (c.postgres.empty()) return "storage \"postgres\" needs the connection string \"postgres\"";
+        if (c.redis.empty()) return "storage \"postgres\" needs the Redis address \"redis\" (host:port or unix:path)";
+        if (c.postgresConnections < 1 || c.postgresConnections > 256) return "postgresConnections must lie in 1..256";
+    }
     if (!(c.clockRate >= 0.01 && c.clockRate <= 1000)) return "the clock rate must lie in 0.01..1000";
     if (c.links.referralDailyLimit < 0 || c.links.referralWindowSeconds < 60) {
         return "links: referralDailyLimit must be >= 0 and referralWindowSeconds at least 60";
@@ -151,12 +181,21 @@ std::string usage() {
            "  --config FILE     deployment settings file (default: the shipped deployment.json)\n"
            "  --port P          TCP port; 0 picks a free one (printed at start)\n"
            "  --bind ADDR       address to listen on (default 127.0.0.1)\n"
+           "  --storage KIND    sqlite (one process, the default) or postgres (many instances\n"
+           "                    sharing PostgreSQL, with the leaderboards in Redis)\n"
            "  --db FILE         SQLite database file, created if missing\n"
+           "  --postgres CONN   PostgreSQL connection string (libpq; password in PGPASSFILE)\n"
+           "  --redis ADDR      Redis address, host:port or unix:/path\n"
+           "  --redis-password-file FILE  Redis's password, the file's first line\n"
+           "  --public-address URL  the address players reach the server at (behind a proxy),\n"
+           "                    for the links it makes\n"
            "  --epoch SECONDS   Unix time at which game 0 starts (the schedule's epoch)\n"
            "  --clock-rate R    run the server's clock R times faster than the wall clock,\n"
            "                    from the wall clock's time at start (tests and demos; default 1)\n"
            "  --resources DIR   folder of the word info files\n"
            "  --threads N       network threads (0: one per core, at most 8)\n"
+           "  --max-connections-per-address N  connections one address may hold (behind a\n"
+           "                    proxy all come from the proxy's)\n"
            "  --help            show this text\n";
 }
 
@@ -167,8 +206,11 @@ ConfigResult loadConfig(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") return {std::nullopt, 0, usage()};
-        static const char* const kValued[] = {"--config", "--port", "--bind", "--db",
-                                              "--epoch", "--clock-rate", "--resources", "--threads"};
+        static const char* const kValued[] = {"--config", "--port",       "--bind",      "--db",
+                                              "--epoch",  "--clock-rate", "--resources", "--threads",
+                                              "--storage", "--postgres",  "--redis",
+                                              "--redis-password-file", "--public-address",
+                                              "--max-connections-per-address"};
         bool known = false;
         for (const char* k : kValued) known = known || a == k;
         if (!known) return {std::nullopt, 2, "unknown option " + a + "\n\n" + usage()};
@@ -189,7 +231,18 @@ ConfigResult loadConfig(const std::vector<std::string>& args) {
         else if (key == "--clock-rate") ok = parseNumber(value, c.clockRate);
         else if (key == "--resources") c.resourcesDir = value;
         else if (key == "--threads") ok = parseNumber(value, c.threads);
+        else if (key == "--storage") ok = parseStorage(value, c.storage);
+        else if (key == "--postgres") c.postgres = value;
+        else if (key == "--redis") c.redis = value;
+        else if (key == "--redis-password-file") c.redisPasswordFile = value;
+        else if (key == "--public-address") c.auth.publicAddress = value;
+        else if (key == "--max-connections-per-address") ok = parseNumber(value, c.maxConnectionsPerAddress);
         if (!ok) return {std::nullopt, 2, "bad value for " + key + ": " + value};
+    }
+    if (!c.redisPasswordFile.empty()) {
+        std::string error;
+        c.redisPassword = readSecret(c.redisPasswordFile, error);
+        if (!error.empty()) return {std::nullopt, 2, error};
     }
     if (std::string error = validate(c); !error.empty()) return {std::nullopt, 2, error};
     return {std::move(c), 0, {}};

@@ -19,10 +19,21 @@ struct JokerCounts {
     int jokerLetter = 0;
 };
 
+// SQLite: one process with its file. PostgreSQL: any number of instances sharing the
+// database, with the leaderboards and the online count in Redis.
+enum class StorageKind { Sqlite, Postgres };
+
 struct Config {
     std::string bindAddress = "127.0.0.1";
     std::uint16_t port = 8470;
+    StorageKind storage = StorageKind::Sqlite;
     std::string database = "qor-server.sqlite";
+    // A libpq connection string; its password belongs in a password file (PGPASSFILE).
+    std::string postgres;
+    int postgresConnections = 8;
+    std::string redis;          // "host:port" or "unix:/path"
+    std::string redisPassword;  // Read from the file the settings name, never from the settings
+    std::string redisPasswordFile;
     std::string passphrase;
     std::int64_t scheduleEpoch = 1767225600;  // Unix seconds at which game 0 starts
     double clockRate = 1;  // The server's clock runs this many times faster than the wall clock

@@ -97,8 +97,8 @@ void recordReferral(Db& db, const std::string& friendUid, std::int64_t referrerP
 // ---------------------------------------------------------------------------------
 // The service's routes
 
-Service::Service(Settings settings, Writer& writer, std::function<Db&()> reader, std::function<std::string()> publicBase)
-    : settings_(std::move(settings)), writer_(writer), reader_(std::move(reader)), publicBase_(std::move(publicBase)) {}
+Service::Service(Settings settings, Storage& storage, std::function<std::string()> publicBase)
+    : settings_(std::move(settings)), storage_(storage), publicBase_(std::move(publicBase)) {}
 
 bool Service::owns(std::string_view path) { return path.starts_with(kApiPrefix) || path.starts_with(kPagePrefix); }
 
@@ -109,7 +109,7 @@ std::string Service::shortLinkOf(std::string_view code) const {
 asio::awaitable<Reply> Service::handle(verb method, std::string_view path, std::string body) {
     if (path.starts_with(kPagePrefix)) {
         if (method != verb::get) co_return failure(status::method_not_allowed, "EB11", "use GET");
-        co_return page(path.substr(kPagePrefix.size()));
+        co_return co_await page(std::string(path.substr(kPagePrefix.size())));
     }
     const std::string_view operation = path.substr(kApiPrefix.size());
     if (operation != "shortLinks" && operation != "open") co_return failure(status::not_found, "EB9", "unknown route");
@@ -140,13 +140,13 @@ asio::awaitable<Reply> Service::shorten(const std::string& body) {
     if (!allowed) co_return failure(status::bad_request, "EL2", "this deep link is not one of the app's");
 
     const std::size_t length = option == "SHORT" ? kShortCode : kUnguessableCode;
-    Writer::Work work = [this, params, deepLink, length](Db& db) -> Outcome {
+    Storage::Work work = [this, params, deepLink, length](Db& db) -> Outcome {
         const std::int64_t now = nowMs() / 1000;
         // A code already taken draws again.
         for (int attempt = 0; attempt < 20; ++attempt) {
             const std::string code = auth::newUserId().substr(0, length);
-            if (db.exec("INSERT OR IGNORE INTO short_links (code, deep_link, referrer, params, created_at) "
-                        "VALUES (?, ?, ?, ?, ?)",
+            if (db.exec("INSERT INTO short_links (code, deep_link, referrer, params, created_at) "
+                        "VALUES (?, ?, ?, ?, ?) ON CONFLICT DO NOTHING",
                         code, deepLink, referrerIdOf(deepLink), params.dump(), now) > 0) {
                 const std::string link = shortLinkOf(code);
                 return {jsonReply(status::ok, json({{"shortLink", link},
@@ -158,7 +158,7 @@ asio::awaitable<Reply> Service::shorten(const std::string& body) {
         }
         return {failure(status::service_unavailable, "EL4", "no free short link"), {}};
     };
-    Reply reply = co_await writer_.submit(std::move(work), asio::use_awaitable);
+    Reply reply = co_await storage_.submit(std::move(work), asio::use_awaitable);
     co_return reply;
 }
 
@@ -175,18 +175,18 @@ asio::awaitable<Reply> Service::open(const std::string& body) {
     const std::string device = param(request, "device");
     if (device.size() > kMaxDevice || !printable(device)) co_return failure(status::bad_request, "EL1", "malformed device");
 
-    Writer::Work work = [code, device](Db& db) -> Outcome {
+    Storage::Work work = [code, device](Db& db) -> Outcome {
         Query q = db.query("SELECT deep_link FROM short_links WHERE code = ?", code);
         if (!q.next()) return {failure(status::not_found, "EL3", "unknown link"), {}};
         const std::string deepLink = q.text(0);
         bool first = false;
         if (!device.empty()) {
-            first = db.exec("INSERT OR IGNORE INTO link_opens (device, code, opened_at) VALUES (?, ?, ?)", device, code,
+            first = db.exec("INSERT INTO link_opens (device, code, opened_at) VALUES (?, ?, ?) ON CONFLICT DO NOTHING", device, code,
                             nowMs() / 1000) > 0;
         }
         return {jsonReply(status::ok, json({{"link", deepLink}, {"firstOpen", first}}).dump()), {}};
     };
-    Reply reply = co_await writer_.submit(std::move(work), asio::use_awaitable);
+    Reply reply = co_await storage_.submit(std::move(work), asio::use_awaitable);
     co_return reply;
 }
 
@@ -214,7 +214,7 @@ a{display:block;margin-top:12px;padding:14px;border-radius:999px;font-weight:700
 
 }  // namespace
 
-Reply Service::page(std::string_view code) {
+asio::awaitable<Reply> Service::page(std::string code) {
     const auto missing = [] {
         Reply r = jsonReply(status::not_found,
                             std::string("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Qor</title><style>") +
@@ -224,10 +224,15 @@ Reply Service::page(std::string_view code) {
         r.contentType = "text/html; charset=utf-8";
         return r;
     };
-    if (!validCode(code)) return missing();
-    Query q = reader_().query("SELECT params FROM short_links WHERE code = ?", std::string(code));
-    if (!q.next()) return missing();
-    const json params = json::parse(q.text(0), nullptr, false);
+    if (!validCode(code)) co_return missing();
+    auto look = [&code](Db& db) -> std::optional<std::string> {
+        Query q = db.query("SELECT params FROM short_links WHERE code = ?", code);
+        if (!q.next()) return std::nullopt;
+        return q.text(0);
+    };
+    const std::optional<std::string> stored = co_await storage_.read(std::move(look));
+    if (!stored) co_return missing();
+    const json params = json::parse(*stored, nullptr, false);
     const std::string title = param(params, "st").empty() ? "Qor" : param(params, "st");
     const std::string description = param(params, "sd");
     const std::string image = param(params, "si");
@@ -252,7 +257,7 @@ Reply Service::page(std::string_view code) {
     html += "</main></body></html>\n";
     Reply r = jsonReply(status::ok, std::move(html));
     r.contentType = "text/html; charset=utf-8";
-    return r;
+    co_return r;
 }
 
 }  // namespace backend::links

@@ -79,7 +79,7 @@ void recordReferral(Db& db, const std::string& friendUid, std::int64_t referrerP
 class Service {
 public:
     // publicBase: the server's own address without a trailing "/", where short links live.
-    Service(Settings settings, Writer& writer, std::function<Db&()> reader, std::function<std::string()> publicBase);
+    Service(Settings settings, Storage& storage, std::function<std::string()> publicBase);
 
     // Whether a request path belongs to this service.
     [[nodiscard]] static bool owns(std::string_view path);
@@ -90,12 +90,11 @@ public:
 private:
     boost::asio::awaitable<Reply> shorten(const std::string& body);
     boost::asio::awaitable<Reply> open(const std::string& body);
-    Reply page(std::string_view code);
+    boost::asio::awaitable<Reply> page(std::string code);
     [[nodiscard]] std::string shortLinkOf(std::string_view code) const;
 
     Settings settings_;
-    Writer& writer_;
-    std::function<Db&()> reader_;
+    Storage& storage_;
     std::function<std::string()> publicBase_;
 };
 

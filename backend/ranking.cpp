@@ -63,8 +63,12 @@ void Leaderboards::load(Period p, std::int64_t key,
     for (const auto& [player, score, at] : rows) b.index.set(player, score, at);
 }
 
-Leaderboards::View Leaderboards::view(Period p, std::int64_t currentKey, std::optional<std::int64_t> playerId,
-                                      std::size_t count) const {
+void Leaderboards::record(const ScoreRecord& s) {
+    for (const auto& [period, key] : s.periods) update(period, key, s.playerId, s.score, s.atMs);
+}
+
+Boards::View Leaderboards::view(Period p, std::int64_t currentKey, std::optional<std::int64_t> playerId,
+                                std::size_t count) {
     const Board& b = boards_[static_cast<int>(p)];
     std::shared_lock lock(b.mutex);
     View v;

@@ -1,6 +1,7 @@
-// Rankings: the period leaderboards' rank index, which answers a player's rank in
-// O(log n) without walking the players above, and the cache of finished games'
-// rankings, each computed once when the game's submission window closes.
+// Rankings: the period leaderboards behind one interface (kept in this process, or in
+// Redis for many instances: redis_ranking.h), the in-process rank index, which answers a
+// player's rank in O(log n) without walking the players above, and the cache of
+// finished games' rankings, each fixed once when the game's submission window closes.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -21,6 +23,9 @@
 #include "schedule.h"
 
 namespace backend {
+
+// The highest score "game/finish" takes.
+inline constexpr std::int64_t kMaxScore = 100'000'000;
 
 struct RankEntry {
     std::int64_t playerId = 0;
@@ -50,22 +55,50 @@ private:
     std::unordered_map<std::int64_t, Key> keys_;
 };
 
-// The four period leaderboards of one language; each holds only its current period
-// and starts empty when the period turns.
-class Leaderboards {
+// What became of a score: it waits for its word log until the game's window closes, and
+// then it is ranked or left out of the rankings (kept, marked, and still acknowledged).
+enum ScoreReplay : std::int64_t { kWaiting = 0, kReplayed = 1, kNoWordLog = 2, kNoReplay = 3 };
+
+// A committed ranked score, and the periods (with their keys) it counts for; each board
+// keeps a player's best.
+struct ScoreRecord {
+    std::int64_t gameId = 0;
+    std::int64_t playerId = 0;
+    std::int64_t score = 0;
+    std::int64_t atMs = 0;
+    std::vector<std::pair<Period, std::int64_t>> periods;
+};
+
+// The day, week, month and all-time leaderboards of one language, keeping each player's
+// best of the period. Ties go to the earlier score, then to the lower player id.
+class Boards {
+public:
+    struct View {
+        std::vector<RankEntry> top;
+        std::int64_t rank = -1;
+        std::int64_t rankScore = -1;
+    };
+    virtual ~Boards() = default;
+    // After the score's commit, on the storage's thread.
+    virtual void record(const ScoreRecord& s) = 0;
+    // The first `count` of the period `key` and the player's rank; it may wait on the
+    // network, so it runs inside a storage read.
+    [[nodiscard]] virtual View view(Period p, std::int64_t key, std::optional<std::int64_t> playerId,
+                                    std::size_t count) = 0;
+};
+
+// The four period leaderboards in this process; each holds only its current period
+// and starts empty when the period turns. Loaded from the database at start-up.
+class Leaderboards final : public Boards {
 public:
     // Records a player's new best of the period holding `gameEndMs`.
     void update(Period p, std::int64_t periodKey, std::int64_t playerId, std::int64_t score, std::int64_t atMs);
     // Loads a period at start-up.
     void load(Period p, std::int64_t periodKey, const std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>>& rows);
 
-    struct View {
-        std::vector<RankEntry> top;
-        std::int64_t rank = -1;
-        std::int64_t rankScore = -1;
-    };
+    void record(const ScoreRecord& s) override;
     [[nodiscard]] View view(Period p, std::int64_t currentKey, std::optional<std::int64_t> playerId,
-                            std::size_t count) const;
+                            std::size_t count) override;
 
 private:
     struct Board {

@@ -4,6 +4,8 @@
 #include "routes.h"
 
 #include "platform/json_parse.h"
+#include "postgres_storage.h"
+#include "sqlite_storage.h"
 #include "words/log_replay.h"
 #include "words/play_pace.h"
 
@@ -32,8 +34,7 @@ namespace {
 
 constexpr std::size_t kMaxField = 256;
 constexpr std::size_t kMaxWordLogField = 200 * 1024;
-constexpr std::int64_t kMaxScore = 100'000'000;
-// Old word logs deleted per writer job.
+// Old word logs deleted per storage job.
 constexpr int kForgetSlice = 5000;
 // Ranked scores a writer job folds into the stored period bests.
 constexpr std::int64_t kFoldSlice = 10'000;
@@ -171,10 +172,40 @@ std::optional<PlayerRow> loadPlayer(Db& db, const std::string& userId) {
                      q.integer(6) != 0, q.integer(7) != 0, q.integer(8), q.integer(9), q.integer(10)};
 }
 
+// The player's row for a change of it: other instances' changes of the same player wait
+// until this transaction ends, so no count read here is overwritten by another's.
+std::optional<PlayerRow> lockPlayer(Db& db, const std::string& userId) {
+    // FNV-1a: the same key in every instance; the top bits keep it apart from games' keys.
+    std::uint64_t h = 14695981039346656037ULL;
+    for (const char c : userId) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    db.lock(static_cast<std::int64_t>((h >> 2) | (std::uint64_t{1} << 61)), true);
+    return loadPlayer(db, userId);
+}
+
 std::optional<std::int64_t> playerId(Db& db, const std::string& userId) {
     Query q = db.query("SELECT id FROM players WHERE user_id = ?", userId);
     if (!q.next()) return std::nullopt;
     return q.integer(0);
+}
+
+// The names of the players, in a few statements of a fixed number of values.
+std::unordered_map<std::int64_t, std::string> playerNames(Db& db, const std::vector<std::int64_t>& ids) {
+    constexpr std::size_t kChunk = 25;
+    static const std::string sql = [] {
+        std::string s = "SELECT id, name FROM players WHERE id IN (?";
+        for (std::size_t i = 1; i < kChunk; ++i) s += ", ?";
+        return s + ")";
+    }();
+    std::unordered_map<std::int64_t, std::string> out;
+    for (std::size_t i = 0; i < ids.size(); i += kChunk) {
+        std::array<std::int64_t, kChunk> v;
+        v.fill(-1);
+        std::copy(ids.begin() + static_cast<std::ptrdiff_t>(i),
+                  ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), i + kChunk)), v.begin());
+        Query q = std::apply([&](const auto&... x) { return db.query(sql.c_str(), x...); }, v);
+        while (q.next()) out.emplace(q.integer(0), q.text(1));
+    }
+    return out;
 }
 
 json jokerInfo(const PlayerRow& p, std::int64_t nowSeconds) {
@@ -195,28 +226,40 @@ void addEach(PlayerRow& p, std::int64_t n) {
     p.jokerLetter += n;
 }
 
-// What became of a score: it waits for its word log until the game's window closes, and
-// then it is ranked or left out of the rankings (kept, marked, and still acknowledged).
-enum ScoreReplay : std::int64_t { kWaiting = 0, kReplayed = 1, kNoWordLog = 2, kNoReplay = 3 };
-
-// The work that puts a ranked score into the period boards once its commit is done.
-// The stored period bests take a game's ranked scores when its window closes (foldGame),
-// in player order: one by one here, each score dirtied four pages of its own in every
-// commit.
+// The work that puts a ranked score into the period boards (the process's index or
+// Redis) once its commit is done. The stored period bests take a game's ranked scores when
+// its window closes (foldGame), in player order: one by one here, each score dirtied four
+// pages of its own in every commit.
 std::function<void()> boardsTake(Language* l, std::int64_t gameId, std::int64_t id, std::int64_t s, std::int64_t atMs) {
     const std::int64_t endMs = l->schedule.endMs(gameId);
-    return [l, endMs, id, s, atMs] {
-        for (int p = 0; p < kPeriodCount; ++p) {
-            const auto period = static_cast<Period>(p);
-            l->boards.update(period, periodKey(period, endMs), id, s, atMs);
-        }
-    };
+    ScoreRecord record{gameId, id, s, atMs, {}};
+    for (int p = 0; p < kPeriodCount; ++p) {
+        const auto period = static_cast<Period>(p);
+        record.periods.emplace_back(period, periodKey(period, endMs));
+    }
+    return [l, record = std::move(record)] { l->boards->record(record); };
+}
+
+// A repeat of a score or log already ranked: the first reply may have been lost with an
+// instance that died between the commit and the boards, so the score goes to the boards
+// again (they only ever raise an entry).
+std::function<void()> boardsAgain(Db& db, Language* l, std::int64_t gameId, std::int64_t id) {
+    Query q = db.query("SELECT score, at_ms FROM scores WHERE lang = ? AND game_id = ? AND player_id = ? AND replay = ?",
+                       l->code, gameId, id, std::int64_t{kReplayed});
+    if (!q.next()) return {};
+    return boardsTake(l, gameId, id, q.integer(0), q.integer(1));
 }
 
 // The last game whose ranked scores are in the stored period bests; -1 for none.
 std::int64_t foldedThrough(Db& db, const std::string& lang) {
     Query q = db.query("SELECT game_id FROM period_folds WHERE lang = ?", lang);
     return q.next() ? q.integer(0) : -1;
+}
+
+// Whether the game's ranking is fixed (by any instance); no score is taken for it then.
+bool gameClosed(Db& db, const std::string& lang, std::int64_t gameId) {
+    Query q = db.query("SELECT 1 FROM game_rankings WHERE lang = ? AND game_id = ?", lang, gameId);
+    return q.next();
 }
 
 // The records of a word log; none when one of them is not a record of the client's.
@@ -310,6 +353,18 @@ std::int64_t OnlineCounter::valueWith(const std::string& userId) {
     return count_.load() + (counted ? 0 : 1);
 }
 
+std::vector<std::pair<std::string, std::int64_t>> OnlineCounter::takeSeen() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::pair<std::string, std::int64_t>> out(seen_.begin(), seen_.end());
+    seen_.clear();
+    return out;
+}
+
+void OnlineCounter::set(std::int64_t count) {
+    std::lock_guard lock(mutex_);
+    count_ = std::min(std::max(count, static_cast<std::int64_t>(seen_.size())), static_cast<std::int64_t>(limit_));
+}
+
 void OnlineCounter::recount(std::int64_t now, std::int64_t windowMs) {
     std::lock_guard lock(mutex_);
     std::erase_if(seen_, [&](const auto& e) { return e.second < now - windowMs; });
@@ -337,11 +392,29 @@ App::App(Config config, std::array<GameContent, 2> contents)
                       << "\" can be ranked\n";
         }
     }
-    writer_ = std::make_unique<Writer>(config_.database);
-    auth_ = std::make_unique<auth::Service>(config_, *writer_, [this]() -> Db& { return reader(); });
-    links_ = std::make_unique<links::Service>(
-        config_.links, *writer_, [this]() -> Db& { return reader(); }, [this] { return auth_->publicBase(); });
+    if (config_.storage == StorageKind::Postgres) {
+        storage_ = std::make_unique<PgStorage>(config_.postgres, config_.postgresConnections);
+        const auto redis = parseRedisAddress(config_.redis);
+        if (!redis) throw std::runtime_error("the Redis address is not host:port or unix:path");
+        redis_ = *redis;
+        redis_.password = config_.redisPassword;
+        const RankCodec codec(schedule, config_.finishEarlySeconds * 1000LL, config_.finishWindowSeconds * 1000LL);
+        for (auto& l : languages_) {
+            auto boards = std::make_unique<RedisBoards>(l->code, redis_, codec);
+            l->redisBoards = boards.get();
+            l->boards = std::move(boards);
+        }
+    } else {
+        storage_ = std::make_unique<SqliteStorage>(config_.database);
+        for (auto& l : languages_) l->boards = std::make_unique<Leaderboards>();
+    }
+    auth_ = std::make_unique<auth::Service>(config_, *storage_);
+    links_ = std::make_unique<links::Service>(config_.links, *storage_, [this] { return auth_->publicBase(); });
     ads_ = std::make_unique<ads::Network>(config_.ads, config_.database);
+}
+
+std::int64_t gameLockKey(std::string_view lang, std::int64_t gameId) {
+    return (std::int64_t{lang == "tr" ? 1 : 2} << 32) | gameId;
 }
 
 std::size_t App::bodyLimit(std::string_view target) {
@@ -358,17 +431,6 @@ Language* App::language(std::string_view code) {
         if (l->code == code) return l.get();
     }
     return nullptr;
-}
-
-Db& App::reader() {
-    // One read connection per network thread; WAL lets them read beside the writer.
-    thread_local std::string path;
-    thread_local std::unique_ptr<Db> db;
-    if (!db || path != config_.database) {
-        db = std::make_unique<Db>(config_.database, false);
-        path = config_.database;
-    }
-    return *db;
 }
 
 asio::awaitable<Reply> App::handle(verb method, std::string_view target, std::string body, std::string remote,
@@ -544,38 +606,43 @@ asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Calle
     const std::string online = dec(lang.online.valueWith(userId.value));
     // The work is a named local, not a temporary inside the co_await expression: g++ 12
     // destroys such temporaries twice.
-    Writer::Work work = [l, user = userId.value, s = *score, g = *gameId, arrival, online](Db& db) -> Outcome {
-            if (g <= l->writerClosedThrough) {
+    if (*gameId <= lang.closedThrough.load()) co_return errorReply(status::conflict, "EG1", "the game's scores are closed");
+    Storage::Work work = [l, user = userId.value, s = *score, g = *gameId, arrival, online](Db& db) -> Outcome {
+            // Held until the commit: the game's closing, on any instance, waits for this
+            // score and then ranks it, or this one sees the game closed.
+            db.lock(gameLockKey(l->code, g), false);
+            if (gameClosed(db, l->code, g)) {
                 return {errorReply(status::conflict, "EG1", "the game's scores are closed"), {}};
             }
             const auto id = playerId(db, user);
             if (!id) return {errorReply(status::not_found, "EG3", "unknown player"), {}};
             const Reply done = ok({{"okMessage", "score recorded"}, {"onlineUsers", online}});
             // Ranked once a word log of the player's game replays to it; the log may come
-            // first (the score is ranked as it is stored) or after. One score per player
-            // and game: a repeated send is answered like the first.
+            // first or after. One score per player and game: a repeated send is answered
+            // like the first.
             bool replayed = false;
             {
                 Query stored = db.query(
-                    "INSERT OR IGNORE INTO scores (lang, game_id, player_id, score, at_ms, replay) VALUES (?, ?, ?, ?, ?, "
+                    "INSERT INTO scores (lang, game_id, player_id, score, at_ms, replay) VALUES (?, ?, ?, ?, ?, "
                     "CASE WHEN EXISTS (SELECT 1 FROM word_logs WHERE lang = ? AND game_id = ? AND user_id = ? "
-                    "AND replay_score = ?) THEN ? ELSE ? END) RETURNING replay",
+                    "AND replay_score = ?) THEN CAST(? AS BIGINT) ELSE CAST(? AS BIGINT) END) "
+                    "ON CONFLICT DO NOTHING RETURNING replay",
                     l->code, g, *id, s, arrival, l->code, dec(g), user, s, std::int64_t{kReplayed},
                     std::int64_t{kWaiting});
-                if (!stored.next()) return {done, {}};
+                if (!stored.next()) return {done, boardsAgain(db, l, g, *id)};
                 replayed = stored.integer(0) == kReplayed;
             }
             db.exec("UPDATE players SET games_played = games_played + 1, total_score = total_score + ?, "
-                    "top_score = max(top_score, ?) WHERE id = ?",
-                    s, s, *id);
+                    "top_score = CASE WHEN top_score < ? THEN ? ELSE top_score END WHERE id = ?",
+                    s, s, s, *id);
             if (!replayed) return {done, {}};
             return {done, boardsTake(l, g, *id, s, arrival)};
     };
-    Reply reply = co_await writer_->submit(std::move(work), asio::use_awaitable);
+    Reply reply = co_await storage_->submit(std::move(work), asio::use_awaitable);
     co_return reply;
 }
 
-std::string App::rankingJson(Db& db, Language& lang, std::int64_t gameId) const {
+std::string App::rankingJson(Db& db, const Language& lang, std::int64_t gameId) const {
     std::string out = "[";
     Query q = db.query(
         "SELECT p.name, s.score FROM scores s JOIN players p ON p.id = s.player_id "
@@ -617,7 +684,12 @@ asio::awaitable<Reply> App::scores(Language& lang, const Form& form, const Calle
             if (lang.rankings.claim(*gameId)) {
                 std::string text;
                 try {
-                    text = rankingJson(reader(), lang, *gameId);
+                    // As it was fixed, when an instance closed the game.
+                    auto fixed = [this, l = &lang, g = *gameId](Db& db) {
+                        Query q = db.query("SELECT scores FROM game_rankings WHERE lang = ? AND game_id = ?", l->code, g);
+                        return q.next() ? q.text(0) : rankingJson(db, *l, g);
+                    };
+                    text = co_await storage_->read(std::move(fixed));
                 } catch (const std::exception&) {
                     lang.rankings.release(*gameId);
                     throw;
@@ -646,20 +718,25 @@ asio::awaitable<Reply> App::topScores(Language& lang, const Form& form, const Ca
     const auto code = decimal(type.value, 4);
     if (!code || *code < 1) co_return malformed("scoreType");
     const auto period = static_cast<Period>(*code - 1);
-    Db& db = reader();
-    const auto id = playerId(db, userId.value);
-    const auto view = lang.boards.view(period, periodKey(period, nowMs()), id,
-                                       static_cast<std::size_t>(config_.leaderboardLength));
-    std::string out = R"({"scores":[)";
-    std::int64_t pos = 0;
-    for (const RankEntry& e : view.top) {
-        Query q = db.query("SELECT name FROM players WHERE id = ?", e.playerId);
-        const std::string name = q.next() ? q.text(0) : std::string();
-        if (pos > 0) out += ',';
-        ++pos;
-        out += R"({"pos":")" + dec(pos) + R"(","userName":)" + json(name).dump() + R"(,"score":")" + dec(e.score) + "\"}";
-    }
-    out += R"(],"rank":")" + dec(view.rank) + R"(","rankScore":")" + dec(view.rankScore) + "\"}";
+    auto board = [l = &lang, user = userId.value, period, count = static_cast<std::size_t>(config_.leaderboardLength)](Db& db) {
+        const auto id = playerId(db, user);
+        const auto view = l->boards->view(period, periodKey(period, nowMs()), id, count);
+        std::string out = R"({"scores":[)";
+        std::vector<std::int64_t> ids;
+        for (const RankEntry& e : view.top) ids.push_back(e.playerId);
+        const auto names = playerNames(db, ids);
+        std::int64_t pos = 0;
+        for (const RankEntry& e : view.top) {
+            const auto it = names.find(e.playerId);
+            const std::string name = it != names.end() ? it->second : std::string();
+            if (pos > 0) out += ',';
+            ++pos;
+            out += R"({"pos":")" + dec(pos) + R"(","userName":)" + json(name).dump() + R"(,"score":")" + dec(e.score) + "\"}";
+        }
+        out += R"(],"rank":")" + dec(view.rank) + R"(","rankScore":")" + dec(view.rankScore) + "\"}";
+        return out;
+    };
+    std::string out = co_await storage_->read(std::move(board));
     co_return jsonReply(status::ok, std::move(out));
 }
 
@@ -687,7 +764,7 @@ asio::awaitable<Reply> App::registerUser(Language& lang, const Form& form, const
     const Config& c = config_;
     const std::string prefix = lang.code == "tr" ? "Oyuncu" : "Player";
     const std::string online = dec(lang.online.valueWith(userId.value));
-    Writer::Work work = [&c, user = userId.value, prefix, online](Db& db) -> Outcome {
+    Storage::Work work = [&c, user = userId.value, prefix, online](Db& db) -> Outcome {
             // Only the authentication service makes user ids; a made-up one (or the
             // settings' default id) creates no player.
             if (!auth::issuedUserId(db, user)) {
@@ -695,23 +772,23 @@ asio::awaitable<Reply> App::registerUser(Language& lang, const Form& form, const
             }
             const std::int64_t now = nowMs() / 1000;
             const std::int64_t today = periodKey(Period::Day, now * 1000);
-            auto player = loadPlayer(db, user);
+            auto player = lockPlayer(db, user);
             if (!player) {
-                // Default names use digits only after the prefix; a collision draws again.
+                // Default names use digits only after the prefix. A name or user id taken
+                // meanwhile (by another instance) inserts nothing: the user id's row is
+                // read again, and a name drawn again.
                 thread_local std::mt19937_64 rng{std::random_device{}()};
-                std::string name;
-                for (int attempt = 0; attempt < 50 && name.empty(); ++attempt) {
-                    const std::string candidate = prefix + dec(static_cast<std::int64_t>(rng() % 9'000'000) + 1'000'000);
-                    Query q = db.query("SELECT 1 FROM players WHERE name = ?", candidate);
-                    if (!q.next()) name = candidate;
+                for (int attempt = 0; attempt < 50 && !player; ++attempt) {
+                    const std::string name = prefix + dec(static_cast<std::int64_t>(rng() % 9'000'000) + 1'000'000);
+                    if (Query q = db.query("SELECT 1 FROM players WHERE name = ?", name); q.next()) continue;
+                    // A new player starts with the starting stock; the daily gift begins tomorrow.
+                    db.exec("INSERT INTO players (user_id, name, joker_lock, joker_2x, joker_letter, last_gift_day, created_at) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING",
+                            user, name, std::int64_t{c.startingJokers.jokerLock}, std::int64_t{c.startingJokers.joker2x},
+                            std::int64_t{c.startingJokers.jokerLetter}, today, now);
+                    player = loadPlayer(db, user);
                 }
-                if (name.empty()) throw SqliteError("no free default name");
-                // A new player starts with the starting stock; the daily gift begins tomorrow.
-                db.exec("INSERT INTO players (user_id, name, joker_lock, joker_2x, joker_letter, last_gift_day, created_at) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?)",
-                        user, name, std::int64_t{c.startingJokers.jokerLock}, std::int64_t{c.startingJokers.joker2x},
-                        std::int64_t{c.startingJokers.jokerLetter}, today, now);
-                player = loadPlayer(db, user);
+                if (!player) throw StorageError("no free default name");
             }
             if (player->suspended) return {errorReply(status::forbidden, "EP27", c.errorMessageEP27), {}};
             std::int64_t gift = -1;
@@ -736,7 +813,7 @@ asio::awaitable<Reply> App::registerUser(Language& lang, const Form& form, const
                         {"userInfo", info}}),
                     {}};
     };
-    Reply reply = co_await writer_->submit(std::move(work), asio::use_awaitable);
+    Reply reply = co_await storage_->submit(std::move(work), asio::use_awaitable);
     co_return reply;
 }
 
@@ -746,14 +823,17 @@ asio::awaitable<Reply> App::getUser(Language&, const Form& form, const Caller&) 
     // "EP3" and "EP5" come with status 200: the sign-in shows their own texts only for
     // a reply that arrives as a success.
     try {
-        Query q = reader().query("SELECT games_played, total_score, top_score, name FROM players WHERE user_id = ?",
-                                 userId.value);
-        if (!q.next()) co_return ok({{"errorCode", "EP3"}, {"errorMessage", "unknown player"}});
-        co_return ok({{"totalPlayed", dec(q.integer(0))},
-                      {"totalScore", dec(q.integer(1))},
-                      {"topScore", dec(q.integer(2))},
-                      {"userName", q.text(3)}});
-    } catch (const SqliteError& e) {
+        auto stats = [user = userId.value](Db& db) -> json {
+            Query q = db.query("SELECT games_played, total_score, top_score, name FROM players WHERE user_id = ?", user);
+            if (!q.next()) return {{"errorCode", "EP3"}, {"errorMessage", "unknown player"}};
+            return {{"totalPlayed", dec(q.integer(0))},
+                    {"totalScore", dec(q.integer(1))},
+                    {"topScore", dec(q.integer(2))},
+                    {"userName", q.text(3)}};
+        };
+        const json j = co_await storage_->read(std::move(stats));
+        co_return ok(j);
+    } catch (const StorageError& e) {
         std::cerr << "qor-server: storage error: " << logLine(e.what()) << '\n';
     }
     co_return ok({{"errorCode", "EP5"}, {"errorMessage", "statistics are not available"}});
@@ -767,15 +847,20 @@ asio::awaitable<Reply> App::updateUser(Language&, const Form& form, const Caller
     const std::string name = nameIt->get<std::string>();
     if (name.size() > kMaxField) co_return errorReply(status::bad_request, "EP20", "a name has 3 to 16 characters");
     if (auto bad = checkName(name)) co_return *bad;
-    Writer::Work work = [user = userId.value, name](Db& db) -> Outcome {
+    Storage::Work work = [user = userId.value, name](Db& db) -> Outcome {
+            const Reply taken = errorReply(status::conflict, "EP4", "the name is taken");
             const auto id = playerId(db, user);
             if (!id) return {errorReply(status::not_found, "EP3", "unknown player"), {}};
-            Query taken = db.query("SELECT 1 FROM players WHERE name = ? AND id <> ?", name, *id);
-            if (taken.next()) return {errorReply(status::conflict, "EP4", "the name is taken"), {}};
-            db.exec("UPDATE players SET name = ? WHERE id = ?", name, *id);
+            if (Query q = db.query("SELECT 1 FROM players WHERE name = ? AND id <> ?", name, *id); q.next()) return {taken, {}};
+            try {
+                db.exec("UPDATE players SET name = ? WHERE id = ?", name, *id);
+            } catch (const ConflictError&) {
+                // Taken by another instance since the look above.
+                return {taken, {}};
+            }
             return {ok({{"okMessage", "name changed"}, {"userName", name}}), {}};
     };
-    Reply reply = co_await writer_->submit(std::move(work), asio::use_awaitable);
+    Reply reply = co_await storage_->submit(std::move(work), asio::use_awaitable);
     co_return reply;
 }
 
@@ -790,8 +875,8 @@ asio::awaitable<Reply> App::useJoker(Language&, const Form& form, const Caller&)
     else if (type.value == "joker2x") kind = 1;
     else if (type.value == "jokerLetter") kind = 2;
     if (kind < 0) co_return malformed("type");
-    Writer::Work work = [user = userId.value, kind](Db& db) -> Outcome {
-            auto p = loadPlayer(db, user);
+    Storage::Work work = [user = userId.value, kind](Db& db) -> Outcome {
+            auto p = lockPlayer(db, user);
             if (!p) return {jsonReply(status::not_found, json({{"errCode", "EJ1"}, {"errorMessage", "unknown player"}}).dump()), {}};
             const std::int64_t now = nowMs() / 1000;
             std::int64_t* count = kind == 0 ? &p->jokerLock : kind == 1 ? &p->joker2x : &p->jokerLetter;
@@ -805,7 +890,7 @@ asio::awaitable<Reply> App::useJoker(Language&, const Form& form, const Caller&)
             db.exec("UPDATE players SET jokers_used = jokers_used + 1 WHERE id = ?", p->id);
             return {ok({{"okMessage", "joker used"}, {"userInfo", jokerInfo(*p, now)}}), {}};
     };
-    Reply reply = co_await writer_->submit(std::move(work), asio::use_awaitable);
+    Reply reply = co_await storage_->submit(std::move(work), asio::use_awaitable);
     co_return reply;
 }
 
@@ -823,9 +908,9 @@ asio::awaitable<Reply> App::getJokerPack(Language&, const Form& form, const Call
     std::string friendUid;
     if (*kind == 8)
         if (auto bad = tokenOwner(form, friendUid)) co_return *bad;
-    Writer::Work work = *kind == 8 ? referralWork(userId.value, transId.value, friendUid)
+    Storage::Work work = *kind == 8 ? referralWork(userId.value, transId.value, friendUid)
                                    : videoPackWork(userId.value, transId.value, caller);
-    Reply reply = co_await writer_->submit(std::move(work), asio::use_awaitable);
+    Reply reply = co_await storage_->submit(std::move(work), asio::use_awaitable);
     co_return reply;
 }
 
@@ -840,26 +925,29 @@ std::optional<Reply> App::tokenOwner(const Form& form, std::string& uid) const {
 
 // A video pack is the player's own, against the advertising network's receipt, at most
 // videoPacksPerDay a day.
-Writer::Work App::videoPackWork(std::string user, std::string trans, Caller caller) const {
+Storage::Work App::videoPackWork(std::string user, std::string trans, Caller caller) const {
     return [user = std::move(user), trans = std::move(trans), caller = std::move(caller), network = ads_.get(),
             reward = std::int64_t{config_.videoPackReward},
-            perDay = std::int64_t{config_.videoPacksPerDay}](Db& db) mutable -> Outcome {
+            perDay = std::int64_t{config_.videoPacksPerDay}](Db& db) -> Outcome {
             const std::int64_t kind = 1;
             VideoReceipt receipt = videoReceipt(*network, caller, user, trans);
             if (receipt.refused) return {std::move(*receipt.refused), {}};
-            trans = std::move(receipt.key);
-            auto p = loadPlayer(db, user);
+            // The work may run again (its group failed): the receipt stays as it came.
+            const std::string key = std::move(receipt.key);
+            // Locked: two instances granting this player's packs count the day's one after the other.
+            auto p = lockPlayer(db, user);
             if (!p) return {jsonReply(status::not_found, json({{"errCode", "EJ1"}, {"errorMessage", "unknown player"}}).dump()), {}};
             const std::int64_t now = nowMs() / 1000;
-            if (!packTaken(db, trans) && videoPacksToday(db, p->id, now) >= perDay) {
+            if (!packTaken(db, key) && videoPacksToday(db, p->id, now) >= perDay) {
                 return {jsonReply(status::too_many_requests,
                                   json({{"errCode", "EJ4"}, {"errorMessage", "no more video packs today"}}).dump()),
                         {}};
             }
             // A receipt is granted once; a repeat (a retried request) answers without
             // granting.
-            const bool fresh = db.exec("INSERT OR IGNORE INTO joker_packs (trans_id, player_id, kind, at) VALUES (?, ?, ?, ?)",
-                                       trans, p->id, kind, now) > 0;
+            const bool fresh = db.exec("INSERT INTO joker_packs (trans_id, player_id, kind, at) VALUES (?, ?, ?, ?) "
+                                       "ON CONFLICT DO NOTHING",
+                                       key, p->id, kind, now) > 0;
             if (fresh) {
                 addEach(*p, reward);
                 saveJokers(db, *p);
@@ -874,10 +962,10 @@ Writer::Work App::videoPackWork(std::string user, std::string trans, Caller call
 // opening on that device, within the day's limit. The reply is the same kind of success
 // either way, so the device does not try again; the friend learns nothing of the
 // referrer's stock.
-Writer::Work App::referralWork(std::string referrer, std::string device, std::string friendUid) const {
+Storage::Work App::referralWork(std::string referrer, std::string device, std::string friendUid) const {
     return [referrer = std::move(referrer), device = std::move(device), friendUid = std::move(friendUid),
             reward = std::int64_t{config_.referralReward}, &rules = config_.links](Db& db) -> Outcome {
-            auto p = loadPlayer(db, referrer);
+            auto p = lockPlayer(db, referrer);
             if (!p) return {jsonReply(status::not_found, json({{"errCode", "EJ1"}, {"errorMessage", "unknown player"}}).dump()), {}};
             const std::int64_t now = nowMs() / 1000;
             const std::int64_t today = periodKey(Period::Day, now * 1000);
@@ -935,29 +1023,42 @@ asio::awaitable<Reply> App::wordLog(const Form& form, const Caller& caller) {
             }
         }
     }
-    Writer::Work work = [l, user, game, code, gameId, replayed, body = std::move(data.value)](Db& db) -> Outcome {
+    Storage::Work work = [l, user, game, code, gameId, replayed, body = std::move(data.value)](Db& db) -> Outcome {
             const std::int64_t at = nowMs() / 1000;
             // One log per player and game: the first stays, a repeat is answered like it
             // and decides nothing.
             if (!replayed) {
-                db.exec("INSERT OR IGNORE INTO word_logs (at, user_id, game_id, lang, body) VALUES (?, ?, ?, ?, ?)", at,
-                        user, game, code, body);
+                db.exec("INSERT INTO word_logs (at, user_id, game_id, lang, body) VALUES (?, ?, ?, ?, ?) "
+                        "ON CONFLICT DO NOTHING",
+                        at, user, game, code, body);
                 return {ok({{"okMessage", "logged"}}), {}};
             }
-            const int added = db.exec("INSERT OR IGNORE INTO word_logs (at, user_id, game_id, lang, body, replay_score) "
-                                      "VALUES (?, ?, ?, ?, ?, ?)",
+            const int added = db.exec("INSERT INTO word_logs (at, user_id, game_id, lang, body, replay_score) "
+                                      "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING",
                                       at, user, game, code, body, *replayed);
             const Reply done = ok({{"okMessage", "logged"}});
-            if (added == 0) return {done, {}};
-            if (*gameId <= l->writerClosedThrough) return {done, {}};
+            if (added == 0) {
+                // A repeat whose first reply may have been lost with its instance.
+                const auto id = playerId(db, user);
+                return {done, id ? boardsAgain(db, l, *gameId, *id) : std::function<void()>{}};
+            }
+            // As a score's taking: ordered against the game's closing on any instance.
+            db.lock(gameLockKey(l->code, *gameId), false);
+            if (gameClosed(db, l->code, *gameId)) return {done, {}};
+            const auto id = playerId(db, user);
+            if (!id) return {done, {}};
             // The player's score, sent before its log, is ranked now.
-            Query q = db.query("UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND score = ? AND replay = ? "
-                               "AND player_id = (SELECT id FROM players WHERE user_id = ?) RETURNING player_id, at_ms",
-                               std::int64_t{kReplayed}, l->code, *gameId, *replayed, std::int64_t{kWaiting}, user);
-            if (!q.next()) return {done, {}};
-            return {done, boardsTake(l, *gameId, q.integer(0), *replayed, q.integer(1))};
+            std::int64_t scoredAt = 0;
+            {
+                Query q = db.query("UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND player_id = ? "
+                                   "AND score = ? AND replay = ? RETURNING at_ms",
+                                   std::int64_t{kReplayed}, l->code, *gameId, *id, *replayed, std::int64_t{kWaiting});
+                if (!q.next()) return {done, {}};
+                scoredAt = q.integer(0);
+            }
+            return {done, boardsTake(l, *gameId, *id, *replayed, scoredAt)};
     };
-    Reply reply = co_await writer_->submit(std::move(work), asio::use_awaitable);
+    Reply reply = co_await storage_->submit(std::move(work), asio::use_awaitable);
     co_return reply;
 }
 
@@ -965,33 +1066,33 @@ asio::awaitable<Reply> App::wordLog(const Form& form, const Caller& caller) {
 // Background loops
 
 void App::start(asio::io_context& io) {
-    Db db(config_.database, false);
     const std::int64_t now = nowMs();
-    for (auto& l : languages_) {
-        for (int p = 0; p < kPeriodCount; ++p) {
-            const auto period = static_cast<Period>(p);
-            const std::int64_t key = periodKey(period, now);
-            std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> rows;
-            Query q = db.query("SELECT player_id, score, at_ms FROM period_best WHERE lang = ? AND period = ? AND pkey = ?",
-                               l->code, std::int64_t{p}, key);
-            while (q.next()) rows.emplace_back(q.integer(0), q.integer(1), q.integer(2));
-            l->boards.load(period, key, rows);
+    if (config_.storage == StorageKind::Sqlite) {
+        SqliteDb db(config_.database, false);
+        for (auto& l : languages_) {
+            auto& boards = static_cast<Leaderboards&>(*l->boards);
+            for (int p = 0; p < kPeriodCount; ++p) {
+                const auto period = static_cast<Period>(p);
+                const std::int64_t key = periodKey(period, now);
+                std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> rows;
+                Query q = db.query("SELECT player_id, score, at_ms FROM period_best WHERE lang = ? AND period = ? AND pkey = ?",
+                                   l->code, std::int64_t{p}, key);
+                while (q.next()) rows.emplace_back(q.integer(0), q.integer(1), q.integer(2));
+                boards.load(period, key, rows);
+            }
         }
         // Ranked scores of games not yet folded into the stored bests (the open one, and
         // any whose window closed while the server was down) join the boards here.
-        Query q = db.query("SELECT game_id, player_id, score, at_ms FROM scores WHERE lang = ? AND game_id > ? AND replay = ?",
-                           l->code, foldedThrough(db, l->code), std::int64_t{kReplayed});
-        while (q.next()) {
-            const std::int64_t endMs = l->schedule.endMs(q.integer(0));
-            for (int p = 0; p < kPeriodCount; ++p) {
-                const auto period = static_cast<Period>(p);
-                l->boards.update(period, periodKey(period, endMs), q.integer(1), q.integer(2), q.integer(3));
-            }
+        for (auto& l : languages_) {
+            Query q = db.query("SELECT game_id, player_id, score, at_ms FROM scores WHERE lang = ? AND game_id > ? "
+                               "AND replay = ?",
+                               l->code, foldedThrough(db, l->code), std::int64_t{kReplayed});
+            while (q.next()) boardsTake(l.get(), q.integer(0), q.integer(1), q.integer(2), q.integer(3))();
         }
-        // Games whose window closed while the server was down are closed already.
-        const std::int64_t closed = l->schedule.lastEnded(now - config_.finishWindowSeconds * 1000LL);
-        l->closedThrough = closed;
-        l->writerClosedThrough = closed;
+    }
+    for (auto& l : languages_) {
+        // Games whose window closed while no server ran take no more scores either.
+        l->closedThrough = l->schedule.lastEnded(now - config_.finishWindowSeconds * 1000LL);
         asio::co_spawn(io, closeGames(*l), asio::detached);
     }
     asio::co_spawn(io, countOnline(), asio::detached);
@@ -1000,28 +1101,14 @@ void App::start(asio::io_context& io) {
 
 void App::stop() {
     auth_->stop();
-    writer_->stop();
+    storage_->stop();
 }
 
 asio::awaitable<void> App::closeGames(Language& lang) {
     asio::steady_timer timer(co_await asio::this_coro::executor);
-    // Games closed while the server was down, whose ranked scores are not in the stored
-    // period bests yet.
-    {
-        Language* l = &lang;
-        std::vector<std::int64_t> games;
-        Writer::Work work = [l, &games](Db& db) -> Outcome {
-            Query q = db.query("SELECT DISTINCT game_id FROM scores WHERE lang = ? AND game_id > ? AND game_id <= ? "
-                               "AND replay = ?",
-                               l->code, foldedThrough(db, l->code), l->writerClosedThrough, std::int64_t{kReplayed});
-            while (q.next()) games.push_back(q.integer(0));
-            return {ok(json::object()), {}};
-        };
-        const Reply r = co_await writer_->submit(std::move(work), asio::use_awaitable);
-        if (r.status == status::ok) {
-            for (const std::int64_t g : games) co_await foldGame(lang, g);
-        }
-    }
+    // Games closed while no server ran, whose ranked scores are not in the stored period
+    // bests yet.
+    co_await foldClosedGames(lang, lang.closedThrough.load());
     for (;;) {
         const std::int64_t gameId = lang.closedThrough.load() + 1;
         const std::int64_t closeAt = lang.schedule.endMs(gameId) + config_.finishWindowSeconds * 1000LL;
@@ -1033,23 +1120,54 @@ asio::awaitable<void> App::closeGames(Language& lang) {
             if (ec) co_return;
             continue;
         }
-        // Runs in the writer after every score taken before it: the ranking holds each
-        // acknowledged score of the game, and none is taken after it. What else closing
-        // does (marking the scores left out, the period bests) follows the ranking: the
-        // requests for it wait for nothing else.
+        // Every instance closes every game; the first fixes the ranking and the others
+        // take it as fixed. The lock waits for the scores being taken, on any instance:
+        // the ranking holds each acknowledged score of the game, and none comes after it.
         Language* l = &lang;
-        Writer::Work work = [this, l, gameId](Db& db) -> Outcome {
-                l->writerClosedThrough = std::max(l->writerClosedThrough, gameId);
-                std::string text = rankingJson(db, *l, gameId);
-                return {ok(json::object()), [l, gameId, text = std::move(text)]() mutable {
+        auto fixedHere = std::make_shared<bool>(false);
+        Storage::Work work = [this, l, gameId, fixedHere](Db& db) -> Outcome {
+                db.lock(gameLockKey(l->code, gameId), true);
+                *fixedHere = false;
+                std::string text;
+                int noLog = 0;
+                int noReplay = 0;
+                if (Query q = db.query("SELECT scores FROM game_rankings WHERE lang = ? AND game_id = ?", l->code, gameId);
+                    q.next()) {
+                    text = q.text(0);
+                } else {
+                    // Scores still waiting for a word log that replays are left out, marked by why.
+                    noReplay = db.exec(
+                        "UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND replay = ? AND EXISTS ("
+                        "SELECT 1 FROM word_logs w JOIN players p ON p.user_id = w.user_id "
+                        "WHERE p.id = scores.player_id AND w.lang = scores.lang AND w.game_id = ?)",
+                        std::int64_t{kNoReplay}, l->code, gameId, std::int64_t{kWaiting}, dec(gameId));
+                    noLog = db.exec("UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND replay = ?",
+                                    std::int64_t{kNoWordLog}, l->code, gameId, std::int64_t{kWaiting});
+                    text = rankingJson(db, *l, gameId);
+                    db.exec("INSERT INTO game_rankings (lang, game_id, scores, closed_at) VALUES (?, ?, ?, ?)", l->code,
+                            gameId, text, nowMs());
+                    *fixedHere = true;
+                }
+                return {ok(json::object()), [l, gameId, noLog, noReplay, text = std::move(text)]() mutable {
                             l->rankings.publish(gameId, std::move(text));
-                            l->closedThrough = gameId;
+                            std::int64_t seen = l->closedThrough.load();
+                            while (seen < gameId && !l->closedThrough.compare_exchange_weak(seen, gameId)) {
+                            }
+                            if (noLog + noReplay == 0) return;
+                            l->leftOutNoLog += noLog;
+                            l->leftOutNoReplay += noReplay;
+                            std::cerr << "qor-server: game " << gameId << " (" << l->code << "): " << noLog + noReplay
+                                      << " scores left out of the ranking, " << noLog << " without a word log and "
+                                      << noReplay << " whose word log does not replay; since the start "
+                                      << l->leftOutNoLog + l->leftOutNoReplay << '\n';
                         }};
         };
-        const Reply r = co_await writer_->submit(std::move(work), asio::use_awaitable);
+        const Reply r = co_await storage_->submit(std::move(work), asio::use_awaitable);
         if (r.status == status::ok) {
-            co_await markLeftOut(lang, gameId);
-            co_await foldGame(lang, gameId);
+            // Whichever instance fixed the ranking stores the bests; one that died on the way
+            // leaves its game to the next closing.
+            co_await foldClosedGames(lang, gameId - 1);
+            if (*fixedHere) co_await foldGame(lang, gameId);
         } else {
             timer.expires_after(std::chrono::seconds(1));
             boost::system::error_code ec;
@@ -1059,39 +1177,30 @@ asio::awaitable<void> App::closeGames(Language& lang) {
     }
 }
 
-asio::awaitable<void> App::markLeftOut(Language& lang, std::int64_t gameId) {
-    // Scores still waiting for a word log that replays are left out, marked by why.
+asio::awaitable<void> App::foldClosedGames(Language& lang, std::int64_t through) {
     Language* l = &lang;
-    Writer::Work work = [l, gameId](Db& db) -> Outcome {
-            const int noReplay = db.exec(
-                "UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND replay = ? AND EXISTS ("
-                "SELECT 1 FROM word_logs w JOIN players p ON p.user_id = w.user_id "
-                "WHERE p.id = scores.player_id AND w.lang = scores.lang AND w.game_id = ?)",
-                std::int64_t{kNoReplay}, l->code, gameId, std::int64_t{kWaiting}, dec(gameId));
-            const int noLog = db.exec("UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND replay = ?",
-                                      std::int64_t{kNoWordLog}, l->code, gameId, std::int64_t{kWaiting});
-            return {ok(json::object()), [l, gameId, noLog, noReplay] {
-                        if (noLog + noReplay == 0) return;
-                        l->leftOutNoLog += noLog;
-                        l->leftOutNoReplay += noReplay;
-                        std::cerr << "qor-server: game " << gameId << " (" << l->code << "): " << noLog + noReplay
-                                  << " scores left out of the ranking, " << noLog << " without a word log and "
-                                  << noReplay << " whose word log does not replay; since the start "
-                                  << l->leftOutNoLog + l->leftOutNoReplay << '\n';
-                    }};
+    std::vector<std::int64_t> games;
+    Storage::Work work = [l, through, &games](Db& db) -> Outcome {
+        games.clear();
+        Query q = db.query("SELECT DISTINCT game_id FROM scores WHERE lang = ? AND game_id > ? AND game_id <= ? "
+                           "AND replay = ? ORDER BY game_id",
+                           l->code, foldedThrough(db, l->code), through, std::int64_t{kReplayed});
+        while (q.next()) games.push_back(q.integer(0));
+        return {ok(json::object()), {}};
     };
-    const Reply r = co_await writer_->submit(std::move(work), asio::use_awaitable);
-    (void)r;  // A failure leaves the scores waiting, out of the ranking all the same.
+    const Reply r = co_await storage_->submit(std::move(work), asio::use_awaitable);
+    if (r.status != status::ok) co_return;
+    for (const std::int64_t g : games) co_await foldGame(lang, g);
 }
 
 asio::awaitable<void> App::foldGame(Language& lang, std::int64_t gameId) {
-    // In slices of players, so that the writer's other work never waits long behind it.
+    // In slices of players, so that the storage's other work never waits long behind it.
     // A slice done twice changes nothing: a best is only replaced by a higher score.
     Language* l = &lang;
     asio::steady_timer timer(co_await asio::this_coro::executor);
     for (std::optional<std::int64_t> after = -1; after;) {
         std::optional<std::int64_t> upTo;
-        Writer::Work work = [l, gameId, from = *after, &upTo](Db& db) -> Outcome {
+        Storage::Work work = [l, gameId, from = *after, &upTo](Db& db) -> Outcome {
             {
                 Query q = db.query("SELECT player_id FROM scores WHERE lang = ? AND game_id = ? AND player_id > ? "
                                    "ORDER BY player_id LIMIT 1 OFFSET ?",
@@ -1101,21 +1210,22 @@ asio::awaitable<void> App::foldGame(Language& lang, std::int64_t gameId) {
             const std::int64_t endMs = l->schedule.endMs(gameId);
             for (int p = 0; p < kPeriodCount; ++p) {
                 db.exec("INSERT INTO period_best (lang, period, pkey, player_id, score, at_ms) "
-                        "SELECT lang, ?, ?, player_id, score, at_ms FROM scores "
+                        "SELECT lang, CAST(? AS BIGINT), CAST(? AS BIGINT), player_id, score, at_ms FROM scores "
                         "WHERE lang = ? AND game_id = ? AND replay = ? AND player_id > ? AND player_id <= ? "
-                        "ON CONFLICT DO UPDATE SET score = excluded.score, at_ms = excluded.at_ms "
-                        "WHERE excluded.score > period_best.score",
+                        "ON CONFLICT (lang, period, pkey, player_id) DO UPDATE SET score = excluded.score, "
+                        "at_ms = excluded.at_ms WHERE excluded.score > period_best.score",
                         std::int64_t{p}, periodKey(static_cast<Period>(p), endMs), l->code, gameId,
                         std::int64_t{kReplayed}, from, upTo.value_or(std::numeric_limits<std::int64_t>::max()));
             }
             if (!upTo) {
-                db.exec("INSERT INTO period_folds (lang, game_id) VALUES (?, ?) "
-                        "ON CONFLICT DO UPDATE SET game_id = max(game_id, excluded.game_id)",
+                db.exec("INSERT INTO period_folds (lang, game_id) VALUES (?, ?) ON CONFLICT (lang) DO UPDATE SET "
+                        "game_id = CASE WHEN excluded.game_id > period_folds.game_id THEN excluded.game_id "
+                        "ELSE period_folds.game_id END",
                         l->code, gameId);
             }
             return {ok(json::object()), {}};
         };
-        const Reply r = co_await writer_->submit(std::move(work), asio::use_awaitable);
+        const Reply r = co_await storage_->submit(std::move(work), asio::use_awaitable);
         if (r.status == status::ok) {
             after = upTo;
             continue;
@@ -1130,15 +1240,16 @@ asio::awaitable<void> App::foldGame(Language& lang, std::int64_t gameId) {
 asio::awaitable<void> App::forgetWordLogs() {
     asio::steady_timer timer(co_await asio::this_coro::executor);
     for (;;) {
-        // In slices, so that the writer's other work never waits long behind it.
+        // In slices, so that the storage's other work never waits long behind it; every
+        // instance does it, each slice is whatever is left.
         const std::int64_t before = nowMs() / 1000 - std::int64_t{config_.wordLogDays} * 86'400;
         for (int removed = kForgetSlice; removed == kForgetSlice;) {
-            Writer::Work work = [before, &removed](Db& db) -> Outcome {
+            Storage::Work work = [before, &removed](Db& db) -> Outcome {
                 removed = db.exec("DELETE FROM word_logs WHERE id IN (SELECT id FROM word_logs WHERE at < ? LIMIT ?)",
                                   before, std::int64_t{kForgetSlice});
                 return {ok(json::object()), {}};
             };
-            const Reply r = co_await writer_->submit(std::move(work), asio::use_awaitable);
+            const Reply r = co_await storage_->submit(std::move(work), asio::use_awaitable);
             if (r.status != status::ok) break;
         }
         timer.expires_after(std::chrono::hours(1));
@@ -1150,12 +1261,46 @@ asio::awaitable<void> App::forgetWordLogs() {
 
 asio::awaitable<void> App::countOnline() {
     asio::steady_timer timer(co_await asio::this_coro::executor);
-    for (;;) {
-        timer.expires_after(std::chrono::seconds(5));
-        boost::system::error_code ec;
-        co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
-        if (ec) co_return;
-        for (auto& l : languages_) l->online.recount(nowMs(), config_.onlineWindowSeconds * 1000LL);
+    bool redisDown = false;
+    for (bool first = true;; first = false) {
+        // Redis's boards are looked at once at the start, then every few seconds.
+        if (!first) {
+            timer.expires_after(std::chrono::seconds(5));
+            boost::system::error_code ec;
+            co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+            if (ec) co_return;
+        }
+        const std::int64_t now = nowMs();
+        const std::int64_t window = config_.onlineWindowSeconds * 1000LL;
+        if (!languages_[0]->redisBoards) {
+            for (auto& l : languages_) l->online.recount(now, window);
+            continue;
+        }
+        std::vector<std::vector<std::pair<std::string, std::int64_t>>> seen;
+        std::vector<RedisBoards*> boards;
+        for (auto& l : languages_) {
+            seen.push_back(l->online.takeSeen());
+            boards.push_back(l->redisBoards);
+        }
+        auto job = [this, seen = std::move(seen), boards, now, window](Db& db) {
+            if (keepBoards(db, redis_, boards, now)) {
+                std::cerr << "qor-server: the leaderboards were rebuilt in Redis from the database\n";
+            }
+            std::vector<std::int64_t> counts;
+            for (std::size_t i = 0; i < languages_.size(); ++i) {
+                counts.push_back(backend::countOnline(redis_, languages_[i]->code, seen[i], now, window));
+            }
+            return counts;
+        };
+        try {
+            const std::vector<std::int64_t> counts = co_await storage_->read(std::move(job));
+            for (std::size_t i = 0; i < counts.size(); ++i) languages_[i]->online.set(counts[i]);
+            if (redisDown) std::cerr << "qor-server: Redis answers again\n";
+            redisDown = false;
+        } catch (const std::exception& e) {
+            if (!redisDown) std::cerr << "qor-server: " << logLine(e.what()) << '\n';
+            redisDown = true;
+        }
     }
 }
 

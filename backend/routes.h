@@ -1,7 +1,7 @@
 // The game server's routes: the envelope (entry script per language, route in "r",
-// the encrypted form), and each route's work against the schedule, the rank indexes
-// and the storage writer. The authentication service's and the advertising network's
-// routes go to their modules.
+// the encrypted form), and each route's work against the schedule, the leaderboards
+// and the storage. The authentication service's and the advertising network's routes
+// go to their modules.
 //
 // A route that acts for a player runs only for the ID token of the player its form
 // names; a score enters the rankings only once that player's word log of the game
@@ -29,6 +29,7 @@
 #include "content.h"
 #include "links.h"
 #include "ranking.h"
+#include "redis_ranking.h"
 #include "schedule.h"
 #include "sec.h"
 #include "storage.h"
@@ -41,13 +42,19 @@ inline constexpr std::size_t kMaxWordLogBody = 256 * 1024;
 inline constexpr std::string_view kWordLogPath = "/log/words";
 
 // Registered players seen in the last few minutes: those whose requests succeeded on a
-// route that acts for a known player. At most `limit` are held; beyond, the count stays
-// until the next recount lets the quiet ones go.
+// route that acts for a known player, counted here, or across instances from what each
+// hands on (takeSeen) to Redis. At most `limit` are held; beyond, the count stays until
+// the next recount lets the quiet ones go.
 class OnlineCounter {
 public:
     void setLimit(std::size_t limit) { limit_ = limit; }
     void touch(const std::string& userId, std::int64_t now);
     void recount(std::int64_t now, std::int64_t windowMs);
+    // The players seen since the last call, with when.
+    [[nodiscard]] std::vector<std::pair<std::string, std::int64_t>> takeSeen();
+    // The count of every instance, taken a moment ago: never below the players this one
+    // saw since (who may not have reached that count yet), nor above the limit.
+    void set(std::int64_t count);
     [[nodiscard]] std::int64_t value() const { return count_.load(); }
     // The count once this player is in it.
     [[nodiscard]] std::int64_t valueWith(const std::string& userId);
@@ -64,7 +71,9 @@ struct Language {
     std::string code;
     Schedule schedule;
     GameContent content;
-    Leaderboards boards;
+    // In this process (SQLite), or in Redis (redisBoards set).
+    std::unique_ptr<Boards> boards;
+    RedisBoards* redisBoards = nullptr;
     RankingCache rankings;
     OnlineCounter online;
     // The words of the language, for the replay of word logs.
@@ -73,10 +82,9 @@ struct Language {
     // that does not replay.
     std::atomic<std::int64_t> leftOutNoLog{0};
     std::atomic<std::int64_t> leftOutNoReplay{0};
-    // Last game whose ranking is published; no score is taken for it any more.
+    // Last game whose ranking this instance has published; the database's
+    // game_rankings table says which games are closed for every instance.
     std::atomic<std::int64_t> closedThrough{-1};
-    // The writer's own view of the same: advanced inside the closing transaction.
-    std::int64_t writerClosedThrough = -1;
 };
 
 class App {
@@ -126,31 +134,34 @@ private:
     boost::asio::awaitable<Reply> getJokerPack(Language& lang, const Form& form, const Caller& caller);
     // The account whose ID token the form's "idToken" holds, or the error reply.
     [[nodiscard]] std::optional<Reply> tokenOwner(const Form& form, std::string& uid) const;
-    // The writer's work of the two kinds of pack.
-    [[nodiscard]] Writer::Work videoPackWork(std::string user, std::string trans, Caller caller) const;
-    [[nodiscard]] Writer::Work referralWork(std::string referrer, std::string device, std::string friendUid) const;
+    // The storage's work of the two kinds of pack.
+    [[nodiscard]] Storage::Work videoPackWork(std::string user, std::string trans, Caller caller) const;
+    [[nodiscard]] Storage::Work referralWork(std::string referrer, std::string device, std::string friendUid) const;
     boost::asio::awaitable<Reply> wordLog(const Form& form, const Caller& caller);
 
     boost::asio::awaitable<void> closeGames(Language& lang);
-    // Marks a closed game's scores that its ranking left out, by why, and counts them.
-    boost::asio::awaitable<void> markLeftOut(Language& lang, std::int64_t gameId);
     // Puts a closed game's ranked scores into the stored period bests.
     boost::asio::awaitable<void> foldGame(Language& lang, std::int64_t gameId);
+    // Folds the games through `through` with ranked scores not folded yet.
+    boost::asio::awaitable<void> foldClosedGames(Language& lang, std::int64_t through);
     boost::asio::awaitable<void> countOnline();
     static void countOnline(Language& lang, const Form& form, const Reply& reply);
     boost::asio::awaitable<void> forgetWordLogs();
-    [[nodiscard]] std::string rankingJson(Db& db, Language& lang, std::int64_t gameId) const;
-    [[nodiscard]] Db& reader();
+    [[nodiscard]] std::string rankingJson(Db& db, const Language& lang, std::int64_t gameId) const;
     [[nodiscard]] Language* language(std::string_view code);
 
     Config config_;
     FormKey key_;
+    RedisAddress redis_;  // With PostgreSQL only
     std::array<std::unique_ptr<Language>, 2> languages_;
-    // Declared before the writer, so that it outlives the writer's last jobs.
+    // Declared before the storage, so that they outlive its last jobs.
     std::unique_ptr<auth::Service> auth_;
     std::unique_ptr<links::Service> links_;
     std::unique_ptr<ads::Network> ads_;
-    std::unique_ptr<Writer> writer_;
+    std::unique_ptr<Storage> storage_;
 };
+
+// The key that orders a game's score takings (shared) against its closing (exclusive).
+[[nodiscard]] std::int64_t gameLockKey(std::string_view lang, std::int64_t gameId);
 
 }  // namespace backend

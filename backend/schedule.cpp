@@ -41,6 +41,22 @@ std::int64_t periodKey(Period p, std::int64_t unixMs) {
     return 0;
 }
 
+std::int64_t periodStartMs(Period p, std::int64_t key) {
+    constexpr std::int64_t kDayMs = 86'400'000;
+    switch (p) {
+        case Period::Day: return key * kDayMs;
+        case Period::Week: return (key * 7 - 3) * kDayMs;
+        case Period::Month: {
+            const std::chrono::year_month_day first{std::chrono::year{static_cast<int>(floorDiv(key, 12))},
+                                                    std::chrono::month{static_cast<unsigned>(key - floorDiv(key, 12) * 12 + 1)},
+                                                    std::chrono::day{1}};
+            return std::chrono::sys_days(first).time_since_epoch().count() * kDayMs;
+        }
+        case Period::All: return 0;
+    }
+    return 0;
+}
+
 namespace {
 
 ServerClock g_clock;

@@ -36,6 +36,8 @@ inline constexpr int kPeriodCount = 4;
 // The period holding a moment (UTC): days since 1970, Monday-based weeks, months since
 // year 0, and one key for all time.
 [[nodiscard]] std::int64_t periodKey(Period p, std::int64_t unixMs);
+// The first moment of a period (Unix ms); the all-time period starts at 0.
+[[nodiscard]] std::int64_t periodStartMs(Period p, std::int64_t key);
 
 // The server's clock. At rate 1 it is the wall clock; at rate R (tests and demos) it
 // starts at the wall clock's time when the rate is set and runs R times faster, so the

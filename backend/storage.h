@@ -1,74 +1,80 @@
-// SQLite storage of the game server: the schema and its migrations, a thin wrapper of
-// prepared statements, and the single writer that runs every change in small group
-// commits and answers each request only once its commit is done. The write-ahead log is
-// copied into the database by a thread of its own, so that no commit waits for a disk
-// flush.
+// The game server's storage, one interface over two databases: SQLite (one process, the
+// embedded default) and PostgreSQL (many instances sharing one database). Routes write
+// SQL once, in the subset both understand: "?" placeholders, INSERT ... ON CONFLICT, no
+// functions of one dialect only. Changes run as jobs that the storage commits in small
+// groups and answers only once their commit is done; reads run on a connection of their
+// own, never blocking the network threads on a remote database.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <unordered_map>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/awaitable.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/http/status.hpp>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace backend {
 
-struct SqliteError : std::runtime_error {
+struct StorageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A prepared statement in use: bound, stepped, and reset when it goes out of scope.
-class Query {
-public:
-    explicit Query(sqlite3_stmt* stmt) : stmt_(stmt) {}
-    Query(Query&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
-    Query(const Query&) = delete;
-    Query& operator=(const Query&) = delete;
-    Query& operator=(Query&&) = delete;
-    ~Query();
-
-    Query& bind(int index, std::int64_t value);
-    Query& bind(int index, std::string_view value);
-    // True while a row is ready; throws SqliteError on failure.
-    [[nodiscard]] bool next();
-    [[nodiscard]] std::int64_t integer(int column) const;
-    [[nodiscard]] std::string text(int column) const;
-
-private:
-    sqlite3_stmt* stmt_;
+// A unique or primary key refused a row (two instances raced for the same name).
+struct ConflictError : StorageError {
+    using StorageError::StorageError;
 };
 
+using SqlValue = std::variant<std::int64_t, std::string>;
+
+// The rows of one statement as one database hands them out.
+class Rows {
+public:
+    virtual ~Rows() = default;
+    // True while a row is ready; throws StorageError on failure.
+    [[nodiscard]] virtual bool next() = 0;
+    [[nodiscard]] virtual std::int64_t integer(int column) const = 0;
+    [[nodiscard]] virtual std::string text(int column) const = 0;
+};
+
+// A statement in use: run with its values bound, stepped, and released when it goes
+// out of scope.
+class Query {
+public:
+    explicit Query(std::unique_ptr<Rows> rows) : rows_(std::move(rows)) {}
+    [[nodiscard]] bool next() { return rows_->next(); }
+    [[nodiscard]] std::int64_t integer(int column) const { return rows_->integer(column); }
+    [[nodiscard]] std::string text(int column) const { return rows_->text(column); }
+
+private:
+    std::unique_ptr<Rows> rows_;
+};
+
+// One connection. `sql` is a string literal: each database prepares it once and keeps
+// it by its address.
 class Db {
 public:
-    // Opens (and for the writer creates and migrates) the database in WAL mode.
-    Db(const std::string& path, bool writer);
-    Db(const Db&) = delete;
-    Db& operator=(const Db&) = delete;
-    ~Db();
+    virtual ~Db() = default;
 
     template <typename... Args>
     [[nodiscard]] Query query(const char* sql, const Args&... args) {
-        Query q(prepare(sql));
-        int i = 1;
-        (q.bind(i++, args), ...);
-        return q;
+        std::vector<SqlValue> values;
+        values.reserve(sizeof...(Args));
+        (values.push_back(value(args)), ...);
+        return Query(run(sql, std::move(values)));
     }
     // Runs a statement to completion and returns the number of rows it changed.
     template <typename... Args>
@@ -78,38 +84,23 @@ public:
         }
         return changes();
     }
-    void execScript(const char* sql);
-    [[nodiscard]] int changes() const;
-    // Called after each commit with the pages the write-ahead log then holds.
-    void onCommit(std::function<void(int walPages)> hook);
+    // Statements without values, not prepared (schema, transaction control).
+    virtual void execScript(const char* sql) = 0;
+    // Rows changed by the last statement run to completion.
+    [[nodiscard]] virtual int changes() const = 0;
+    // Orders this transaction against others on the same key until it ends: shared
+    // holders run side by side, an exclusive holder alone. A no-op where one writer
+    // runs every change anyway.
+    virtual void lock(std::int64_t key, bool exclusive) = 0;
+
+protected:
+    [[nodiscard]] virtual std::unique_ptr<Rows> run(const char* sql, std::vector<SqlValue> values) = 0;
 
 private:
-    sqlite3_stmt* prepare(const char* sql);
-    void migrate();
-
-    sqlite3* db_ = nullptr;
-    std::unordered_map<const char*, sqlite3_stmt*> statements_;
-    std::function<void(int)> commitHook_;
-};
-
-// Copies the write-ahead log into the database on its own connection and thread when
-// nudged, and every second: a passive checkpoint, which never holds the writer up.
-class Checkpointer {
-public:
-    explicit Checkpointer(const std::string& path);
-    Checkpointer(const Checkpointer&) = delete;
-    Checkpointer& operator=(const Checkpointer&) = delete;
-    ~Checkpointer();
-    void nudge();
-
-private:
-    void run();
-    sqlite3* db_ = nullptr;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool due_ = false;
-    bool stopping_ = false;
-    std::thread thread_;
+    static SqlValue value(std::int64_t v) { return v; }
+    static SqlValue value(std::string_view v) { return std::string(v); }
+    static SqlValue value(const std::string& v) { return v; }
+    static SqlValue value(const char* v) { return std::string(v); }
 };
 
 // The answer to an HTTP request: status and body, JSON unless told otherwise.
@@ -126,23 +117,22 @@ struct Reply {
 };
 
 // What a change hands back: its reply, and work that must wait for the commit
-// (updating the in-memory indexes from the committed rows), which runs before the reply
-// is handed over.
+// (updating the rank indexes from the committed rows).
 struct Outcome {
     Reply reply;
     std::function<void()> afterCommit;
 };
 
-class Writer {
+class Storage {
 public:
+    // A change: it may run more than once (a group that fails is run again one by one),
+    // so it touches nothing but the database; what follows from it goes in afterCommit.
     using Work = std::function<Outcome(Db&)>;
 
-    // A commit writes each page it changed once, however many jobs changed it: under a
-    // high rate of scores, large batches write far fewer pages per score.
-    Writer(const std::string& path, std::size_t maxBatch = 4096);
-    Writer(const Writer&) = delete;
-    Writer& operator=(const Writer&) = delete;
-    ~Writer();
+    Storage() = default;
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+    virtual ~Storage() = default;
 
     // Queues a change; the completion gets its Reply after the commit that holds it,
     // on the executor associated with the completion handler. The completions of a
@@ -158,46 +148,64 @@ public:
             token, std::move(work));
     }
 
-    // Lets the writer finish what is queued, then stops it.
-    void stop();
+    // Runs f(Db&) on a read connection and resumes with its result, or its exception.
+    // Reads see every change whose reply has gone out.
+    template <typename F>
+    boost::asio::awaitable<std::invoke_result_t<F&, Db&>> read(F f) {
+        using R = std::invoke_result_t<F&, Db&>;
+        if (Db* db = inlineReader()) co_return f(*db);
+        using Result = std::pair<std::optional<R>, std::exception_ptr>;
+        Result r = co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void(Result)>(
+            [this](auto handler, F work) {
+                auto ex = boost::asio::get_associated_executor(handler);
+                auto h = std::make_shared<decltype(handler)>(std::move(handler));
+                enqueueRead([h, ex, work = std::move(work)](Db* db, std::exception_ptr failed) mutable {
+                    Result out;
+                    if (failed) {
+                        out.second = failed;
+                    } else {
+                        try {
+                            out.first.emplace(work(*db));
+                        } catch (...) {
+                            out.second = std::current_exception();
+                        }
+                    }
+                    boost::asio::post(ex, [h, out = std::move(out)]() mutable { (*h)(std::move(out)); });
+                });
+            },
+            boost::asio::use_awaitable, std::move(f));
+        if (r.second) std::rethrow_exception(r.second);
+        co_return std::move(*r.first);
+    }
 
-private:
+    // Lets the storage finish what is queued, then stops it.
+    virtual void stop() = 0;
+
+protected:
+    // A queued change, whose completion runs on its executor.
     struct Job {
         Work work;
         boost::asio::any_io_executor executor;
-        std::function<void(Reply)> done;  // Run on the executor
+        std::function<void(Reply)> done;
     };
-    // A committed batch, on its way to its requests.
-    struct Committed {
-        std::vector<Job> jobs;
-        std::vector<Outcome> outcomes;
-    };
-    void enqueue(Work work, boost::asio::any_io_executor executor, std::function<void(Reply)> done);
-    void run();
-    // What follows each commit (the work after it, then the replies, one post per
-    // executor, and the freeing of the jobs) runs on a thread of its own, in commit order:
-    // the writer goes on with the next batch meanwhile, and no two threads contend for
-    // the indexes in memory.
-    void finishCommits();
-    static void complete(Committed& batch);
-
-    std::unique_ptr<Db> db_;
-    std::unique_ptr<Checkpointer> checkpointer_;
-    std::size_t maxBatch_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Job> queue_;
-    bool stopping_ = false;
-    std::mutex committedMutex_;
-    std::condition_variable committedWake_;
-    std::deque<Committed> committed_;
-    bool finisherStopping_ = false;
-    std::thread finisher_;
-    std::thread thread_;
+    virtual void enqueue(Work work, boost::asio::any_io_executor executor, std::function<void(Reply)> done) = 0;
+    // Hands each job its reply on its executor: a post wakes the executor's thread, so
+    // once per thread and commit, not per request.
+    static void complete(std::vector<Job>& jobs, std::vector<Reply>& replies);
+    // The reply of a change queued while the storage stops.
+    static void refuse(Job job);
+    // A connection that reads on the caller's thread (a local file), or null when reads
+    // go to the storage's own threads.
+    [[nodiscard]] virtual Db* inlineReader() = 0;
+    // Runs the job on a storage thread with a read connection, or with the reason none
+    // could be had.
+    virtual void enqueueRead(std::function<void(Db*, std::exception_ptr)> job) = 0;
 };
 
 [[nodiscard]] Reply jsonReply(boost::beast::http::status status, std::string body);
 [[nodiscard]] Reply errorReply(boost::beast::http::status status, std::string_view code,
                                std::string_view message);
+// The reply of a change that could not be stored.
+[[nodiscard]] Reply storageErrorReply();
 
 }  // namespace backend

@@ -285,14 +285,13 @@ std::string validate(const Settings& s) {
 // ---------------------------------------------------------------------------------
 // The service
 
-Service::Service(const Config& config, Writer& writer, std::function<Db&()> reader)
+Service::Service(const Config& config, Storage& storage)
     : settings_(config.auth),
       bindAddress_(config.bindAddress),
       port_(config.port),
       cost_{config.auth.passwordHashOps, static_cast<std::size_t>(config.auth.passwordHashMemoryKiB) * 1024},
       limiter_(config.auth.signInFailureLimit, config.auth.signInFailureWindowSeconds, config.auth.signInBlockSeconds),
-      writer_(writer),
-      reader_(std::move(reader)),
+      storage_(storage),
       hashPool_(kHashThreads) {
     if (!cryptoReady()) throw std::runtime_error("libsodium cannot be initialised");
     const std::filesystem::path beside = std::filesystem::path(config.database).parent_path();
@@ -389,12 +388,12 @@ asio::awaitable<Reply> Service::handle(verb method, std::string_view operation, 
 asio::awaitable<Reply> Service::signUp(const Json&) {
     const std::int64_t now = nowSeconds();
     const std::int64_t lifetime = settings_.idTokenSeconds;
-    Writer::Work work = [tokens = tokens_, now, lifetime](Db& db) -> Outcome {
+    Storage::Work work = [tokens = tokens_, now, lifetime](Db& db) -> Outcome {
         const UserRow user{newUserId(), {}, {}, {}};
         db.exec("INSERT INTO auth_users (uid, created_at, last_sign_in) VALUES (?, ?, ?)", user.uid, now, now);
         return {openSession(db, user, *tokens, now, lifetime), {}};
     };
-    co_return co_await writer_.submit(std::move(work), asio::use_awaitable);
+    co_return co_await storage_.submit(std::move(work), asio::use_awaitable);
 }
 
 asio::awaitable<Reply> Service::signInWithPassword(const Json& body) {
@@ -406,26 +405,30 @@ asio::awaitable<Reply> Service::signInWithPassword(const Json& body) {
         co_return failure(status::too_many_requests, Kind::TooManyRequests,
                           "too many failed sign-ins with this address; try again later");
     }
-    const auto user = userByEmail(reader_(), email.value);
+    auto look = [address = email.value](Db& db) { return userByEmail(db, address); };
+    const auto user = co_await storage_.read(std::move(look));
     if (!user || user->passwordHash.empty()) {
         // Nothing to guess at an address without an account.
         limiter_.clear(email.value);
         co_return failure(status::not_found, Kind::UserNotFound, "there is no user with this e-mail address");
     }
-    const std::string hash = user->passwordHash;
-    auto check = [hash, pw = std::move(password.value)] { return verifyPassword(hash, pw); };
+    co_return co_await checkPassword(user->uid, user->passwordHash, std::move(email.value), std::move(password.value));
+}
+
+asio::awaitable<Reply> Service::checkPassword(std::string uid, std::string hash, std::string email, std::string password) {
+    auto check = [hash, pw = std::move(password)] { return verifyPassword(hash, pw); };
     const bool right = co_await offload(std::move(check));
     if (!right) co_return failure(status::unauthorized, Kind::WrongPassword, "wrong password");
-    limiter_.clear(email.value);
+    limiter_.clear(email);
     const std::int64_t now = nowSeconds();
     const std::int64_t lifetime = settings_.idTokenSeconds;
-    Writer::Work work = [uid = user->uid, hash, tokens = tokens_, now, lifetime](Db& db) -> Outcome {
+    Storage::Work work = [uid, hash, tokens = tokens_, now, lifetime](Db& db) -> Outcome {
         const auto u = userById(db, uid);
         // The password changed while it was being checked.
         if (!u || u->passwordHash != hash) return {failure(status::unauthorized, Kind::WrongPassword, "wrong password"), {}};
         return {openSession(db, *u, *tokens, now, lifetime), {}};
     };
-    co_return co_await writer_.submit(std::move(work), asio::use_awaitable);
+    co_return co_await storage_.submit(std::move(work), asio::use_awaitable);
 }
 
 asio::awaitable<Reply> Service::signInWithFacebook(const Json& body) {
@@ -438,7 +441,7 @@ asio::awaitable<Reply> Service::signInWithFacebook(const Json& body) {
     }
     const std::int64_t now = nowSeconds();
     const std::int64_t lifetime = settings_.idTokenSeconds;
-    Writer::Work work = [account = account.value, createUser, tokens = tokens_, now, lifetime](Db& db) -> Outcome {
+    Storage::Work work = [account = account.value, createUser, tokens = tokens_, now, lifetime](Db& db) -> Outcome {
         auto user = userByFacebook(db, account);
         if (!user) {
             if (!createUser) {
@@ -450,7 +453,7 @@ asio::awaitable<Reply> Service::signInWithFacebook(const Json& body) {
         }
         return {openSession(db, *user, *tokens, now, lifetime), {}};
     };
-    co_return co_await writer_.submit(std::move(work), asio::use_awaitable);
+    co_return co_await storage_.submit(std::move(work), asio::use_awaitable);
 }
 
 asio::awaitable<Reply> Service::linkWithPassword(const Json& body) {
@@ -461,7 +464,8 @@ asio::awaitable<Reply> Service::linkWithPassword(const Json& body) {
     Text password = newPasswordMember(body);
     if (password.error) co_return *password.error;
     // Checked first so that a refused link costs no hashing; the writer checks again.
-    const auto problem = emailLinkProblem(reader_(), uid.value, email.value);
+    auto look = [&uid, &email](Db& db) { return emailLinkProblem(db, uid.value, email.value); };
+    const auto problem = co_await storage_.read(std::move(look));
     if (problem) co_return *problem;
     co_return co_await linkPassword(std::move(uid.value), std::move(email.value), std::move(password.value));
 }
@@ -473,13 +477,13 @@ asio::awaitable<Reply> Service::linkPassword(std::string uid, std::string email,
     if (!hash) co_return failure(status::internal_server_error, Kind::General, "the password could not be hashed");
     const std::int64_t now = nowSeconds();
     const std::int64_t lifetime = settings_.idTokenSeconds;
-    Writer::Work work = [uid = std::move(uid), address = std::move(email), hash = *hash, tokens = tokens_, now,
+    Storage::Work work = [uid = std::move(uid), address = std::move(email), hash = *hash, tokens = tokens_, now,
                          lifetime](Db& db) -> Outcome {
         if (auto problem = emailLinkProblem(db, uid, address)) return {std::move(*problem), {}};
         db.exec("UPDATE auth_users SET email = ?, password_hash = ? WHERE uid = ?", address, hash, uid);
         return {success(userReply(*userById(db, uid), *tokens, lifetime)), {}};
     };
-    co_return co_await writer_.submit(std::move(work), asio::use_awaitable);
+    co_return co_await storage_.submit(std::move(work), asio::use_awaitable);
 }
 
 asio::awaitable<Reply> Service::linkWithFacebook(const Json& body) {
@@ -489,25 +493,25 @@ asio::awaitable<Reply> Service::linkWithFacebook(const Json& body) {
     if (account.error) co_return *account.error;
     const std::int64_t now = nowSeconds();
     const std::int64_t lifetime = settings_.idTokenSeconds;
-    Writer::Work work = [uid = uid.value, account = account.value, tokens = tokens_, now, lifetime](Db& db) -> Outcome {
+    Storage::Work work = [uid = uid.value, account = account.value, tokens = tokens_, now, lifetime](Db& db) -> Outcome {
         if (auto problem = facebookLinkProblem(db, uid, account)) return {std::move(*problem), {}};
         db.exec("UPDATE auth_users SET facebook_account = ? WHERE uid = ?", account, uid);
         return {success(userReply(*userById(db, uid), *tokens, lifetime)), {}};
     };
-    co_return co_await writer_.submit(std::move(work), asio::use_awaitable);
+    co_return co_await storage_.submit(std::move(work), asio::use_awaitable);
 }
 
 asio::awaitable<Reply> Service::token(const Json& body) {
     Text refresh = member(body, "refreshToken", kMaxToken, Kind::NoSignedInUser);
     if (refresh.error) co_return *refresh.error;
-    std::optional<UserRow> user;
-    {
-        Query q = reader_().query(
+    auto look = [digest = digestHex(refresh.value)](Db& db) {
+        Query q = db.query(
             "SELECT u.uid, u.email, u.password_hash, u.facebook_account FROM auth_refresh_tokens t "
             "JOIN auth_users u ON u.uid = t.uid WHERE t.token_hash = ?",
-            digestHex(refresh.value));
-        user = firstUser(q);
-    }
+            digest);
+        return firstUser(q);
+    };
+    const std::optional<UserRow> user = co_await storage_.read(std::move(look));
     if (!user) co_return failure(status::unauthorized, Kind::NoSignedInUser, "the refresh token is not valid");
     co_return success(userReply(*user, *tokens_, settings_.idTokenSeconds));
 }
@@ -520,19 +524,20 @@ asio::awaitable<Reply> Service::sendPasswordResetEmail(const Json& body) {
         if (!it->is_string()) co_return failure(status::bad_request, Kind::General, "lang is not a string");
         if (it->get_ref<const std::string&>() == "tr") lang = "tr";
     }
-    if (!userByEmail(reader_(), email.value)) {
+    auto look = [address = email.value](Db& db) { return userByEmail(db, address).has_value(); };
+    if (!co_await storage_.read(std::move(look))) {
         co_return failure(status::not_found, Kind::UserNotFound, "there is no user with this e-mail address");
     }
     const std::string code = newSecret();
     const std::int64_t now = nowSeconds();
     const std::int64_t expires = now + settings_.resetCodeSeconds;
-    Writer::Work work = [address = email.value, digest = digestHex(code), expires](Db& db) -> Outcome {
+    Storage::Work work = [address = email.value, digest = digestHex(code), expires](Db& db) -> Outcome {
         const auto user = userByEmail(db, address);
         if (!user) return {failure(status::not_found, Kind::UserNotFound, "there is no user with this e-mail address"), {}};
         db.exec("INSERT INTO auth_reset_codes (code_hash, uid, expires_at) VALUES (?, ?, ?)", digest, user->uid, expires);
         return {success({{"email", address}}), {}};
     };
-    Reply reply = co_await writer_.submit(std::move(work), asio::use_awaitable);
+    Reply reply = co_await storage_.submit(std::move(work), asio::use_awaitable);
     if (reply.status != status::ok) co_return reply;
     // The code is committed before the mail that carries it exists.
     const ResetMail mail{settings_.mailFrom, email.value, linkBase() + "resetPassword?code=" + code + "&lang=" + lang,
@@ -586,11 +591,16 @@ asio::awaitable<Reply> Service::providerToken(const Json& body) {
 // ---------------------------------------------------------------------------------
 // The reset page
 
+asio::awaitable<bool> Service::resetCodeValid(const std::string& code, std::int64_t now) {
+    auto look = [&code, now](Db& db) { return resetCodeUser(db, code, now).has_value(); };
+    co_return co_await storage_.read(std::move(look));
+}
+
 asio::awaitable<Reply> Service::resetPage(std::string_view query) {
     const auto values = formValues(query);
     const std::string lang = values ? valueOf(*values, "lang") : std::string();
     const std::string code = values ? valueOf(*values, "code") : std::string();
-    if (code.empty() || code.size() > kMaxCode || !resetCodeUser(reader_(), code, nowSeconds())) {
+    if (code.empty() || code.size() > kMaxCode || !co_await resetCodeValid(code, nowSeconds())) {
         co_return html(status::bad_request, resetInvalidPage(lang));
     }
     co_return html(status::ok, resetFormPage(lang, code, ResetProblem::None));
@@ -603,7 +613,7 @@ asio::awaitable<Reply> Service::resetPassword(std::string body) {
     const std::string code = valueOf(*values, "code");
     std::string password = valueOf(*values, "password");
     const std::int64_t now = nowSeconds();
-    if (code.empty() || code.size() > kMaxCode || !resetCodeUser(reader_(), code, now)) {
+    if (code.empty() || code.size() > kMaxCode || !co_await resetCodeValid(code, now)) {
         co_return html(status::bad_request, resetInvalidPage(lang));
     }
     const ResetProblem problem =
@@ -618,7 +628,7 @@ asio::awaitable<Reply> Service::resetPassword(std::string body) {
     const auto hash = co_await offload(std::move(hashing));
     if (!hash) co_return html(status::internal_server_error, resetInvalidPage(lang));
     SignInLimiter* limiter = &limiter_;
-    Writer::Work work = [digest = digestHex(code), hash = *hash, lang, now, limiter](Db& db) -> Outcome {
+    Storage::Work work = [digest = digestHex(code), hash = *hash, lang, now, limiter](Db& db) -> Outcome {
         std::string uid;
         std::string email;
         {
@@ -635,7 +645,7 @@ asio::awaitable<Reply> Service::resetPassword(std::string body) {
         db.exec("UPDATE auth_users SET password_hash = ? WHERE uid = ?", hash, uid);
         return {html(status::ok, resetDonePage(lang)), [limiter, email] { limiter->clear(email); }};
     };
-    co_return co_await writer_.submit(std::move(work), asio::use_awaitable);
+    co_return co_await storage_.submit(std::move(work), asio::use_awaitable);
 }
 
 }  // namespace backend::auth

@@ -1,6 +1,6 @@
 // The authentication service: a module of the reference server under /auth/v1/, with its
-// own tables in the server's database, written through the server's group-commit writer
-// (every change is answered only after its commit). Password hashing runs on a small pool
+// own tables in the server's database, written through the server's storage (every change
+// is answered only after its commit). Password hashing runs on a small pool
 // of its own so that it never holds up the network threads or the writer.
 //
 // Operations (POST, JSON body, JSON reply; errors are {"errorKind":<n>,"errorCode":<name>,
@@ -50,7 +50,7 @@ class Service {
 public:
     // Reads the signing key (making the key file when it is missing); throws
     // std::runtime_error when it cannot.
-    Service(const Config& config, Writer& writer, std::function<Db&()> reader);
+    Service(const Config& config, Storage& storage);
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
     ~Service();
@@ -76,6 +76,9 @@ private:
     using Json = nlohmann::json;
     boost::asio::awaitable<Reply> signUp(const Json& body);
     boost::asio::awaitable<Reply> signInWithPassword(const Json& body);
+    // Its second half, once the account is found (one coroutine for both trips a false
+    // -Wmismatched-new-delete of g++ 12).
+    boost::asio::awaitable<Reply> checkPassword(std::string uid, std::string hash, std::string email, std::string password);
     boost::asio::awaitable<Reply> signInWithFacebook(const Json& body);
     boost::asio::awaitable<Reply> linkWithPassword(const Json& body);
     // The second half of linkWithPassword, after its checks (one coroutine for both
@@ -87,6 +90,8 @@ private:
     boost::asio::awaitable<Reply> providerStatus(const Json& body);
     boost::asio::awaitable<Reply> providerToken(const Json& body);
     boost::asio::awaitable<Reply> resetPage(std::string_view query);
+    // True while the reset code is unused and unexpired.
+    boost::asio::awaitable<bool> resetCodeValid(const std::string& code, std::int64_t now);
     boost::asio::awaitable<Reply> resetPassword(std::string body);
 
     // Runs f on the hashing pool and resumes on the caller's executor with its result.
@@ -101,8 +106,7 @@ private:
     HashCost cost_;
     std::shared_ptr<const Tokens> tokens_;
     SignInLimiter limiter_;
-    Writer& writer_;
-    std::function<Db&()> reader_;
+    Storage& storage_;
     boost::asio::thread_pool hashPool_;
 };
 

@@ -2,8 +2,11 @@
 # Load figures of qor-server from qor-loadgen: each run starts a fresh server (its own
 # database in a temporary folder, port 0) whose game 0 ends after the setup, plays the
 # players through that game's end and prints one line of figures with the machine's load.
+# With --cluster each run starts scripts/cluster instead (PostgreSQL, Redis, three instances,
+# nginx) in the temporary folder and loads nginx; the line then gives each process's peak
+# memory.
 #
-#   bench/backend/load_figures.sh [--build DIR] [--runs N] [--players N] [--lead S]
+#   bench/backend/load_figures.sh [--build DIR] [--runs N] [--players N] [--lead S] [--cluster]
 #                                 [--server-args "..."] [-- loadgen options...]
 #   e.g. bench/backend/load_figures.sh --players 100000 --lead 140 -- --connections per-request --threads 8
 set -euo pipefail
@@ -14,6 +17,7 @@ runs=5
 players=10000
 lead=40  # Seconds from the server's start to the end of game 0: room for the setup
 server_args=""
+cluster=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
@@ -21,6 +25,7 @@ while [ $# -gt 0 ]; do
     --players) players=$2; shift 2 ;;
     --lead) lead=$2; shift 2 ;;
     --server-args) server_args=$2; shift 2 ;;
+    --cluster) cluster=1; shift ;;
     --) shift; break ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
@@ -34,32 +39,80 @@ done
 dir=$(mktemp -d /tmp/qor-load-figures.XXXXXX)
 [ -n "$dir" ] && [ -d "$dir" ] || { echo "no temporary folder" >&2; exit 1; }
 server_pid=
+cluster_port=
+cluster() { QOR_PORT=$cluster_port QOR_CLUSTER_DIR="$dir/cluster" scripts/cluster "$@"; }
 cleanup() {
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+  [ -n "$cluster_port" ] && { cluster stop >/dev/null 2>&1 || true; }
   wait 2>/dev/null || true
   rm -rf "$dir"
 }
 trap cleanup EXIT
+# PostgreSQL's own user (under root) goes through to the cluster's folder inside.
+[ "$cluster" -eq 1 ] && chmod 711 "$dir"
+
+port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+# The cluster's port and the ones after it, below the ephemeral range: there the instances'
+# own connections could take one before its instance listens.
+cluster_ports() {
+  local p
+  for _ in $(seq 50); do
+    p=$((20000 + RANDOM % 12000))
+    port_free "$p" && port_free $((p + 1)) && port_free $((p + 2)) && port_free $((p + 3)) && port_free $((p + 10)) \
+      && port_free $((p + 11)) \
+      && { echo "$p"; return 0; }
+  done
+  return 1
+}
+peak_mib() { awk '/VmHWM/ { printf "%d", $2 / 1024 }' "/proc/$1/status" 2>/dev/null || echo "?"; }
+# Each process's peak memory while the cluster still runs.
+cluster_peaks() {
+  local c=$dir/cluster out="" i w=0 v
+  for i in 1 2 3; do out+="server$i $(peak_mib "$(cat "$c/server-$i.pid")") "; done
+  out+="redis $(peak_mib "$(cat "$c/redis.pid")") "
+  for i in $(pgrep -P "$(cat "$c/nginx.pid")"); do v=$(peak_mib "$i"); [ "$v" -gt "$w" ] 2>/dev/null && w=$v; done
+  out+="nginx worker $w "
+  w=0
+  for i in $(pgrep -P "$(head -n 1 "$c/postgres/postmaster.pid")"); do v=$(peak_mib "$i"); [ "$v" -gt "$w" ] 2>/dev/null && w=$v; done
+  echo "${out}postgres backend $w"
+}
 
 echo "players $players, loadgen options: ${*:-none}, server options: ${server_args:-none}"
 failed=0
 for run in $(seq "$runs"); do
   rm -f "$dir"/qor.sqlite* "$dir"/server.*
   now=$(date +%s)
-  # shellcheck disable=SC2086
-  "$server" --port 0 --db "$dir/qor.sqlite" --epoch $((now - 150 + lead)) $server_args \
-    >"$dir/server.out" 2>"$dir/server.err" &
-  server_pid=$!
-  for _ in $(seq 100); do grep -q listening "$dir/server.out" && break; sleep 0.1; done
-  port=$(sed -n 's/.*:\([0-9]*\)$/\1/p' "$dir/server.out" | head -1)
-  [ -n "$port" ] || { cat "$dir/server.err" >&2; exit 1; }
+  peaks=""
+  if [ "$cluster" -eq 1 ]; then
+    cluster_port=$(cluster_ports) || { echo "no free ports for the cluster" >&2; exit 1; }
+    QOR_SERVER=$server QOR_SERVER_ARGS="--epoch $((now - 150 + lead)) $server_args" cluster start >"$dir/cluster.log" 2>&1 \
+      || { cat "$dir/cluster.log" >&2; exit 1; }
+    port=$cluster_port
+    pid_args=()
+  else
+    # shellcheck disable=SC2086
+    "$server" --port 0 --db "$dir/qor.sqlite" --epoch $((now - 150 + lead)) $server_args \
+      >"$dir/server.out" 2>"$dir/server.err" &
+    server_pid=$!
+    for _ in $(seq 100); do grep -q listening "$dir/server.out" && break; sleep 0.1; done
+    port=$(sed -n 's/.*:\([0-9]*\)$/\1/p' "$dir/server.out" | head -1)
+    [ -n "$port" ] || { cat "$dir/server.err" >&2; exit 1; }
+    pid_args=(--server-pid "$server_pid")
+  fi
   load_before=$(cut -d' ' -f1 /proc/loadavg)
   rc=0
-  "$loadgen" --port "$port" --players "$players" --server-pid "$server_pid" "$@" >"$dir/loadgen.out" 2>&1 || rc=$?
+  "$loadgen" --port "$port" --players "$players" "${pid_args[@]}" "$@" >"$dir/loadgen.out" 2>&1 || rc=$?
   load_after=$(cut -d' ' -f1 /proc/loadavg)
-  kill "$server_pid"; wait "$server_pid" 2>/dev/null || true
-  server_pid=
-  awk -v run="$run" -v rc="$rc" -v lb="$load_before" -v la="$load_after" '
+  if [ "$cluster" -eq 1 ]; then
+    peaks=" | peak MiB: $(cluster_peaks)"
+    cluster stop >/dev/null
+    cluster_port=
+    rm -rf "$dir/cluster"
+  else
+    kill "$server_pid"; wait "$server_pid" 2>/dev/null || true
+    server_pid=
+  fi
+  awk -v run="$run" -v rc="$rc" -v lb="$load_before" -v la="$load_after" -v peaks="$peaks" '
     /^game\/finish +requests/ { fe = $5 }
     /^game\/finish +latency/  { fp50 = $5; fp99 = $9 }
     /^word log +requests/     { le = $6 }
@@ -67,8 +120,9 @@ for run in $(seq "$runs"); do
     /^game\/scores +requests/ { se = $5 }
     /^game\/scores +latency/  { sp50 = $5; sp99 = $9 }
     /^server peak RSS/        { rss = $4 }
-    END { printf "run %s: finish errors %s p50 %s p99 %s ms | log errors %s p99 %s ms | scores errors %s p50 %s p99 %s ms | RSS %s MiB | load %s -> %s | rc %s\n",
-                 run, fe, fp50, fp99, le, lp99, se, sp50, sp99, rss, lb, la, rc }' "$dir/loadgen.out"
+    END { if (rss != "") peaks = " | RSS " rss " MiB"
+          printf "run %s: finish errors %s p50 %s p99 %s ms | log errors %s p99 %s ms | scores errors %s p50 %s p99 %s ms%s | load %s -> %s | rc %s\n",
+                 run, fe, fp50, fp99, le, lp99, se, sp50, sp99, peaks, lb, la, rc }' "$dir/loadgen.out"
   if [ "$rc" -ne 0 ]; then
     failed=$((failed + 1))
     grep -E 'error|failed|no reply' "$dir/loadgen.out" | head -5 >&2 || true

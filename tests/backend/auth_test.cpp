@@ -2,8 +2,6 @@
 // error kinds the client tells apart, its tokens, the failed sign-in window, the reset
 // mail and page, and bad requests.
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -20,29 +18,6 @@ using namespace testing_backend;
 using nlohmann::json;
 
 constexpr int kOk = 0;  // Expected kind of a success
-
-std::string fileText(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string queryText(const std::filesystem::path& db, const std::string& sql) {
-    sqlite3* h = nullptr;
-    std::string out;
-    if (sqlite3_open(db.c_str(), &h) == SQLITE_OK) {
-        sqlite3_busy_timeout(h, 5000);
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
-            const auto* t = sqlite3_column_text(st, 0);
-            out = t ? reinterpret_cast<const char*>(t) : "";
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(h);
-    return out;
-}
 
 struct AuthServer {
     explicit AuthServer(json server = json::object()) : server(dir.path(), std::move(server), nowSeconds()) {
@@ -73,12 +48,8 @@ struct AuthServer {
     [[nodiscard]] HttpResult signIn(const std::string& email, const std::string& password) const {
         return op("signInWithPassword", {{"email", email}, {"password", password}});
     }
-    [[nodiscard]] std::string signingKey() const {
-        std::string key = fileText(dir.path() / "qor-auth.key");
-        while (!key.empty() && key.back() == '\n') key.pop_back();
-        return key;
-    }
-    [[nodiscard]] std::string log() const { return fileText(dir.path() / "server.log"); }
+    [[nodiscard]] std::string signingKey() const { return server.signingKey(); }
+    [[nodiscard]] std::string log() const { return server.log(); }
 };
 
 // An error reply: its status and the kind in "errorKind"; kind kOk: a success.

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "loopback_http.h"
 #include "test_server.h"
@@ -20,12 +19,18 @@ using nlohmann::json;
 
 std::int64_t num(const json& v) { return v.is_string() ? std::stoll(v.get<std::string>()) : v.get<std::int64_t>(); }
 
-// A server whose game 0 ends `secondsToEnd` from now.
+json merged(json server, const Databases& db) {
+    server.update(db.settings(), true);
+    return server;
+}
+
+// A server on the storage under test whose game 0 ends `secondsToEnd` from now.
 struct Running {
-    explicit Running(json server = json::object(), std::int64_t secondsToEnd = 2)
-        : server(dir.path(), std::move(server), nowSeconds() - 150 + secondsToEnd) {
+    explicit Running(Store store, json server = json::object(), std::int64_t secondsToEnd = 2)
+        : db(store), server(dir.path(), merged(std::move(server), db), nowSeconds() - 150 + secondsToEnd) {
         this->server.start();
     }
+    Databases db;
     TempDir dir;
     ServerProcess server;
 
@@ -52,25 +57,37 @@ struct Running {
         EXPECT_GE(num(r.json["onlineUsers"]), 1);
         return logScore(log);
     }
-    void execSql(const std::string& sql) const;
+    // Runs SQL on the server's database; the first column of the first row, "" when none.
+    std::string execSql(const std::string& sql) const;
 
 private:
     mutable std::map<std::string, std::string> users;
 };
 
-void execSql(const std::filesystem::path& db, const std::string& sql) {
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
-    sqlite3_busy_timeout(h, 5000);
-    EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
-    sqlite3_close(h);
+// Issued user ids are letters and digits only, so they stand in SQL text as they are.
+std::string Running::execSql(const std::string& sql) const {
+    if (!db.postgres) return queryText(server.database(), sql);
+    std::string first;
+    EXPECT_NO_THROW(first = db.postgres->query(sql)) << sql;
+    return first;
 }
 
-// Issued user ids are letters and digits only, so they stand in SQL text as they are.
-void Running::execSql(const std::string& sql) const { ::execSql(server.database(), sql); }
+// Every route test runs against each storage: what one SQLite process does, the
+// PostgreSQL and Redis form does the same.
+#define QOR_ROUTE_SUITE(name)                                                                   \
+    class name : public testing::TestWithParam<Store> {};                                       \
+    INSTANTIATE_TEST_SUITE_P(Storage, name, testing::Values(Store::Sqlite, Store::Postgres),   \
+                             [](const testing::TestParamInfo<Store>& i) { return storeName(i.param); })
+QOR_ROUTE_SUITE(BackendEnvelope);
+QOR_ROUTE_SUITE(BackendWordLog);
+QOR_ROUTE_SUITE(BackendSchedule);
+QOR_ROUTE_SUITE(BackendProfile);
+QOR_ROUTE_SUITE(BackendJokers);
+QOR_ROUTE_SUITE(BackendScores);
+QOR_ROUTE_SUITE(BackendDurability);
 
-TEST(BackendEnvelope, BadInputGetsAJsonErrorAndTheServerGoesOn) {
-    const Running s;
+TEST_P(BackendEnvelope, BadInputGetsAJsonErrorAndTheServerGoesOn) {
+    const Running s(GetParam());
     const FormKey key = formKey(kPassphrase);
     const auto enc = [&](std::string_view text) {
         return "param=" + urlEncode(Sec{}.EncryptString(text, key.key, key.iv));
@@ -128,8 +145,8 @@ TEST(BackendEnvelope, BadInputGetsAJsonErrorAndTheServerGoesOn) {
     EXPECT_EQ(log.find(secretUser), std::string::npos);
 }
 
-TEST(BackendWordLog, StoresTheLogOfAGame) {
-    const Running s;
+TEST_P(BackendWordLog, StoresTheLogOfAGame) {
+    const Running s(GetParam());
     const std::string u = s.user("logger");
     const json words = {{"user_id", u}, {"game_id", "0"}, {"app_version", 1}, {"lang", "en"}, {"dic_version", 1},
                         {"words", json::array({{{"kelime", "cat"}, {"pts", 12.5}}})}};
@@ -142,25 +159,8 @@ TEST(BackendWordLog, StoresTheLogOfAGame) {
     EXPECT_EQ(r.status, 400);
 }
 
-// The rows a query gives, each as its columns' text.
-std::vector<std::vector<std::string>> rowsOf(const std::filesystem::path& db, const std::string& sql) {
-    std::vector<std::vector<std::string>> rows;
-    sqlite3* h = nullptr;
-    EXPECT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
-    sqlite3_busy_timeout(h, 5000);
-    const auto collect = [](void* out, int n, char** values, char**) {
-        auto& r = *static_cast<std::vector<std::vector<std::string>>*>(out);
-        r.emplace_back();
-        for (int i = 0; i < n; ++i) r.back().emplace_back(values[i] ? values[i] : "");
-        return 0;
-    };
-    EXPECT_EQ(sqlite3_exec(h, sql.c_str(), collect, &rows, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
-    sqlite3_close(h);
-    return rows;
-}
-
-TEST(BackendWordLog, OneLogPerPlayerAndGameKeptForTheConfiguredDays) {
-    Running s(json{{"wordLogDays", 30}});
+TEST_P(BackendWordLog, OneLogPerPlayerAndGameKeptForTheConfiguredDays) {
+    Running s(GetParam(), json{{"wordLogDays", 30}});
     const std::string u = s.user("logger");
     const auto send = [&](const char* game, const char* lang, const char* word) {
         const json log = {{"user_id", u}, {"game_id", game}, {"app_version", 1}, {"lang", lang},
@@ -171,11 +171,10 @@ TEST(BackendWordLog, OneLogPerPlayerAndGameKeptForTheConfiguredDays) {
     EXPECT_EQ(send("5", "en", "SECOND"), 200) << "a repeat is answered like the first";
     EXPECT_EQ(send("6", "en", "NEXT"), 200);
     EXPECT_EQ(send("5", "tr", "BIRINCI"), 200) << "games are told apart by language too";
-    const std::string list = "SELECT game_id, lang, body FROM word_logs WHERE user_id = '" + u +
-                             "' AND game_id <> '0' ORDER BY game_id, lang";
-    auto rows = rowsOf(s.server.database(), list);
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_NE(rows[0][2].find("FIRST"), std::string::npos) << "the first log stays";
+    const std::string mine = "FROM word_logs WHERE user_id = '" + u + "' AND game_id <> '0'";
+    EXPECT_EQ(s.execSql("SELECT count(*) " + mine), "3");
+    EXPECT_NE(s.execSql("SELECT body " + mine + " AND game_id = '5' AND lang = 'en'").find("FIRST"), std::string::npos)
+        << "the first log stays";
 
     // The first log decides the score: a second one that replays to it ranks nothing.
     s.registerUser("player");
@@ -187,21 +186,23 @@ TEST(BackendWordLog, OneLogPerPlayerAndGameKeptForTheConfiguredDays) {
     EXPECT_EQ(s.finish("player", std::to_string(logScore(real))).status, 200);
     s.registerUser("honest");
     s.play("honest", words);
-    const auto ranked = rowsOf(s.server.database(), "SELECT count(*) FROM scores WHERE replay = 1");
-    EXPECT_EQ(ranked[0][0], "1") << "only the player whose one log replays is ranked";
+    EXPECT_EQ(s.execSql("SELECT count(*) FROM scores WHERE replay = 1"), "1")
+        << "only the player whose one log replays is ranked";
 
     // Kept for 30 days: older ones go when the server starts, and every hour.
     s.server.stop();
     s.execSql("UPDATE word_logs SET at = at - 31 * 86400 WHERE game_id = '6'");
     s.server.start();
-    s.registerUser("after");  // Through the writer, behind the clean-up queued at the start
-    rows = rowsOf(s.server.database(), list);
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0][0] + rows[0][1] + rows[1][0] + rows[1][1], "5en5tr");
+    s.registerUser("after");  // Behind the clean-up queued at the start (beside it on PostgreSQL's pool)
+    for (int i = 0; i < 50 && s.execSql("SELECT count(*) " + mine) != "2"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(s.execSql("SELECT count(*) " + mine), "2");
+    EXPECT_EQ(s.execSql("SELECT count(*) " + mine + " AND game_id = '5'"), "2") << "the logs of game 5 stay";
 }
 
-TEST(BackendSchedule, ActiveGameIsTheSameForEveryPlayer) {
-    const Running s(json::object(), 60);  // 90 s into game 0
+TEST_P(BackendSchedule, ActiveGameIsTheSameForEveryPlayer) {
+    const Running s(GetParam(), json::object(), 60);  // 90 s into game 0
     for (const std::string lang : {"tr", "en"}) {
         const HttpResult a = s.server.get(lang, "game/getActiveGame");
         const HttpResult b = s.server.get(lang, "game/getActiveGame");
@@ -218,7 +219,7 @@ TEST(BackendSchedule, ActiveGameIsTheSameForEveryPlayer) {
             EXPECT_TRUE(w["kelime"].is_string() && w["anlam"].is_string() && w["baslikTur"].is_string()) << w;
         }
     }
-    const Running pause(json::object(), -10);  // 10 s into the pause after game 0
+    const Running pause(GetParam(), json::object(), -10);  // 10 s into the pause after game 0
     const json g = pause.server.get("tr", "game/getActiveGame").json["gameInfo"];
     EXPECT_EQ(g["gameId"], "1");
     EXPECT_GT(num(g["timeLeft"]), 150);
@@ -226,8 +227,8 @@ TEST(BackendSchedule, ActiveGameIsTheSameForEveryPlayer) {
     EXPECT_EQ(g["data"], letterseq::generate("tr", 1));
 }
 
-TEST(BackendProfile, RegistrationReturnsTheAccount) {
-    const Running s;
+TEST_P(BackendProfile, RegistrationReturnsTheAccount) {
+    const Running s(GetParam());
     const json first = s.registerUser("playerOne");
     const json& info = first["userInfo"];
     EXPECT_EQ(info["userName"].get<std::string>().rfind("Player", 0), 0u) << info;
@@ -272,8 +273,8 @@ TEST(BackendProfile, RegistrationReturnsTheAccount) {
     EXPECT_GE(num(info2.json[0]["onlineUsers"]), 2);
 }
 
-TEST(BackendProfile, OnlyUserIdsOfTheAuthenticationServiceRegister) {
-    const Running s;
+TEST_P(BackendProfile, OnlyUserIdsOfTheAuthenticationServiceRegister) {
+    const Running s(GetParam());
     std::ifstream in(std::string(QOR_RESOURCES_DIR) + "/deployment.json");
     const json shipped = json::parse(in, nullptr, false);
     const std::string defaultId = shipped["client"].value("defaultUserId", "");
@@ -284,19 +285,12 @@ TEST(BackendProfile, OnlyUserIdsOfTheAuthenticationServiceRegister) {
         EXPECT_EQ(r.status, 401) << id;
         EXPECT_EQ(r.json.value("errorCode", ""), "EA1") << id;
     }
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(s.server.database().c_str(), &h), SQLITE_OK);
-    sqlite3_stmt* count = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(h, "SELECT count(*) FROM players", -1, &count, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(count, 0), 0) << "no player was made";
-    sqlite3_finalize(count);
-    sqlite3_close(h);
+    EXPECT_EQ(s.execSql("SELECT count(*) FROM players"), "0") << "no player was made";
     EXPECT_EQ(s.server.post("en", "profile/register", {{"userId", s.user("issued")}, {"buildVersion", "9"}}).status, 200);
 }
 
-TEST(BackendProfile, OnlyRegisteredPlayersCountOnline) {
-    const Running s(json{{"onlineMaxPlayers", 3}});
+TEST_P(BackendProfile, OnlyRegisteredPlayersCountOnline) {
+    const Running s(GetParam(), json{{"onlineMaxPlayers", 3}});
     const auto online = [&] { return num(s.server.get("en", "game/getGameServerInfo").json.at(0).at("onlineUsers")); };
     EXPECT_EQ(online(), 0);
     // Invented ids on every route that takes one count for nobody, and nor does an account
@@ -320,16 +314,16 @@ TEST(BackendProfile, OnlyRegisteredPlayersCountOnline) {
     EXPECT_EQ(online(), 3) << "the count holds as many players as configured";
 }
 
-TEST(BackendProfile, MaintenanceAnswersEP26WithItsText) {
-    const Running s(json{{"maintenance", true}});
+TEST_P(BackendProfile, MaintenanceAnswersEP26WithItsText) {
+    const Running s(GetParam(), json{{"maintenance", true}});
     const HttpResult r = s.server.post("tr", "profile/register", {{"userId", s.user("u1")}, {"buildVersion", "9"}});
     EXPECT_GE(r.status, 400);
     EXPECT_EQ(r.json["errorCode"], "EP26");
     EXPECT_EQ(r.json["errorMessage"], "Down for maintenance");
 }
 
-TEST(BackendProfile, NameRules) {
-    const Running s;
+TEST_P(BackendProfile, NameRules) {
+    const Running s(GetParam());
     s.registerUser("alice");
     s.registerUser("bob");
     ASSERT_EQ(s.server.post("en", "profile/updateUser", {{"userId", s.user("bob")}, {"userName", "Bobby"}}).status, 200);
@@ -362,8 +356,8 @@ TEST(BackendProfile, NameRules) {
     EXPECT_EQ(s.server.post("en", "profile/getUser", {{"userId", s.user("alice")}}).json["userName"], "Ay\xC5\x9F" "e Nur");
 }
 
-TEST(BackendJokers, UsesAreCountedAndRefusedWithoutStock) {
-    const Running s;
+TEST_P(BackendJokers, UsesAreCountedAndRefusedWithoutStock) {
+    const Running s(GetParam());
     s.registerUser("j1");
     const auto use = [&](const std::string& type) {
         return s.server.post("en", "profile/useJoker", {{"userId", s.user("j1")}, {"type", type}});
@@ -381,15 +375,16 @@ TEST(BackendJokers, UsesAreCountedAndRefusedWithoutStock) {
               "EJ1");
 
     // Unlimited time lets every use through without spending stock.
-    s.execSql("UPDATE players SET inf_joker_until = strftime('%s','now') + 600 WHERE user_id = '" + s.user("j1") + "'");
+    s.execSql("UPDATE players SET inf_joker_until = " + std::to_string(nowSeconds() + 600) + " WHERE user_id = '" +
+              s.user("j1") + "'");
     r = use("joker2x");
     EXPECT_EQ(r.status, 200) << r.body;
     EXPECT_EQ(num(r.json["userInfo"]["joker2x"]), 0);
     EXPECT_GT(num(r.json["userInfo"]["infJokerTimeLeft"]), 500);
 }
 
-TEST(BackendJokers, PacksAreGrantedOncePerTransaction) {
-    const Running s;
+TEST_P(BackendJokers, PacksAreGrantedOncePerTransaction) {
+    const Running s(GetParam());
     s.registerUser("viewer");
     s.registerUser("referrer");
     const auto pack = [&](const std::string& user, const std::string& kind, const std::string& trans) {
@@ -438,8 +433,8 @@ TEST(BackendJokers, PacksAreGrantedOncePerTransaction) {
     EXPECT_EQ(num(s.registerUser("referrer")["referrerCount"]), -1) << "reported once";
 }
 
-TEST(BackendScores, FinishScoresAndLeaderboards) {
-    const Running s(json{{"rankingCap", 3}}, 2);
+TEST_P(BackendScores, FinishScoresAndLeaderboards) {
+    const Running s(GetParam(), json{{"rankingCap", 3}}, 2);
     for (const char* id : {"a", "b", "c", "d", "e"}) s.registerUser(id);
     // Real games: b and d play the same words, a fewer, c none.
     const std::vector<std::string> words = wordsOfGame("en", 0, 3);
@@ -494,42 +489,44 @@ TEST(BackendScores, FinishScoresAndLeaderboards) {
 
 // The stored period bests take a game's ranked scores when its window closes, and a
 // restart finds the ranked scores of games not taken yet.
-TEST(BackendScores, PeriodBestsAreStoredWhenTheWindowClosesAndAfterARestart) {
-    Running s;
+TEST_P(BackendScores, PeriodBestsAreStoredWhenTheWindowClosesAndAfterARestart) {
+    Running s(GetParam());
     for (const char* id : {"a", "b"}) s.registerUser(id);
     const std::vector<std::string> words = wordsOfGame("en", 0, 2);
     ASSERT_EQ(words.size(), 2u);
     s.play("a", {words[0]});
     s.play("b", words);
     ASSERT_EQ(s.server.post("en", "game/scores", {{"gameId", "0"}}).json["scores"].size(), 2u) << "the window closed";
-    const auto stored = [&](std::size_t rows) {
+    const auto stored = [&](const std::string& rows) {
         // The bests are taken right after the ranking is out.
         for (int i = 0; i < 500; ++i) {
-            if (rowsOf(s.server.database(), "SELECT game_id FROM period_folds WHERE lang = 'en'").size() == 1 &&
-                rowsOf(s.server.database(), "SELECT * FROM period_best").size() == rows) {
+            if (s.execSql("SELECT count(*) FROM period_folds WHERE lang = 'en'") == "1" &&
+                s.execSql("SELECT count(*) FROM period_best") == rows) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
     };
-    EXPECT_TRUE(stored(8)) << "two players, four periods";
+    EXPECT_TRUE(stored("8")) << "two players, four periods";
 
     // As if the server had stopped before taking them.
     s.server.stop();
-    s.execSql("DELETE FROM period_best; DELETE FROM period_folds;");
+    s.execSql("DELETE FROM period_best");
+    s.execSql("DELETE FROM period_folds");
     s.server.start();
     const json top = s.server.post("en", "game/topScores", {{"userId", s.user("a")}, {"scoreType", "4"}}).json;
     ASSERT_EQ(top["scores"].size(), 2u) << top;
     EXPECT_EQ(top["rank"], "2");
-    EXPECT_TRUE(stored(8));
-    EXPECT_EQ(rowsOf(s.server.database(), "SELECT game_id FROM period_folds WHERE lang = 'en'")[0][0], "0");
+    EXPECT_TRUE(stored("8"));
+    EXPECT_EQ(s.execSql("SELECT game_id FROM period_folds WHERE lang = 'en'"), "0");
 }
 
 // Whatever the server acknowledged is in the database when it is killed right after.
-TEST(BackendDurability, AcknowledgedChangesSurviveKill9) {
+TEST_P(BackendDurability, AcknowledgedChangesSurviveKill9) {
+    const Databases db(GetParam());
     TempDir dir;
-    ServerProcess server(dir.path(), json::object(), nowSeconds() - 150 + 1);
+    ServerProcess server(dir.path(), db.settings(), nowSeconds() - 150 + 1);
     server.start();
     const auto post = [&](const std::string& route, const FormFields& f) { return server.post("en", route, f); };
     std::vector<std::string> ids;

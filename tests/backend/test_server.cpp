@@ -6,10 +6,12 @@
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +21,29 @@ namespace testing_backend {
 std::int64_t nowSeconds() {
     using namespace std::chrono;
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string fileText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string queryText(const std::filesystem::path& db, const std::string& sql) {
+    sqlite3* h = nullptr;
+    std::string out;
+    if (sqlite3_open(db.c_str(), &h) == SQLITE_OK) {
+        sqlite3_busy_timeout(h, 5000);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+            const auto* t = sqlite3_column_text(st, 0);
+            out = t ? reinterpret_cast<const char*>(t) : "";
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(h);
+    return out;
 }
 
 TempDir::TempDir() {
@@ -31,6 +56,21 @@ TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }
+
+Databases::Databases(Store s) : store(s) {
+    if (s == Store::Postgres) {
+        postgres = std::make_unique<test_support::LocalPostgres>();
+        redis = std::make_unique<test_support::LocalRedis>();
+    }
+}
+
+nlohmann::json Databases::settings() const {
+    if (store == Store::Sqlite) return nlohmann::json::object();
+    return {{"storage", "postgres"}, {"postgres", postgres->conninfo()}, {"redis", redis->address()},
+            {"postgresConnections", 4}};
+}
+
+std::string storeName(Store s) { return s == Store::Sqlite ? "Sqlite" : "Postgres"; }
 
 ServerProcess::ServerProcess(std::filesystem::path dir, nlohmann::json server, std::int64_t epochSeconds)
     : dir_(std::move(dir)) {
@@ -102,6 +142,19 @@ void ServerProcess::kill9() {
     pid_ = -1;
 }
 
+bool ServerProcess::alive() const {
+    int status = 0;
+    return pid_ > 0 && waitpid(pid_, &status, WNOHANG) == 0;
+}
+
+std::string ServerProcess::signingKey() const {
+    std::string key = fileText(dir_ / "qor-auth.key");
+    while (!key.empty() && key.back() == '\n') key.pop_back();
+    return key;
+}
+
+std::string ServerProcess::log() const { return fileText(dir_ / "server.log"); }
+
 HttpResult ServerProcess::raw(const std::string& method, const std::string& target, const std::string& body,
                               const std::string& contentType, const std::string& idToken) const {
     return test_support::loopbackRequest(port_, method, target, body, contentType, idToken);
@@ -134,8 +187,8 @@ HttpResult ServerProcess::wordLog(const nlohmann::json& log) const {
 }
 
 std::string ServerProcess::idTokenOf(const std::string& userId) const {
-    const auto it = tokens_.find(userId);
-    return it == tokens_.end() ? std::string() : it->second;
+    const auto it = tokens_->find(userId);
+    return it == tokens_->end() ? std::string() : it->second;
 }
 
 HttpResult ServerProcess::auth(const std::string& operation, const nlohmann::json& body) const {
@@ -144,7 +197,7 @@ HttpResult ServerProcess::auth(const std::string& operation, const nlohmann::jso
 
 std::string ServerProcess::newUserId() const {
     const test_support::AnonymousUser u = test_support::signUpAnonymously(port_);
-    tokens_[u.uid] = u.idToken;
+    (*tokens_)[u.uid] = u.idToken;
     return u.uid;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "local_databases.h"
 #include "loopback_http.h"
 #include "played_game.h"
 #include "sec.h"
@@ -24,6 +27,25 @@ using test_support::HttpResult;
 using test_support::logScore;
 using test_support::playedLog;
 using test_support::wordsOfGame;
+
+// Where a server keeps its data: its SQLite file (one process), or PostgreSQL and
+// Redis (the form of many instances).
+enum class Store { Sqlite, Postgres };
+
+// The databases of one test: none beside the SQLite file, or a PostgreSQL and a Redis of
+// its own.
+struct Databases {
+    explicit Databases(Store s);
+    Store store;
+    std::unique_ptr<test_support::LocalPostgres> postgres;
+    std::unique_ptr<test_support::LocalRedis> redis;
+    // The members of the settings' "server" object that point a server at them.
+    [[nodiscard]] nlohmann::json settings() const;
+};
+
+// The name of a test case's storage, for the parameterized route tests.
+[[nodiscard]] std::string storeName(Store s);
+inline void PrintTo(Store s, std::ostream* os) { *os << storeName(s); }
 
 class ServerProcess {
 public:
@@ -38,11 +60,17 @@ public:
     void start(const std::vector<std::string>& launcher = {});
     void stop();   // SIGTERM and wait
     void kill9();  // SIGKILL and wait
+    // True while the process runs (it has not crashed or ended).
+    [[nodiscard]] bool alive() const;
 
     [[nodiscard]] std::uint16_t port() const { return port_; }
     [[nodiscard]] std::filesystem::path database() const { return dir_ / "qor.sqlite"; }
     // The authentication service's outbox, beside the database.
     [[nodiscard]] std::filesystem::path outbox() const { return dir_ / "outbox"; }
+    // The key the authentication service signs its tokens with, from its file.
+    [[nodiscard]] std::string signingKey() const;
+    // What the server wrote to its standard error so far.
+    [[nodiscard]] std::string log() const;
 
     [[nodiscard]] HttpResult raw(const std::string& method, const std::string& target, const std::string& body,
                                  const std::string& contentType = "application/x-www-form-urlencoded",
@@ -62,12 +90,14 @@ public:
     [[nodiscard]] std::string newUserId() const;
     // The ID token of a user made here; "" for another.
     [[nodiscard]] std::string idTokenOf(const std::string& userId) const;
+    // Instances of one database: the users made on either act through both.
+    void shareUsersWith(ServerProcess& other) { tokens_ = other.tokens_; }
 
 private:
     std::filesystem::path dir_;
     pid_t pid_ = -1;
     std::uint16_t port_ = 0;
-    mutable std::map<std::string, std::string> tokens_;
+    std::shared_ptr<std::map<std::string, std::string>> tokens_ = std::make_shared<std::map<std::string, std::string>>();
 };
 
 // A fresh directory under the system's temporary folder, removed with the object.
@@ -82,6 +112,11 @@ private:
 };
 
 [[nodiscard]] std::int64_t nowSeconds();
+
+// A whole file; "" when it cannot be read.
+[[nodiscard]] std::string fileText(const std::filesystem::path& p);
+// The first column of the first row of a query on the database; "" for none.
+[[nodiscard]] std::string queryText(const std::filesystem::path& db, const std::string& sql);
 
 
 }  // namespace testing_backend

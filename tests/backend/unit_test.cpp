@@ -116,8 +116,10 @@ TEST(ConfigTest, CommandLineOverridesTheFile) {
     EXPECT_EQ(r.config->startingJokers.joker2x, 9);
     EXPECT_EQ(r.config->startingJokers.jokerLock, 3) << "defaults fill what the file leaves out";
     EXPECT_EQ(r.config->clockRate, 1);
-    r = loadConfig({"--config", f, "--port", "99", "--db", "b.db", "--epoch", "77", "--clock-rate", "12.5"});
+    r = loadConfig({"--config", f, "--port", "99", "--db", "b.db", "--epoch", "77", "--clock-rate", "12.5",
+                    "--max-connections-per-address", "5000"});
     ASSERT_TRUE(r.config);
+    EXPECT_EQ(r.config->maxConnectionsPerAddress, 5000);
     EXPECT_EQ(r.config->clockRate, 12.5);
     EXPECT_EQ(r.config->port, 99);
     EXPECT_EQ(r.config->database, "b.db");
@@ -134,6 +136,7 @@ TEST(ConfigTest, CommandLineOverridesTheFile) {
         {"bad port", {"--config", f, "--port", "70000"}, 2},
         {"clock rate of zero", {"--config", f, "--clock-rate", "0"}, 2},
         {"clock rate not a number", {"--config", f, "--clock-rate", "fast"}, 2},
+        {"no connection per address", {"--config", f, "--max-connections-per-address", "0"}, 2},
         {"missing file", {"--config", (dir.path() / "none.json").string()}, 2},
     };
     for (const auto& e : errors) {

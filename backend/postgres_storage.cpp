@@ -1,0 +1,311 @@
+#include "postgres_storage.h"
+
+#include <charconv>
+#include <cstring>
+#include <iostream>
+
+#include <libpq-fe.h>
+
+#include "schema.h"
+
+namespace backend {
+
+namespace {
+
+constexpr std::int64_t kMigrationLock = 0x716f72;  // "qor": one instance migrates at a time
+
+// Deadlocks and serialization failures between instances: the transaction is tried again.
+struct RetryError : StorageError {
+    using StorageError::StorageError;
+};
+
+using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+[[noreturn]] void fail(pg_conn* conn, const PGresult* res, const char* what) {
+    const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    std::string msg = std::string(what) + ": ";
+    const char* text = res ? PQresultErrorMessage(res) : PQerrorMessage(conn);
+    msg += (text && *text) ? text : "no answer from the database";
+    while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+    if (state && std::strcmp(state, "23505") == 0) throw ConflictError(msg);
+    if (state && (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0)) throw RetryError(msg);
+    throw StorageError(msg);
+}
+
+Result check(pg_conn* conn, PGresult* raw, const char* what) {
+    Result res(raw, &PQclear);
+    const auto st = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(conn, res.get(), what);
+    return res;
+}
+
+class PgRows final : public Rows {
+public:
+    explicit PgRows(Result res) : res_(std::move(res)), count_(PQntuples(res_.get())) {}
+    bool next() override { return ++row_ < count_; }
+    std::int64_t integer(int column) const override {
+        const char* v = PQgetvalue(res_.get(), row_, column);
+        std::int64_t n = 0;
+        std::from_chars(v, v + std::strlen(v), n);
+        return n;
+    }
+    std::string text(int column) const override {
+        return {PQgetvalue(res_.get(), row_, column), static_cast<std::size_t>(PQgetlength(res_.get(), row_, column))};
+    }
+
+private:
+    Result res_;
+    int count_;
+    int row_ = -1;
+};
+
+}  // namespace
+
+std::string numberedPlaceholders(std::string_view sql) {
+    std::string out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    bool quoted = false;
+    for (const char c : sql) {
+        if (c == '\'') quoted = !quoted;
+        if (c == '?' && !quoted) {
+            out += '$';
+            out += std::to_string(++n);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+PgDb::PgDb(std::string conninfo) : conninfo_(std::move(conninfo)) {}
+
+PgDb::~PgDb() {
+    if (conn_) PQfinish(conn_);
+}
+
+pg_conn* PgDb::connection() {
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK) return conn_;
+    if (conn_) {
+        // Lost (the database restarted): its prepared statements went with it.
+        PQfinish(conn_);
+        conn_ = nullptr;
+        statements_.clear();
+    }
+    pg_conn* c = PQconnectdb(conninfo_.c_str());
+    if (PQstatus(c) != CONNECTION_OK) {
+        // libpq's text names host and port, never the password.
+        std::string msg = std::string("cannot connect to PostgreSQL: ") + PQerrorMessage(c);
+        while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+        PQfinish(c);
+        throw StorageError(msg);
+    }
+    conn_ = c;
+    return conn_;
+}
+
+bool PgDb::failed() const { return conn_ && PQtransactionStatus(conn_) == PQTRANS_INERROR; }
+
+void PgDb::rollback() noexcept {
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return;
+    if (PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
+    PQclear(PQexec(conn_, "ROLLBACK"));
+}
+
+void PgDb::execScript(const char* sql) {
+    pg_conn* c = connection();
+    check(c, PQexec(c, sql), "statement");
+}
+
+std::unique_ptr<Rows> PgDb::run(const char* sql, std::vector<SqlValue> values) {
+    pg_conn* c = connection();
+    auto it = statements_.find(sql);
+    if (it == statements_.end()) {
+        std::string name = "q" + std::to_string(statements_.size());
+        check(c, PQprepare(c, name.c_str(), numberedPlaceholders(sql).c_str(), 0, nullptr), "prepare");
+        it = statements_.emplace(sql, std::move(name)).first;
+    }
+    std::vector<std::string> texts;
+    texts.reserve(values.size());
+    for (SqlValue& v : values) {
+        if (const auto* n = std::get_if<std::int64_t>(&v)) texts.push_back(std::to_string(*n));
+        else texts.push_back(std::move(std::get<std::string>(v)));
+    }
+    std::vector<const char*> params;
+    std::vector<int> lengths;
+    for (const std::string& t : texts) {
+        params.push_back(t.c_str());
+        lengths.push_back(static_cast<int>(t.size()));
+    }
+    Result res = check(c,
+                       PQexecPrepared(c, it->second.c_str(), static_cast<int>(params.size()), params.data(),
+                                      lengths.data(), nullptr, 0),
+                       "query");
+    const char* tuples = PQcmdTuples(res.get());
+    changes_ = 0;
+    if (tuples && *tuples) std::from_chars(tuples, tuples + std::strlen(tuples), changes_);
+    return std::make_unique<PgRows>(std::move(res));
+}
+
+void PgDb::lock(std::int64_t key, bool exclusive) {
+    if (exclusive) exec("SELECT pg_advisory_xact_lock(?)", key);
+    else exec("SELECT pg_advisory_xact_lock_shared(?)", key);
+}
+
+void PgDb::migrate() {
+    execScript("BEGIN");
+    try {
+        exec("SELECT pg_advisory_xact_lock(?)", kMigrationLock);
+        execScript("CREATE EXTENSION IF NOT EXISTS citext;"
+                   "CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)");
+        std::int64_t version = 0;
+        bool found = false;
+        {
+            Query q = query("SELECT version FROM schema_version");
+            if (q.next()) {
+                version = q.integer(0);
+                found = true;
+            }
+        }
+        if (!found) exec("INSERT INTO schema_version (version) VALUES (0)");
+        const auto all = migrations();
+        if (version > static_cast<std::int64_t>(all.size())) throw StorageError("database is newer than this server");
+        for (; version < static_cast<std::int64_t>(all.size()); ++version) {
+            execScript(postgresSchema(all[static_cast<std::size_t>(version)]).c_str());
+        }
+        exec("UPDATE schema_version SET version = ?", version);
+        execScript("COMMIT");
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+PgStorage::PgStorage(std::string conninfo, int connections, std::size_t maxBatch)
+    : conninfo_(std::move(conninfo)), maxBatch_(maxBatch) {
+    PgDb(conninfo_).migrate();
+    for (int i = 0; i < std::max(1, connections); ++i) threads_.emplace_back([this] { worker(); });
+}
+
+PgStorage::~PgStorage() { stop(); }
+
+void PgStorage::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : threads_) {
+        if (t.joinable()) t.join();
+    }
+}
+
+void PgStorage::enqueue(Work work, boost::asio::any_io_executor executor, std::function<void(Reply)> done) {
+    Job job{std::move(work), std::move(executor), std::move(done)};
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopping_) {
+            writes_.push_back(std::move(job));
+            wake_.notify_one();
+            return;
+        }
+    }
+    refuse(std::move(job));
+}
+
+void PgStorage::enqueueRead(std::function<void(Db*, std::exception_ptr)> job) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopping_) {
+            reads_.push_back(std::move(job));
+            wake_.notify_one();
+            return;
+        }
+    }
+    job(nullptr, std::make_exception_ptr(StorageError("server is stopping")));
+}
+
+void PgStorage::worker() {
+    PgDb db(conninfo_);
+    std::vector<Job> group;
+    for (;;) {
+        std::function<void(Db*, std::exception_ptr)> read;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !writes_.empty() || !reads_.empty(); });
+            if (writes_.empty() && reads_.empty()) return;
+            // Reads first: they are short, and a reply waits on each.
+            if (!reads_.empty()) {
+                read = std::move(reads_.front());
+                reads_.pop_front();
+            } else {
+                while (!writes_.empty() && group.size() < maxBatch_) {
+                    group.push_back(std::move(writes_.front()));
+                    writes_.pop_front();
+                }
+            }
+        }
+        if (read) {
+            // The job catches what its own work throws.
+            read(&db, nullptr);
+            continue;
+        }
+        runGroup(db, group);
+        group.clear();
+    }
+}
+
+void PgStorage::runGroup(PgDb& db, std::vector<Job>& group) {
+    std::vector<Reply> replies;
+    replies.reserve(group.size());
+    if (group.size() > 1) {
+        std::vector<Outcome> outcomes;
+        outcomes.reserve(group.size());
+        try {
+            db.execScript("BEGIN");
+            for (Job& job : group) {
+                outcomes.push_back(job.work(db));
+                // A job that caught a refused statement: the group cannot commit.
+                if (db.failed()) throw RetryError("a change of the group failed");
+            }
+            db.execScript("COMMIT");
+            for (Outcome& o : outcomes) {
+                if (o.afterCommit) o.afterCommit();
+                replies.push_back(std::move(o.reply));
+            }
+            complete(group, replies);
+            return;
+        } catch (const std::exception&) {
+            db.rollback();
+        }
+    }
+    for (Job& job : group) replies.push_back(runAlone(db, job));
+    complete(group, replies);
+}
+
+Reply PgStorage::runAlone(PgDb& db, Job& job) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            db.execScript("BEGIN");
+            Outcome o = job.work(db);
+            if (db.failed()) {
+                // The job caught the failure and answered for it; its changes go.
+                db.rollback();
+                return std::move(o.reply);
+            }
+            db.execScript("COMMIT");
+            if (o.afterCommit) o.afterCommit();
+            return std::move(o.reply);
+        } catch (const RetryError& e) {
+            db.rollback();
+            if (attempt < 3) continue;
+            std::cerr << "qor-server: storage error: " << e.what() << '\n';
+        } catch (const std::exception& e) {
+            db.rollback();
+            std::cerr << "qor-server: storage error: " << e.what() << '\n';
+        }
+        return storageErrorReply();
+    }
+}
+
+}  // namespace backend

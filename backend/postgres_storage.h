@@ -1,0 +1,86 @@
+// PostgreSQL storage, for several server instances sharing one database: a pool of
+// connections, each on a thread of its own, so that no blocking call of libpq runs on a
+// network thread. Changes run in group commits as with SQLite; a group that fails (a
+// refused row, a deadlock between instances) is rolled back and run again one change per
+// transaction, so one bad change never costs the others theirs. Statements are prepared
+// once per connection, and every value goes as a bound parameter.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "storage.h"
+
+struct pg_conn;
+
+namespace backend {
+
+class PgDb final : public Db {
+public:
+    // Connects on first use, and again after the connection was lost.
+    explicit PgDb(std::string conninfo);
+    PgDb(const PgDb&) = delete;
+    PgDb& operator=(const PgDb&) = delete;
+    ~PgDb() override;
+
+    void execScript(const char* sql) override;
+    [[nodiscard]] int changes() const override { return changes_; }
+    void lock(std::int64_t key, bool exclusive) override;
+
+    // True when a statement failed inside the open transaction, which PostgreSQL then
+    // refuses to go on with.
+    [[nodiscard]] bool failed() const;
+    // Ends the open transaction, if any, without its changes; never throws.
+    void rollback() noexcept;
+    // Creates the tables or brings them to this server's version, one instance at a time.
+    void migrate();
+
+protected:
+    [[nodiscard]] std::unique_ptr<Rows> run(const char* sql, std::vector<SqlValue> values) override;
+
+private:
+    pg_conn* connection();
+
+    std::string conninfo_;
+    pg_conn* conn_ = nullptr;
+    std::unordered_map<const char*, std::string> statements_;
+    int changes_ = 0;
+};
+
+// "?" placeholders as PostgreSQL's "$1", "$2", ... (none inside quoted text).
+[[nodiscard]] std::string numberedPlaceholders(std::string_view sql);
+
+class PgStorage final : public Storage {
+public:
+    // Migrates the schema first; throws StorageError when the database cannot be reached.
+    PgStorage(std::string conninfo, int connections, std::size_t maxBatch = 64);
+    ~PgStorage() override;
+    void stop() override;
+
+protected:
+    void enqueue(Work work, boost::asio::any_io_executor executor, std::function<void(Reply)> done) override;
+    [[nodiscard]] Db* inlineReader() override { return nullptr; }
+    void enqueueRead(std::function<void(Db*, std::exception_ptr)> job) override;
+
+private:
+    void worker();
+    void runGroup(PgDb& db, std::vector<Job>& group);
+    // The job in a transaction of its own; its reply.
+    Reply runAlone(PgDb& db, Job& job);
+
+    std::string conninfo_;
+    std::size_t maxBatch_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> writes_;
+    std::deque<std::function<void(Db*, std::exception_ptr)>> reads_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace backend
