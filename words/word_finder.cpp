@@ -19,6 +19,7 @@ WordFinder::WordFinder(const LetterTable& table, std::istream& in, std::size_t m
                 break;
             }
             e.letters.push_back(static_cast<std::uint8_t>(i));
+            e.uses |= 1U << i;
         }
         if (!ok || e.letters.size() < 2 || e.letters.size() > maxLetters) continue;
         e.score = calculateWordScore(table_, line);
@@ -42,10 +43,17 @@ std::optional<std::string> WordFinder::best(const std::vector<std::string>& avai
 std::vector<std::string> WordFinder::fitting(const std::vector<std::string>& available, std::size_t limit) const {
     std::vector<std::string> out;
     std::array<int, 32> have{};
-    for (const auto& l : available)
-        if (int i = indexOf(l); i >= 0) ++have[static_cast<std::size_t>(i)];
+    std::uint32_t haveAny = 0;
+    for (const auto& l : available) {
+        if (int i = indexOf(l); i >= 0) {
+            ++have[static_cast<std::size_t>(i)];
+            haveAny |= 1U << i;
+        }
+    }
     for (const auto& e : entries_) {
         if (out.size() >= limit) break;
+        // Most words hold a letter not in view: one test rules them out before counting.
+        if ((e.uses & ~haveAny) != 0) continue;
         std::array<int, 32> left = have;
         bool fits = true;
         for (auto i : e.letters)

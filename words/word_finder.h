@@ -32,6 +32,7 @@ private:
     struct Entry {
         std::string word;
         std::vector<std::uint8_t> letters;
+        std::uint32_t uses = 0;   // a bit for each letter of the table the word holds
         float score = 0;
     };
     [[nodiscard]] int indexOf(std::string_view letter) const;
