@@ -582,6 +582,10 @@ asio::awaitable<Reply> App::getGameServerInfo(Language& lang, const Form&, const
     co_return ok(j);
 }
 
+// g++ 12 takes the frame of an awaitable, recycled by Asio, for a mismatched new and
+// delete here (GCC bug 109224): a false alarm.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Caller&) {
     const std::int64_t arrival = nowMs();
     Field userId = field(form, "userId");
@@ -607,16 +611,18 @@ asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Calle
     // The work is a named local, not a temporary inside the co_await expression: g++ 12
     // destroys such temporaries twice.
     if (*gameId <= lang.closedThrough.load()) co_return errorReply(status::conflict, "EG1", "the game's scores are closed");
-    Storage::Work work = [l, user = userId.value, s = *score, g = *gameId, arrival, online](Db& db) -> Outcome {
+    // Looked up and built here, beside the other network threads, not in the one writer:
+    // a player's id never changes once the player exists.
+    const std::optional<std::int64_t> id = co_await findPlayer(userId.value);
+    const Reply done = ok({{"okMessage", "score recorded"}, {"onlineUsers", online}});
+    Storage::Work work = [l, user = userId.value, s = *score, g = *gameId, arrival, done, id](Db& db) -> Outcome {
             // Held until the commit: the game's closing, on any instance, waits for this
             // score and then ranks it, or this one sees the game closed.
             db.lock(gameLockKey(l->code, g), false);
             if (gameClosed(db, l->code, g)) {
                 return {errorReply(status::conflict, "EG1", "the game's scores are closed"), {}};
             }
-            const auto id = playerId(db, user);
             if (!id) return {errorReply(status::not_found, "EG3", "unknown player"), {}};
-            const Reply done = ok({{"okMessage", "score recorded"}, {"onlineUsers", online}});
             // Ranked once a word log of the player's game replays to it; the log may come
             // first or after. One score per player and game: a repeated send is answered
             // like the first.
@@ -640,6 +646,12 @@ asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Calle
     };
     Reply reply = co_await storage_->submit(std::move(work), asio::use_awaitable);
     co_return reply;
+}
+#pragma GCC diagnostic pop
+
+asio::awaitable<std::optional<std::int64_t>> App::findPlayer(const std::string& userId) {
+    auto lookup = [userId](Db& db) { return playerId(db, userId); };
+    co_return co_await storage_->read(std::move(lookup));
 }
 
 std::string App::rankingJson(Db& db, const Language& lang, std::int64_t gameId) const {
@@ -1023,7 +1035,9 @@ asio::awaitable<Reply> App::wordLog(const Form& form, const Caller& caller) {
             }
         }
     }
-    Storage::Work work = [l, user, game, code, gameId, replayed, body = std::move(data.value)](Db& db) -> Outcome {
+    const std::optional<std::int64_t> id = co_await findPlayer(user);
+    const Reply done = ok({{"okMessage", "logged"}});
+    Storage::Work work = [l, user, game, code, gameId, replayed, done, id, body = std::move(data.value)](Db& db) -> Outcome {
             const std::int64_t at = nowMs() / 1000;
             // One log per player and game: the first stays, a repeat is answered like it
             // and decides nothing.
@@ -1031,21 +1045,18 @@ asio::awaitable<Reply> App::wordLog(const Form& form, const Caller& caller) {
                 db.exec("INSERT INTO word_logs (at, user_id, game_id, lang, body) VALUES (?, ?, ?, ?, ?) "
                         "ON CONFLICT DO NOTHING",
                         at, user, game, code, body);
-                return {ok({{"okMessage", "logged"}}), {}};
+                return {done, {}};
             }
             const int added = db.exec("INSERT INTO word_logs (at, user_id, game_id, lang, body, replay_score) "
                                       "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING",
                                       at, user, game, code, body, *replayed);
-            const Reply done = ok({{"okMessage", "logged"}});
             if (added == 0) {
                 // A repeat whose first reply may have been lost with its instance.
-                const auto id = playerId(db, user);
                 return {done, id ? boardsAgain(db, l, *gameId, *id) : std::function<void()>{}};
             }
             // As a score's taking: ordered against the game's closing on any instance.
             db.lock(gameLockKey(l->code, *gameId), false);
             if (gameClosed(db, l->code, *gameId)) return {done, {}};
-            const auto id = playerId(db, user);
             if (!id) return {done, {}};
             // The player's score, sent before its log, is ranked now.
             std::int64_t scoredAt = 0;

@@ -138,6 +138,8 @@ private:
     [[nodiscard]] Storage::Work videoPackWork(std::string user, std::string trans, Caller caller) const;
     [[nodiscard]] Storage::Work referralWork(std::string referrer, std::string device, std::string friendUid) const;
     boost::asio::awaitable<Reply> wordLog(const Form& form, const Caller& caller);
+    // The player's id on a read connection, off the writer: it never changes once made.
+    boost::asio::awaitable<std::optional<std::int64_t>> findPlayer(const std::string& userId);
 
     boost::asio::awaitable<void> closeGames(Language& lang);
     // Puts a closed game's ranked scores into the stored period bests.

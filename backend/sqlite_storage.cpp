@@ -3,6 +3,7 @@
 #include <chrono>
 #include <iostream>
 
+#include <pthread.h>
 #include <sqlite3.h>
 
 #include "schema.h"
@@ -24,15 +25,16 @@ void check(sqlite3* db, int rc, const char* what) {
 // A prepared statement bound and stepped; reset when the rows are dropped.
 class SqliteRows final : public Rows {
 public:
-    SqliteRows(sqlite3_stmt* stmt, const std::vector<SqlValue>& values) : stmt_(stmt) {
+    // The values live as long as the rows, so SQLite binds them without a copy.
+    SqliteRows(sqlite3_stmt* stmt, std::vector<SqlValue> values) : stmt_(stmt), values_(std::move(values)) {
         int i = 1;
-        for (const SqlValue& v : values) {
+        for (const SqlValue& v : values_) {
             if (const auto* n = std::get_if<std::int64_t>(&v)) {
                 check(sqlite3_db_handle(stmt_), sqlite3_bind_int64(stmt_, i, *n), "bind");
             } else {
                 const std::string& t = std::get<std::string>(v);
                 check(sqlite3_db_handle(stmt_),
-                      sqlite3_bind_text(stmt_, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT), "bind");
+                      sqlite3_bind_text(stmt_, i, t.data(), static_cast<int>(t.size()), SQLITE_STATIC), "bind");
             }
             ++i;
         }
@@ -56,6 +58,7 @@ public:
 
 private:
     sqlite3_stmt* stmt_;
+    std::vector<SqlValue> values_;
 };
 
 }  // namespace
@@ -134,7 +137,10 @@ Checkpointer::Checkpointer(const std::string& path) {
     }
     sqlite3_busy_timeout(db_, 1000);
     sqlite3_exec(db_, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "qor-checkpoint");
+        run();
+    });
 }
 
 Checkpointer::~Checkpointer() {
@@ -172,7 +178,7 @@ void Checkpointer::run() {
 }
 
 std::unique_ptr<Rows> SqliteDb::run(const char* sql, std::vector<SqlValue> values) {
-    return std::make_unique<SqliteRows>(prepare(sql), values);
+    return std::make_unique<SqliteRows>(prepare(sql), std::move(values));
 }
 
 sqlite3_stmt* SqliteDb::prepare(const char* sql) {
@@ -213,7 +219,14 @@ SqliteStorage::SqliteStorage(std::string path, std::size_t maxBatch)
     db_->onCommit([c = checkpointer_.get()](int pages) {
         if (pages >= kCheckpointPages) c->nudge();
     });
-    thread_ = std::thread([this] { run(); });
+    finisher_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "qor-finisher");
+        finishCommits();
+    });
+    thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "qor-writer");
+        run();
+    });
 }
 
 SqliteStorage::~SqliteStorage() { stop(); }
@@ -225,6 +238,12 @@ void SqliteStorage::stop() {
     }
     wake_.notify_one();
     if (thread_.joinable()) thread_.join();
+    {
+        std::lock_guard lock(committedMutex_);
+        finisherStopping_ = true;
+    }
+    committedWake_.notify_one();
+    if (finisher_.joinable()) finisher_.join();
 }
 
 Db* SqliteStorage::inlineReader() {
@@ -259,10 +278,32 @@ void SqliteStorage::enqueue(Work work, boost::asio::any_io_executor executor, st
     refuse(std::move(job));
 }
 
+void SqliteStorage::runBatch(std::vector<Job>& batch, std::vector<Outcome>& outcomes, bool alone) {
+    // Prepared once and reused: these run for every job.
+    db_->exec("BEGIN IMMEDIATE");
+    for (auto& job : batch) {
+        if (!alone) {
+            // A failed statement undoes only itself, so the jobs share the transaction;
+            // one that throws part-way sends the whole batch round again, job by job.
+            outcomes.push_back(job.work(*db_));
+            continue;
+        }
+        db_->exec("SAVEPOINT job");
+        try {
+            outcomes.push_back(job.work(*db_));
+            db_->exec("RELEASE job");
+        } catch (const std::exception& e) {
+            std::cerr << "qor-server: storage error: " << e.what() << '\n';
+            db_->execScript("ROLLBACK TO job; RELEASE job");
+            outcomes.push_back({storageErrorReply(), {}});
+        }
+    }
+    db_->exec("COMMIT");
+}
+
 void SqliteStorage::run() {
     std::vector<Job> batch;
     std::vector<Outcome> outcomes;
-    std::vector<Reply> replies;
     for (;;) {
         {
             std::unique_lock lock(mutex_);
@@ -275,40 +316,52 @@ void SqliteStorage::run() {
             }
         }
         bool committed = false;
-        try {
-            // Prepared once and reused: these run for every job.
-            db_->exec("BEGIN IMMEDIATE");
-            for (auto& job : batch) {
-                db_->exec("SAVEPOINT job");
+        for (bool alone = batch.size() == 1; !committed; alone = true) {
+            try {
+                runBatch(batch, outcomes, alone);
+                committed = true;
+            } catch (const std::exception& e) {
+                outcomes.clear();
                 try {
-                    outcomes.push_back(job.work(*db_));
-                    db_->exec("RELEASE job");
-                } catch (const std::exception& e) {
-                    std::cerr << "qor-server: storage error: " << e.what() << '\n';
-                    db_->execScript("ROLLBACK TO job; RELEASE job");
-                    outcomes.push_back({storageErrorReply(), {}});
+                    db_->execScript("ROLLBACK");
+                } catch (const std::exception&) {
+                }
+                if (alone) {
+                    std::cerr << "qor-server: commit failed: " << e.what() << '\n';
+                    break;
                 }
             }
-            db_->exec("COMMIT");
-            committed = true;
-        } catch (const std::exception& e) {
-            std::cerr << "qor-server: commit failed: " << e.what() << '\n';
-            try {
-                db_->execScript("ROLLBACK");
-            } catch (const std::exception&) {
-            }
         }
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            if (committed && i < outcomes.size()) {
-                if (outcomes[i].afterCommit) outcomes[i].afterCommit();
-                replies.push_back(std::move(outcomes[i].reply));
-            } else {
-                replies.push_back(storageErrorReply());
-            }
+        if (!committed) {
+            outcomes.resize(batch.size());
+            for (Outcome& o : outcomes) o = {storageErrorReply(), {}};
         }
-        complete(batch, replies);
+        {
+            std::lock_guard lock(committedMutex_);
+            committed_.push_back({std::move(batch), std::move(outcomes)});
+        }
+        committedWake_.notify_one();
         batch.clear();
         outcomes.clear();
+    }
+}
+
+void SqliteStorage::finishCommits() {
+    std::vector<Reply> replies;
+    for (;;) {
+        Committed c;
+        {
+            std::unique_lock lock(committedMutex_);
+            committedWake_.wait(lock, [this] { return finisherStopping_ || !committed_.empty(); });
+            if (committed_.empty()) return;
+            c = std::move(committed_.front());
+            committed_.pop_front();
+        }
+        for (Outcome& o : c.outcomes) {
+            if (o.afterCommit) o.afterCommit();
+            replies.push_back(std::move(o.reply));
+        }
+        complete(c.jobs, replies);
         replies.clear();
     }
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "storage.h"
 
@@ -79,7 +80,21 @@ protected:
     void enqueueRead(std::function<void(Db*, std::exception_ptr)> job) override;
 
 private:
+    // A batch on its way to its requests: its outcomes, or storage errors when it could
+    // not commit.
+    struct Committed {
+        std::vector<Job> jobs;
+        std::vector<Outcome> outcomes;
+    };
     void run();
+    // Runs the batch in one transaction, each job in a savepoint of its own when alone;
+    // throws when it cannot commit.
+    void runBatch(std::vector<Job>& batch, std::vector<Outcome>& outcomes, bool alone);
+    // What follows each commit (the work after it, then the replies, one post per
+    // executor, and the freeing of the jobs) runs on a thread of its own in commit order:
+    // the writer goes on with the next batch meanwhile, and the indexes in memory have
+    // one writer.
+    void finishCommits();
 
     std::string path_;
     std::unique_ptr<SqliteDb> db_;
@@ -89,6 +104,11 @@ private:
     std::condition_variable wake_;
     std::deque<Job> queue_;
     bool stopping_ = false;
+    std::mutex committedMutex_;
+    std::condition_variable committedWake_;
+    std::deque<Committed> committed_;
+    bool finisherStopping_ = false;
+    std::thread finisher_;
     std::thread thread_;
 };
 

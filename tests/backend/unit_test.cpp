@@ -1,11 +1,18 @@
 // The server's pieces that need no process: schedule, periods, rank index, settings.
 #include <fstream>
+#include <future>
+#include <stdexcept>
 
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
 #include "config.h"
 #include "ranking.h"
 #include "schedule.h"
+#include "sqlite_storage.h"
+#include "temp_dir.h"
 #include "test_server.h"
 
 namespace {
@@ -146,6 +153,62 @@ TEST(ConfigTest, CommandLineOverridesTheFile) {
         EXPECT_FALSE(bad.message.empty()) << e.name;
     }
     EXPECT_NE(loadConfig({"--help"}).message.find("--epoch"), std::string::npos);
+}
+
+
+// Jobs committed together: one that throws after writing takes back only its own rows,
+// and every job hears its own outcome, after the work that follows its commit.
+TEST(SqliteStorageTest, AFailedJobOfABatchUndoesOnlyItself) {
+    test_support::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string path = (dir.path() / "qor.sqlite").string();
+    boost::asio::io_context io;
+    auto guard = boost::asio::make_work_guard(io);
+    std::thread net([&io] { io.run(); });
+    std::vector<std::pair<std::string, int>> heard;  // Touched on the io thread only
+    std::vector<std::string> followed;               // Touched after each commit
+    {
+        SqliteStorage storage(path);
+        std::promise<void> release, holding;
+        std::shared_future<void> released = release.get_future().share();
+        auto submit = [&](std::string name, Storage::Work work) {
+            storage.submit(std::move(work), boost::asio::bind_executor(io, [&heard, name](Reply r) {
+                heard.emplace_back(name, static_cast<int>(r.status));
+            }));
+        };
+        // Holds the writer so that the next three queue up and share one commit.
+        submit("hold", [released, &holding](Db&) -> Outcome {
+            holding.set_value();
+            released.wait();
+            return {jsonReply(boost::beast::http::status::ok, "{}"), {}};
+        });
+        auto insert = [&followed](std::string lang, bool fail) -> Storage::Work {
+            return [&followed, lang, fail](Db& db) -> Outcome {
+                db.exec("INSERT INTO period_folds (lang, game_id) VALUES (?, 1) "
+                        "ON CONFLICT (lang) DO UPDATE SET game_id = period_folds.game_id + 1",
+                        lang);
+                if (fail) throw std::runtime_error("a job failed part-way");
+                return {jsonReply(boost::beast::http::status::ok, "{}"), [&followed, lang] { followed.push_back(lang); }};
+            };
+        };
+        holding.get_future().wait();
+        submit("a", insert("a", false));
+        submit("b", insert("b", true));
+        submit("c", insert("c", false));
+        release.set_value();
+        storage.stop();
+    }
+    guard.reset();
+    net.join();
+
+    EXPECT_EQ(heard, (std::vector<std::pair<std::string, int>>{{"hold", 200}, {"a", 200}, {"b", 500}, {"c", 200}}));
+    EXPECT_EQ(followed, (std::vector<std::string>{"a", "c"}));
+    SqliteDb db(path, false);
+    Query q = db.query("SELECT lang, game_id FROM period_folds ORDER BY lang");
+    std::vector<std::pair<std::string, std::int64_t>> rows;
+    while (q.next()) rows.emplace_back(q.text(0), q.integer(1));
+    // Run again after the failure, each of the others still counts once.
+    EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::int64_t>>{{"a", 1}, {"c", 1}}));
 }
 
 }  // namespace
