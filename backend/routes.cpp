@@ -371,6 +371,21 @@ void OnlineCounter::recount(std::int64_t now, std::int64_t windowMs) {
     count_ = static_cast<std::int64_t>(seen_.size());
 }
 
+std::optional<std::int64_t> PlayerIds::find(const std::string& userId) {
+    Stripe& s = stripe(userId);
+    std::lock_guard lock(s.mutex);
+    const auto it = s.ids.find(userId);
+    if (it == s.ids.end()) return std::nullopt;
+    return it->second;
+}
+
+void PlayerIds::keep(const std::string& userId, std::int64_t id) {
+    Stripe& s = stripe(userId);
+    std::lock_guard lock(s.mutex);
+    if (s.ids.size() >= kPerStripe) s.ids.clear();
+    s.ids.emplace(userId, id);
+}
+
 // ---------------------------------------------------------------------------------
 // Envelope and dispatch
 
@@ -650,8 +665,11 @@ asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Calle
 #pragma GCC diagnostic pop
 
 asio::awaitable<std::optional<std::int64_t>> App::findPlayer(const std::string& userId) {
+    if (const auto known = playerIds_.find(userId)) co_return known;
     auto lookup = [userId](Db& db) { return playerId(db, userId); };
-    co_return co_await storage_->read(std::move(lookup));
+    const std::optional<std::int64_t> id = co_await storage_->read(std::move(lookup));
+    if (id) playerIds_.keep(userId, *id);
+    co_return id;
 }
 
 std::string App::rankingJson(Db& db, const Language& lang, std::int64_t gameId) const {

@@ -66,6 +66,25 @@ private:
     std::atomic<std::int64_t> count_{0};
 };
 
+// Players' ids by user id, as found in the storage: an id never changes once made, and
+// at a game's end every player's score and word log ask for theirs within seconds. Each
+// stripe forgets all it holds when full.
+class PlayerIds {
+public:
+    [[nodiscard]] std::optional<std::int64_t> find(const std::string& userId);
+    void keep(const std::string& userId, std::int64_t id);
+
+private:
+    static constexpr std::size_t kStripes = 16;
+    static constexpr std::size_t kPerStripe = 16384;
+    struct Stripe {
+        std::mutex mutex;
+        std::unordered_map<std::string, std::int64_t> ids;
+    };
+    Stripe& stripe(const std::string& userId) { return stripes_[std::hash<std::string>{}(userId) % kStripes]; }
+    std::array<Stripe, kStripes> stripes_;
+};
+
 struct Language {
     Language(std::string c, const Schedule& s, GameContent g) : code(std::move(c)), schedule(s), content(std::move(g)) {}
     std::string code;
@@ -138,7 +157,7 @@ private:
     [[nodiscard]] Storage::Work videoPackWork(std::string user, std::string trans, Caller caller) const;
     [[nodiscard]] Storage::Work referralWork(std::string referrer, std::string device, std::string friendUid) const;
     boost::asio::awaitable<Reply> wordLog(const Form& form, const Caller& caller);
-    // The player's id on a read connection, off the writer: it never changes once made.
+    // The player's id, kept once found (off the writer): it never changes once made.
     boost::asio::awaitable<std::optional<std::int64_t>> findPlayer(const std::string& userId);
 
     boost::asio::awaitable<void> closeGames(Language& lang);
@@ -161,6 +180,7 @@ private:
     std::unique_ptr<links::Service> links_;
     std::unique_ptr<ads::Network> ads_;
     std::unique_ptr<Storage> storage_;
+    PlayerIds playerIds_;
 };
 
 // The key that orders a game's score takings (shared) against its closing (exclusive).
