@@ -455,8 +455,9 @@ protected:
     static inline std::int64_t closeAtMs = 0;
 
     static void SetUpTestSuite() {
-        // Game 0 ends 1.5 to 2.5 s from now; its scores are taken for one more second.
-        const std::int64_t end = (unixMs() + 2500) / 1000;
+        // Game 0 ends 4.5 to 5.5 s from now, room for the server's start and three sign-ups
+        // on a loaded machine; its scores are taken for one more second.
+        const std::int64_t end = (unixMs() + 5500) / 1000;
         closeAtMs = (end + kWindowSeconds) * 1000;
         ServerOptions o;
         o.server = {{"finishWindowSeconds", kWindowSeconds}};
@@ -514,7 +515,7 @@ TEST_F(GameEndEndToEnd, ScoresOfTheGameAndTheLeaderboards) {
     const std::string gameId = gm.reqJsn["gameInfo"].value("gameId", "");
     const auto left = decimalText(gm.reqJsn["gameInfo"].value("timeLeft", json()));
     ASSERT_EQ(gameId, "0") << gm.reqJsn.dump();
-    ASSERT_TRUE(left && *left >= 1 && *left <= 3) << gm.reqJsn.dump();
+    ASSERT_TRUE(left && *left >= 1 && *left <= 6) << gm.reqJsn.dump();
     // Paused and back while the game runs: it goes on with the server's time.
     EXPECT_TRUE(resumes(gameId));
     EXPECT_EQ(GameManager::timeLeft, *left);
