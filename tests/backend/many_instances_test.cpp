@@ -289,9 +289,11 @@ TEST(ManyInstances, AnInstanceKilledDuringABurstOfScoresLosesNoAcknowledgedOne) 
     for (auto& t : senders) t.join();
     ASSERT_TRUE(killed);
 
-    // Requests in flight at the kill may fail; once nginx knows, the others answer all.
+    // Requests in flight at the kill may fail (one a sender), and each of nginx's four
+    // workers may pass one more score to the dead instance on a kept connection before
+    // it marks it down (a POST already sent is not tried again); then the others answer all.
     std::lock_guard lock(mutex);
-    EXPECT_LE(failedAfterKill.size(), 8u) << "only the requests in flight on the killed instance";
+    EXPECT_LE(failedAfterKill.size(), 8u + 4u) << "only the requests in flight on the killed instance";
     EXPECT_TRUE(failedBeforeKill.empty());
     for (const int i : acknowledged) {
         EXPECT_EQ(cluster.sql("SELECT s.score FROM scores s JOIN players p ON p.id = s.player_id WHERE s.lang = 'en' "
