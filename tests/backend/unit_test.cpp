@@ -155,7 +155,6 @@ TEST(ConfigTest, CommandLineOverridesTheFile) {
     EXPECT_NE(loadConfig({"--help"}).message.find("--epoch"), std::string::npos);
 }
 
-
 // Jobs committed together: one that throws after writing takes back only its own rows,
 // and every job hears its own outcome, after the work that follows its commit.
 TEST(SqliteStorageTest, AFailedJobOfABatchUndoesOnlyItself) {
