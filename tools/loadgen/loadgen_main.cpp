@@ -10,7 +10,8 @@
 //
 // Connections: in the keep-alive mode each player keeps one connection for its game's
 // end; in the per-request mode every request opens a connection and closes it, as a
-// phone does, so a crowd far above the file limit fits. Against a loopback server the
+// phone does, so a crowd far above the file limit fits (a request waits for a free
+// descriptor when the generator has none, and the wait counts). Against a loopback server the
 // players come from many loopback addresses, as phones come from many: from one address
 // the kernel's search for a free port of each new connection grows with the ports in
 // use, which stalled the generator itself at 19,000 players.
@@ -131,6 +132,40 @@ struct Stats {
                     pct(99), pct(99.9), latencyMs.empty() ? 0.0 : latencyMs.back());
         for (const auto& s : samples) std::printf("%-18s error: %s\n", name, s.c_str());
     }
+};
+
+// The generator's own descriptors, per request: a request that would pass the file limit
+// waits for a connection to close, and the wait is part of its latency. Without it a slow
+// server turned into the generator's "too many open files" instead of a latency.
+class Descriptors {
+public:
+    explicit Descriptors(long free) : free_(free) {}
+    asio::awaitable<void> take() {
+        if (free_.fetch_sub(1) > 0) co_return;
+        const auto since = Clock::now();
+        asio::steady_timer timer(co_await asio::this_coro::executor);
+        do {
+            free_.fetch_add(1);
+            timer.expires_after(std::chrono::microseconds(500));
+            co_await timer.async_wait(asio::use_awaitable);
+        } while (free_.fetch_sub(1) <= 0);
+        ++waited_;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+        for (long m = longest_; ms > m && !longest_.compare_exchange_weak(m, ms);) {
+        }
+    }
+    void give() { free_.fetch_add(1); }
+    void report() const {
+        if (waited_ > 0) {
+            std::printf("%ld requests waited for a free descriptor of the generator's, up to %ld ms\n", waited_.load(),
+                        longest_.load());
+        }
+    }
+
+private:
+    std::atomic<long> free_;
+    std::atomic<long> waited_{0};
+    std::atomic<long> longest_{0};
 };
 
 struct Player {
@@ -265,11 +300,15 @@ int main(int argc, char** argv) {
     if (!parsed) return 2;
     const Options opt = *parsed;
     const FormKey key = formKey(opt.passphrase);
-    // A player's connection is a descriptor: take all the file limit allows.
-    if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    // A player's connection is a descriptor: take all the file limit allows, and keep a
+    // few for the generator's own files and event loops.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
         files.rlim_cur = files.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0) files.rlim_cur = 1024;
+    Descriptors descriptors(static_cast<long>(std::min<rlim_t>(files.rlim_cur, 1L << 30)) - 64);
     boost::system::error_code ec;
     const tcp::endpoint server(asio::ip::make_address(opt.host, ec), opt.port);
     if (ec) {
@@ -415,6 +454,7 @@ int main(int argc, char** argv) {
                     // A connection still busy with another request is not waited for; per
                     // request, each has a connection of its own anyway.
                     std::shared_ptr<sim::Connection> c = p.conn;
+                    if (opt.perRequest) co_await descriptors.take();
                     if (c->busy || opt.perRequest)
                         c = std::make_shared<sim::Connection>(co_await asio::this_coro::executor, c->source, c->keepAlive);
                     const std::string target = kind == Kind::Finish ? base + "game/finish"
@@ -425,6 +465,11 @@ int main(int argc, char** argv) {
                     // Of a ranking, its start and any error code in it are what is checked.
                     c->bodyKept = kind == Kind::Scores ? 4096 : std::string::npos;
                     const sim::Result r = co_await sim::exchange(*c, server, "POST", target, body, token);
+                    if (opt.perRequest) {
+                        boost::system::error_code ignored;
+                        c->socket.close(ignored);
+                        descriptors.give();
+                    }
                     std::string why;
                     bool ok = sim::good(r, why);
                     if (ok && kind == Kind::Scores && r.body.rfind("{\"scores\":[", 0) != 0) {
@@ -446,6 +491,7 @@ int main(int argc, char** argv) {
     finish.report("game/finish");
     logs.report("word log");
     scores.report("game/scores");
+    descriptors.report();
     if (opt.serverPid > 0) {
         if (const auto kib = peakRssKiB(opt.serverPid)) {
             std::printf("server peak RSS %.1f MiB (VmHWM of pid %d)\n", static_cast<double>(*kib) / 1024.0, opt.serverPid);
