@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include "schema.h"
+#include "sqlite_wal_writes.h"
 
 namespace backend {
 
@@ -69,7 +70,7 @@ SqliteDb::SqliteDb(const std::string& path, bool writer) {
     static const int unused = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     (void)unused;
     const int flags = writer ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE;
-    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, writer ? gatheredWalVfs() : nullptr);
     if (rc != SQLITE_OK) {
         const std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);

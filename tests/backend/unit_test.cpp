@@ -1,7 +1,10 @@
 // The server's pieces that need no process: schedule, periods, rank index, settings.
+#include <csignal>
 #include <fstream>
 #include <future>
 #include <stdexcept>
+
+#include <sys/resource.h>
 
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -208,6 +211,80 @@ TEST(SqliteStorageTest, AFailedJobOfABatchUndoesOnlyItself) {
     while (q.next()) rows.emplace_back(q.text(0), q.integer(1));
     // Run again after the failure, each of the others still counts once.
     EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::int64_t>>{{"a", 1}, {"c", 1}}));
+}
+
+// The writer's log frames are gathered and written at each commit's end: what a commit
+// wrote is there for another connection the moment it returns, also when a large
+// transaction spills pages into the log and rewrites them in place.
+TEST(SqliteWalTest, ACommitIsWholeForOtherConnectionsAtOnce) {
+    test_support::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string path = (dir.path() / "qor.sqlite").string();
+    SqliteDb writer(path, true);
+    SqliteDb reader(path, false);
+    const auto count = [&] {
+        Query q = reader.query("SELECT count(*), coalesce(sum(length(body)), 0) FROM t");
+        EXPECT_TRUE(q.next());
+        return std::pair{q.integer(0), q.integer(1)};
+    };
+    writer.execScript("CREATE TABLE t (id INTEGER PRIMARY KEY, body BLOB)");
+    writer.execScript("BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+        "INSERT INTO t (body) SELECT randomblob(1000) FROM n; COMMIT");
+    EXPECT_EQ(count(), (std::pair<std::int64_t, std::int64_t>{500, 500'000}));
+    // A cache of a few pages: the transaction's pages go to the log before its end and
+    // are written there again as it changes them.
+    writer.execScript("PRAGMA cache_size=5");
+    writer.execScript(
+        "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        "INSERT INTO t (body) SELECT randomblob(3000) FROM n;"
+        "UPDATE t SET body = randomblob(200) WHERE id % 3 = 0; COMMIT");
+    const std::int64_t rows = 2500, thirds = rows / 3;
+    EXPECT_EQ(count().first, rows);
+    Query sums = reader.query("SELECT sum(length(body)) FROM t WHERE id % 3 = 0");
+    ASSERT_TRUE(sums.next());
+    EXPECT_EQ(sums.integer(0), thirds * 200);
+    Query check = reader.query("PRAGMA integrity_check");
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.text(0), "ok");
+}
+
+// A log write that fails (the disk full, here the file size limit) fails its commit, and
+// the database keeps what was committed before it.
+TEST(SqliteWalTest, AFailedLogWriteFailsTheCommit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [] {
+        test_support::TempDir dir;
+        if (!dir.ok()) return 2;
+        const std::string path = (dir.path() / "qor.sqlite").string();
+        {
+            SqliteDb writer(path, true);
+            writer.execScript("CREATE TABLE t (body BLOB); INSERT INTO t VALUES (randomblob(1000))");
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small{4u << 20, RLIM_INFINITY};
+            if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return 3;
+            try {
+                writer.execScript(
+                    "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+                    "INSERT INTO t SELECT randomblob(100000) FROM n; COMMIT");
+                return 4;  // Reported as committed
+            } catch (const StorageError& e) {
+                if (std::string(e.what()).find("disk") == std::string::npos) return 7;
+            }
+            try {
+                writer.execScript("ROLLBACK");
+            } catch (const StorageError&) {
+            }
+            rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &none);
+            writer.execScript("INSERT INTO t VALUES (randomblob(10))");
+        }
+        SqliteDb reader(path, false);
+        Query q = reader.query("SELECT count(*) FROM t");
+        if (!q.next() || q.integer(0) != 2) return 5;
+        Query check = reader.query("PRAGMA integrity_check");
+        return check.next() && check.text(0) == "ok" ? 0 : 6;
+    };
+    EXPECT_EXIT(std::exit(run()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
