@@ -1160,10 +1160,23 @@ asio::awaitable<void> App::closeGames(Language& lang) {
                 std::string text;
                 int noLog = 0;
                 int noReplay = 0;
+                std::vector<std::function<void()>> crossed;
                 if (Query q = db.query("SELECT scores FROM game_rankings WHERE lang = ? AND game_id = ?", l->code, gameId);
                     q.next()) {
                     text = q.text(0);
                 } else {
+                    // A score and its replaying log taken at the same moment on two connections
+                    // can each commit without seeing the other; nothing of the game passes
+                    // this lock now, so such a score is ranked here.
+                    {
+                        Query q = db.query(
+                            "UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND replay = ? AND EXISTS ("
+                            "SELECT 1 FROM word_logs w JOIN players p ON p.user_id = w.user_id "
+                            "WHERE p.id = scores.player_id AND w.lang = scores.lang AND w.game_id = ? "
+                            "AND w.replay_score = scores.score) RETURNING player_id, score, at_ms",
+                            std::int64_t{kReplayed}, l->code, gameId, std::int64_t{kWaiting}, dec(gameId));
+                        while (q.next()) crossed.push_back(boardsTake(l, gameId, q.integer(0), q.integer(1), q.integer(2)));
+                    }
                     // Scores still waiting for a word log that replays are left out, marked by why.
                     noReplay = db.exec(
                         "UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND replay = ? AND EXISTS ("
@@ -1177,7 +1190,9 @@ asio::awaitable<void> App::closeGames(Language& lang) {
                             gameId, text, nowMs());
                     *fixedHere = true;
                 }
-                return {ok(json::object()), [l, gameId, noLog, noReplay, text = std::move(text)]() mutable {
+                return {ok(json::object()), [l, gameId, noLog, noReplay, crossed = std::move(crossed),
+                                             text = std::move(text)]() mutable {
+                            for (const auto& take : crossed) take();
                             l->rankings.publish(gameId, std::move(text));
                             std::int64_t seen = l->closedThrough.load();
                             while (seen < gameId && !l->closedThrough.compare_exchange_weak(seen, gameId)) {

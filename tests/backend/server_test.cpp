@@ -487,6 +487,32 @@ TEST_P(BackendScores, FinishScoresAndLeaderboards) {
     EXPECT_EQ(s.server.post("tr", "game/topScores", {{"userId", s.user("a")}, {"scoreType", "4"}}).json["rank"], "-1");
 }
 
+// A score and its word log committed at the same moment on two connections (instances)
+// may each miss the other: the score waits with a log that replays to it. The game's
+// closing ranks it, in the game and on the boards.
+TEST_P(BackendScores, AScoreWhoseLogCrossedItIsRankedAtTheClose) {
+    const Running s(GetParam());
+    for (const char* id : {"a", "b"}) s.registerUser(id);
+    const std::vector<std::string> words = wordsOfGame("en", 0, 2);
+    ASSERT_EQ(words.size(), 2u);
+    const int scoreB = s.play("b", words);
+    const json log = playedLog(s.user("a"), "en", 0, {words[0]});
+    const int scoreA = logScore(log);
+    ASSERT_EQ(s.finish("a", std::to_string(scoreA)).status, 200);
+    // The log as its route stores it, without the score having seen it.
+    s.execSql("INSERT INTO word_logs (at, user_id, game_id, lang, body, replay_score) VALUES (0, '" + s.user("a") +
+              "', '0', 'en', '{}', " + std::to_string(scoreA) + ")");
+
+    const json list = s.server.post("en", "game/scores", {{"gameId", "0"}}).json["scores"];
+    ASSERT_EQ(list.size(), 2u) << list;
+    EXPECT_EQ(list[0]["score"], std::to_string(scoreB));
+    EXPECT_EQ(list[1]["score"], std::to_string(scoreA));
+    const json top = s.server.post("en", "game/topScores", {{"userId", s.user("a")}, {"scoreType", "1"}}).json;
+    EXPECT_EQ(top["rank"], "2") << top;
+    EXPECT_EQ(top["rankScore"], std::to_string(scoreA));
+    EXPECT_EQ(s.server.log().find("does not replay"), std::string::npos);
+}
+
 // The stored period bests take a game's ranked scores when its window closes, and a
 // restart finds the ranked scores of games not taken yet.
 TEST_P(BackendScores, PeriodBestsAreStoredWhenTheWindowClosesAndAfterARestart) {
