@@ -228,7 +228,8 @@ TEST(SqliteWalTest, ACommitIsWholeForOtherConnectionsAtOnce) {
         return std::pair{q.integer(0), q.integer(1)};
     };
     writer.execScript("CREATE TABLE t (id INTEGER PRIMARY KEY, body BLOB)");
-    writer.execScript("BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+    writer.execScript(
+        "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
         "INSERT INTO t (body) SELECT randomblob(1000) FROM n; COMMIT");
     EXPECT_EQ(count(), (std::pair<std::int64_t, std::int64_t>{500, 500'000}));
     // A cache of a few pages: the transaction's pages go to the log before its end and
