@@ -158,10 +158,11 @@ int fileFetch(sqlite3_file* pf, sqlite3_int64 offset, int amount, void** out) {
 int fileUnfetch(sqlite3_file* pf, sqlite3_int64 offset, void* p) { return methods(self(pf))->xUnfetch(self(pf)->real, offset, p); }
 
 const sqlite3_io_methods kMethods = {
-    3,           fileClose,     fileRead,        fileWrite,      fileTruncate, fileSync,
-    fileSize,    fileLock,      fileUnlock,      fileCheckReservedLock,        fileControl,
-    fileSectorSize,             fileDeviceCharacteristics,      fileShmMap,   fileShmLock,
-    fileShmBarrier,             fileShmUnmap,    fileFetch,      fileUnfetch,
+    3,
+    fileClose, fileRead, fileWrite, fileTruncate, fileSync, fileSize,
+    fileLock, fileUnlock, fileCheckReservedLock, fileControl, fileSectorSize, fileDeviceCharacteristics,
+    fileShmMap, fileShmLock, fileShmBarrier, fileShmUnmap,
+    fileFetch, fileUnfetch,
 };
 
 int vfsOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* pf, int flags, int* outFlags) {
