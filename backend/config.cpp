@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <boost/asio/ip/address.hpp>
 #include <nlohmann/json.hpp>
 
 #include "platform/json_parse.h"
@@ -15,6 +16,12 @@
 namespace backend {
 
 namespace {
+
+bool loopback(const std::string& address) {
+    boost::system::error_code ec;
+    const auto a = boost::asio::ip::make_address(address, ec);
+    return !ec && a.is_loopback();
+}
 
 template <typename T>
 bool parseNumber(const std::string& text, T& out) {
@@ -76,6 +83,7 @@ std::string applyFile(const std::string& path, Config& c) {
         take(*s, "redisPasswordFile", c.redisPasswordFile, error);
         take(*s, "scheduleEpoch", c.scheduleEpoch, error);
         take(*s, "clockRate", c.clockRate, error);
+        take(*s, "testClockStartMs", c.testClockStartMs, error);
         take(*s, "minBuildVersion", c.minBuildVersion, error);
         take(*s, "dailyGift", c.dailyGift, error);
         take(*s, "videoPackReward", c.videoPackReward, error);
@@ -149,6 +157,10 @@ std::string validate(const Config& c) {
         if (c.postgresConnections < 1 || c.postgresConnections > 256) return "postgresConnections must lie in 1..256";
     }
     if (!(c.clockRate >= 0.01 && c.clockRate <= 1000)) return "the clock rate must lie in 0.01..1000";
+    if (c.testClockStartMs < 0) return "testClockStartMs must not be negative (0: the test clock is off)";
+    if (c.testClockStartMs > 0 && !loopback(c.bindAddress)) {
+        return "the test clock (testClockStartMs) listens only on a loopback address";
+    }
     if (c.links.referralDailyLimit < 0 || c.links.referralWindowSeconds < 60) {
         return "links: referralDailyLimit must be >= 0 and referralWindowSeconds at least 60";
     }

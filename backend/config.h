@@ -37,6 +37,9 @@ struct Config {
     std::string passphrase;
     std::int64_t scheduleEpoch = 1767225600;  // Unix seconds at which game 0 starts
     double clockRate = 1;  // The server's clock runs this many times faster than the wall clock
+    // Unix ms at which the test clock stands at start (0: off). Tests move it through
+    // /test/clock; only on a loopback address.
+    std::int64_t testClockStartMs = 0;
     int minBuildVersion = 1;
     JokerCounts startingJokers{3, 3, 3};
     int dailyGift = 1;        // Jokers of each kind, once a day at registration

@@ -21,6 +21,11 @@ int main(int argc, char** argv) {
     }
     const Config& config = *loaded.config;
     setClockRate(config.clockRate);
+    if (config.testClockStartMs > 0) {
+        startTestClock(config.testClockStartMs);
+        std::cerr << "qor-server: the test clock: the server's time stands at " << config.testClockStartMs
+                  << " ms and moves only through POST " << kTestClockPath << '\n';
+    }
     try {
         std::array<GameContent, 2> contents = {GameContent(std::string("tr"), nlohmann::json::array()),
                                                GameContent(std::string("en"), nlohmann::json::array())};

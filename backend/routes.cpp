@@ -478,6 +478,21 @@ asio::awaitable<Reply> App::handle(verb method, std::string_view target, std::st
     co_return r;
 }
 
+Reply App::testClock(verb method, std::string_view body) {
+    if (method == verb::post) {
+        const json j = json::parse(body, nullptr, false);
+        const json* advance = j.is_object() ? &j["advanceMs"] : nullptr;
+        constexpr std::int64_t kYearMs = 366LL * 86'400'000;
+        if (advance == nullptr || !advance->is_number_integer() || advance->get<std::int64_t>() < 0 ||
+            advance->get<std::int64_t>() > kYearMs) {
+            return errorReply(status::bad_request, "EB5", "send {\"advanceMs\": N}, N from 0 to a year");
+        }
+        return ok({{"nowMs", advanceTestClock(advance->get<std::int64_t>())}});
+    }
+    if (method != verb::get) return errorReply(status::method_not_allowed, "EB11", "use GET or POST");
+    return ok({{"nowMs", nowMs()}});
+}
+
 asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::string body, const Caller& caller) {
     const auto q = target.find('?');
     const std::string_view path = target.substr(0, q);
@@ -489,6 +504,8 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
     if (path.starts_with(ads::kRoutePrefix)) {
         co_return ads_->handle(method, path.substr(ads::kRoutePrefix.size()), body, caller);
     }
+
+    if (path == kTestClockPath && testClockOn()) co_return testClock(method, body);
 
     if (path == kWordLogPath) {
         if (method != verb::post) co_return errorReply(status::method_not_allowed, "EB11", "use POST");
@@ -701,7 +718,7 @@ asio::awaitable<Reply> App::scores(Language& lang, const Form& form, const Calle
     // Waits for the closing of the submission window when asked early.
     const auto deadline =
         std::chrono::steady_clock::now() +
-        std::chrono::milliseconds(serverClock().wallSpanMs(end + config_.finishWindowSeconds * 1000LL + 5000 - nowMs()));
+        std::chrono::milliseconds(serverClock().wallDeadlineMs(end + config_.finishWindowSeconds * 1000LL + 5000 - nowMs()));
     for (;;) {
         if (auto body = lang.rankings.reply(*gameId, lang.schedule.active(nowMs()).timeLeft)) {
             Reply r;

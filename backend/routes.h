@@ -40,6 +40,8 @@ namespace backend {
 inline constexpr std::size_t kMaxBody = 64 * 1024;
 inline constexpr std::size_t kMaxWordLogBody = 256 * 1024;
 inline constexpr std::string_view kWordLogPath = "/log/words";
+// Served only while the test clock runs: GET reads it, POST {"advanceMs": N} moves it.
+inline constexpr std::string_view kTestClockPath = "/test/clock";
 
 // Registered players seen in the last few minutes: those whose requests succeeded on a
 // route that acts for a known player, counted here, or across instances from what each
@@ -157,6 +159,7 @@ private:
     [[nodiscard]] Storage::Work videoPackWork(std::string user, std::string trans, Caller caller) const;
     [[nodiscard]] Storage::Work referralWork(std::string referrer, std::string device, std::string friendUid) const;
     boost::asio::awaitable<Reply> wordLog(const Form& form, const Caller& caller);
+    [[nodiscard]] static Reply testClock(boost::beast::http::verb method, std::string_view body);
     // The player's id, kept once found (off the writer): it never changes once made.
     boost::asio::awaitable<std::optional<std::int64_t>> findPlayer(const std::string& userId);
 

@@ -1,5 +1,7 @@
 #include "schedule.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 
@@ -60,6 +62,10 @@ std::int64_t periodStartMs(Period p, std::int64_t key) {
 namespace {
 
 ServerClock g_clock;
+// The test clock's time; negative while it is off.
+std::atomic<std::int64_t> g_testMs{-1};
+constexpr std::int64_t kTestPollMs = 20;
+constexpr std::int64_t kTestDeadlineMs = 30'000;
 
 }  // namespace
 
@@ -69,6 +75,13 @@ std::int64_t ServerClock::serverMs(std::int64_t wallMs) const {
 }
 
 std::int64_t ServerClock::wallSpanMs(std::int64_t serverSpanMs) const {
+    if (testClockOn()) return std::min(serverSpanMs, kTestPollMs);
+    if (rate == 1) return serverSpanMs;
+    return static_cast<std::int64_t>(std::ceil(static_cast<double>(serverSpanMs) / rate));
+}
+
+std::int64_t ServerClock::wallDeadlineMs(std::int64_t serverSpanMs) const {
+    if (testClockOn()) return kTestDeadlineMs;
     if (rate == 1) return serverSpanMs;
     return static_cast<std::int64_t>(std::ceil(static_cast<double>(serverSpanMs) / rate));
 }
@@ -82,6 +95,15 @@ void setClockRate(double rate) { g_clock = {wallMs(), rate}; }
 
 const ServerClock& serverClock() { return g_clock; }
 
-std::int64_t nowMs() { return g_clock.serverMs(wallMs()); }
+std::int64_t nowMs() {
+    if (const std::int64_t t = g_testMs.load(std::memory_order_acquire); t >= 0) return t;
+    return g_clock.serverMs(wallMs());
+}
+
+void startTestClock(std::int64_t startMs) { g_testMs.store(std::max<std::int64_t>(startMs, 0)); }
+
+bool testClockOn() { return g_testMs.load(std::memory_order_relaxed) >= 0; }
+
+std::int64_t advanceTestClock(std::int64_t ms) { return g_testMs.fetch_add(std::max<std::int64_t>(ms, 0)) + std::max<std::int64_t>(ms, 0); }
 
 }  // namespace backend

@@ -46,13 +46,25 @@ struct ServerClock {
     std::int64_t anchorMs = 0;  // Wall time at which the two clocks agreed
     double rate = 1;
     [[nodiscard]] std::int64_t serverMs(std::int64_t wallMs) const;
-    // A span of the server's clock as a span of the wall clock (timers wait in wall time).
+    // How long a timer waits, in wall time, before it looks at the clock again for a span
+    // of the server's clock to pass; under the test clock a short poll, as only the test
+    // knows when its time moves.
     [[nodiscard]] std::int64_t wallSpanMs(std::int64_t serverSpanMs) const;
+    // The longest a request waits, in wall time, for something due after a span of the
+    // server's clock; under the test clock a bound that only a fault exceeds.
+    [[nodiscard]] std::int64_t wallDeadlineMs(std::int64_t serverSpanMs) const;
 };
 
 // Sets the rate of the process's server clock; call before the server runs.
 void setClockRate(double rate);
 [[nodiscard]] const ServerClock& serverClock();
+
+// The test clock: the server's time stands at `startMs` and moves only when a test
+// moves it, so what a test waits for never depends on the machine's load.
+void startTestClock(std::int64_t startMs);
+[[nodiscard]] bool testClockOn();
+// Moves the test clock forward (never back); the new time.
+std::int64_t advanceTestClock(std::int64_t ms);
 
 // Now on the server's clock, in Unix milliseconds.
 [[nodiscard]] std::int64_t nowMs();

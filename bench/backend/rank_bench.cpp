@@ -38,7 +38,7 @@ BENCHMARK(BM_RankIndexUpdate);
 
 // A server over a database of a million players, each with an all-time best.
 struct MillionServer {
-    MillionServer() : server(dir.path(), nlohmann::json::object(), 0) {
+    MillionServer() : server(dir.path(), nlohmann::json::object(), {0, testing_backend::nowSeconds() * 1000}) {
         server.start();  // Creates the schema
         server.stop();
         sqlite3* db = nullptr;
@@ -135,7 +135,7 @@ BENCHMARK(BM_RedisBoardView)->Unit(benchmark::kMicrosecond);
 
 // The same million in PostgreSQL; the server puts the board into Redis when it starts.
 struct MillionOnPostgres {
-    MillionOnPostgres() : db(testing_backend::Store::Postgres), server(dir.path(), db.settings(), 0) {
+    MillionOnPostgres() : db(testing_backend::Store::Postgres), server(dir.path(), db.settings(), {0, testing_backend::nowSeconds() * 1000}) {
         server.start();  // Creates the schema
         server.stop();
         const std::string n = std::to_string(kPlayers);

@@ -41,7 +41,8 @@ class ClientProcess {
 public:
     explicit ClientProcess(std::vector<std::string> extra = {}) {
         char tmpl[] = "/tmp/qor-client-XXXXXX";
-        dataDir_ = mkdtemp(tmpl);
+        if (mkdtemp(tmpl) == nullptr) return;
+        dataDir_ = tmpl;
         extra.insert(extra.begin(), "--automate");
         pid_ = spawnClient(dataDir_, extra, to_, from_);
     }
@@ -52,7 +53,7 @@ public:
             int status = 0;
             waitpid(pid_, &status, 0);
         }
-        std::filesystem::remove_all(dataDir_);
+        if (!dataDir_.empty()) std::filesystem::remove_all(dataDir_);
     }
     // Sends one command and returns the answer (null on a closed pipe).
     nlohmann::json send(const nlohmann::json& cmd) { return sendLine(cmd.dump()); }

@@ -2,10 +2,12 @@
 // small crowd of simulated players, through the automation driver, as a player plays:
 // the online-game control, the waiting room or a late join, the game, the score sending,
 // the result with a real rank among the crowd, the next game; then the leaderboards in
-// all four periods. The server, the crowd and the client run their clocks ten times
-// faster, and game 0 starts a few seconds after the server, so the test waits about as
-// long as two rounds take.
+// all four periods. The test holds the clocks: the client's game time moves only when
+// the driver advances it, the server's test clock is moved by the same amount after each
+// step, and the crowd waits by the server's clock. So a slow machine makes the test
+// slower, never different.
 #include "client_process.h"
+#include "loopback_http.h"
 #include "server_child.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <spawn.h>
 #include <sstream>
 #include <thread>
@@ -26,7 +29,6 @@ namespace {
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRate = 10;
 constexpr int kCrowd = 5;
 constexpr const char* kPassphrase = "onlineE2e#5";
 
@@ -78,21 +80,42 @@ private:
     std::filesystem::path path_;
 };
 
+// The client and the server's test clock, moved on together. Before the server's clock
+// passes the close of a game's score window, `ready(gameId)` holds: the crowd, which waits
+// by the server's clock, has sent what it sends after that game.
 class Driver {
 public:
-    explicit Driver(ClientProcess& c) : c_(c) {}
+    struct Server {
+        std::uint16_t port;
+        std::int64_t nowMs;
+        std::int64_t epochSeconds;
+        int windowSeconds;
+        std::function<bool(std::int64_t gameId)> ready;
+    };
+    Driver(ClientProcess& c, Server server) : c_(c), server_(std::move(server)) {}
     json get(const std::string& name) { return c_.send({{"cmd", "get"}, {"name", name}})["value"]; }
     int state() { return get("GameManager.gameState").get<int>(); }
-    void advance(double s) { c_.send({{"cmd", "advance"}, {"seconds", s}}); }
+    void advance(double s) {
+        c_.send({{"cmd", "advance"}, {"seconds", s}});
+        const std::int64_t to = server_.nowMs + static_cast<std::int64_t>(s * 1000);
+        const std::int64_t game = (to / 1000 - server_.epochSeconds - 150 - server_.windowSeconds) / 180;
+        const std::int64_t closeMs = (server_.epochSeconds + game * 180 + 150 + server_.windowSeconds) * 1000;
+        if (game >= 0 && server_.nowMs < closeMs && to >= closeMs) {
+            // A bound only a fault reaches: the server's clock stands meanwhile.
+            const auto until = Clock::now() + std::chrono::seconds(120);
+            while (!server_.ready(game) && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!server_.ready(game)) ADD_FAILURE() << "the crowd did not send all of game " << game << " before its close";
+        }
+        server_.nowMs = test_support::advanceServerClock(server_.port, to - server_.nowMs);
+    }
     bool tap(const std::string& path) { return c_.send({{"cmd", "tap"}, {"path", path}})["ok"] == true; }
     bool interactable(const std::string& path) {
         const json r = c_.send({{"cmd", "find"}, {"path", path}});
         return r.value("ok", false) && r["object"].value("active", false) && r["object"].value("interactable", false);
     }
-    // Advances in small steps until pred holds or the wall-clock limit passes.
-    bool until(const std::function<bool()>& pred, double wallSeconds, double step = 0.5) {
-        const auto end = Clock::now() + std::chrono::duration<double>(wallSeconds);
-        while (Clock::now() < end) {
+    // Advances in small steps until pred holds or `gameSeconds` of game time have passed.
+    bool until(const std::function<bool()>& pred, double gameSeconds, double step = 0.5) {
+        for (double passed = 0; passed < gameSeconds; passed += step) {
             if (pred()) return true;
             advance(step);
         }
@@ -113,6 +136,7 @@ public:
 
 private:
     ClientProcess& c_;
+    Server server_;
 };
 
 constexpr int MAIN_MENU = 0, GAME = 4, SEND_SCORE = 7, SHOW_ALL_SCORES = 8, SHOW_GAME_SCORES = 10;
@@ -122,17 +146,19 @@ TEST(OnlineEndToEnd, TwoGamesInARowAmongTheCrowdThenTheLeaderboards) {
     ASSERT_FALSE(dir.path().empty());
     const auto d = dir.path();
 
-    // The server: its own settings, game 0 a few seconds of wall time away.
+    // The server: its own settings; its clock stands until the test moves it, 30 s before
+    // game 0 starts.
     std::ifstream shipped(std::string(QOR_RESOURCES_DIR) + "/deployment.json");
     json settings = json::parse(shipped);
     settings["requestPassphrase"] = kPassphrase;
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+    settings["server"]["testClockStartMs"] = now * 1000;
     std::ofstream(d / "server.json") << settings.dump();
-    const auto epoch = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::system_clock::now().time_since_epoch()).count() + 3 * kRate;
     const auto server = test_support::spawnServer(
         QOR_SERVER_PATH,
-        {"--config", (d / "server.json").string(), "--port", "0", "--db", (d / "qor.sqlite").string(), "--clock-rate",
-         std::to_string(kRate), "--epoch", std::to_string(epoch), "--resources", QOR_RESOURCES_DIR},
+        {"--config", (d / "server.json").string(), "--port", "0", "--db", (d / "qor.sqlite").string(), "--epoch",
+         std::to_string(now + 30), "--resources", QOR_RESOURCES_DIR},
         (d / "server.log").string());
     Child serverChild{server.pid};
     ASSERT_GT(server.port, 0) << server.firstLine << readAll(d / "server.log");
@@ -147,18 +173,21 @@ TEST(OnlineEndToEnd, TwoGamesInARowAmongTheCrowdThenTheLeaderboards) {
     std::ofstream(d / "client.json") << settings.dump();
 
     Child crowd{spawn({QOR_CROWD_PATH, "--port", std::to_string(server.port), "--players", std::to_string(kCrowd),
-                       "--lang", "en", "--clock-rate", std::to_string(kRate), "--config", (d / "client.json").string(),
-                       "--seed", "11"},
+                       "--lang", "en", "--test-clock", "--config", (d / "client.json").string(), "--seed", "11"},
                       (d / "crowd.out").string())};
     ASSERT_GT(crowd.pid, 0);
-    const auto signUpBy = Clock::now() + std::chrono::seconds(20);
+    // A bound only a fault reaches: the server's clock stands meanwhile.
+    const auto signUpBy = Clock::now() + std::chrono::seconds(120);
     while (readAll(d / "crowd.out").find("signed up") == std::string::npos && Clock::now() < signUpBy)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_NE(readAll(d / "crowd.out").find("signed up"), std::string::npos) << readAll(d / "crowd.out.err");
 
-    ClientProcess client({"--config", (d / "client.json").string(), "--lang", "en", "--clock-rate", std::to_string(kRate),
-                          "--seed", "3"});
-    Driver q(client);
+    ClientProcess client({"--config", (d / "client.json").string(), "--lang", "en", "--seed", "3"});
+    const auto crowdSent = [&](std::int64_t game) {
+        return readAll(d / "crowd.out").find("en game " + std::to_string(game) + ": " + std::to_string(kCrowd) +
+                                             " players finished") != std::string::npos;
+    };
+    Driver q(client, {server.port, now * 1000, now + 30, settings["server"]["finishWindowSeconds"].get<int>(), crowdSent});
     client.send({{"cmd", "setting"}, {"key", "tutorial"}, {"int", 1}});
     // Signed in: the online-game control opens.
     ASSERT_TRUE(q.until([&] { return q.interactable("Canvas/Menu/OnlineGame"); }, 30))
@@ -181,7 +210,10 @@ TEST(OnlineEndToEnd, TwoGamesInARowAmongTheCrowdThenTheLeaderboards) {
         }
         return results.size() == 2;
     };
-    ASSERT_TRUE(q.until(record, 90, 0.25)) << "the cycle stopped; states " << json(path).dump();
+    // Game 0 starts in 30 s; two games and their results take 2 x 180 s.
+    ASSERT_TRUE(q.until(record, 30 + 2 * 180 + 60, 0.25))
+        << "the cycle stopped; states " << json(path).dump() << "\ncrowd:\n" << readAll(d / "crowd.out")
+        << readAll(d / "crowd.out.err");
     int rounds = 0;
     for (std::size_t i = 0; i + 2 < path.size(); ++i)
         rounds += path[i] == GAME && path[i + 1] == SEND_SCORE && path[i + 2] == SHOW_GAME_SCORES ? 1 : 0;

@@ -21,7 +21,7 @@ using nlohmann::json;
 // A server whose game 0 ends `secondsToEnd` from now and takes its scores all game long.
 struct Attacked {
     explicit Attacked(std::int64_t secondsToEnd)
-        : server(dir.path(), {{"finishEarlySeconds", 150}}, nowSeconds() - 150 + secondsToEnd) {
+        : server(dir.path(), {{"finishEarlySeconds", 150}}, gameZeroEndsIn(secondsToEnd)) {
         server.start();
     }
     TempDir dir;
@@ -262,6 +262,7 @@ TEST(Attacks, ScoresRankOnlyWhenAWordLogOfTheirGameReplaysToThem) {
         }
     }
 
+    s.server.closeGame(0);
     for (const std::string lang : {"en", "tr"}) {
         const HttpResult ranking = s.server.post(lang, "game/scores", {{"gameId", "0"}});
         ASSERT_EQ(ranking.status, 200) << ranking.body;

@@ -20,7 +20,7 @@ using nlohmann::json;
 constexpr int kOk = 0;  // Expected kind of a success
 
 struct AuthServer {
-    explicit AuthServer(json server = json::object()) : server(dir.path(), std::move(server), nowSeconds()) {
+    explicit AuthServer(json server = json::object()) : server(dir.path(), std::move(server), gameZeroEndsIn(150)) {
         this->server.start();
     }
     TempDir dir;

@@ -97,7 +97,7 @@ std::string form(const FormFields& fields) { return encodeForm(fields, formKey(k
 TEST(BackendHttp, ConnectionCapsHoldUnderALowFileLimit) {
     TempDir dir;
     ServerProcess server(dir.path(), json{{"maxConnectionsPerAddress", 10'000}, {"keepAliveSeconds", 120}},
-                         nowSeconds() - 60);
+                         gameZeroEndsIn(90));
     server.start({"/usr/bin/prlimit", "--nofile=256:256", "--"});
 
     // Far more connections than 256 descriptors hold, each from an address of its own.
@@ -147,7 +147,7 @@ TEST(BackendHttp, ConnectionCapsHoldUnderALowFileLimit) {
 
 TEST(BackendHttp, OneAddressGetsItsShareOnly) {
     TempDir dir;
-    ServerProcess server(dir.path(), json{{"maxConnectionsPerAddress", 4}}, nowSeconds() - 60);
+    ServerProcess server(dir.path(), json{{"maxConnectionsPerAddress", 4}}, gameZeroEndsIn(90));
     server.start();
     std::vector<std::unique_ptr<Raw>> held;
     for (int i = 0; i < 4; ++i) {
@@ -176,7 +176,7 @@ TEST(BackendHttp, OneAddressGetsItsShareOnly) {
 
 TEST(BackendHttp, RequestsAreAnsweredWholeOrRefusedBeforeTheClose) {
     TempDir dir;
-    ServerProcess server(dir.path(), json::object(), nowSeconds() - 60);
+    ServerProcess server(dir.path(), json::object(), gameZeroEndsIn(90));
     server.start();
     const std::string head = "HEAD " + kActiveGame + " HTTP/1.1\r\nHost: x\r\n\r\n";
     const std::string get = "GET " + kActiveGame + " HTTP/1.1\r\nHost: x\r\n\r\n";
@@ -234,7 +234,7 @@ TEST(BackendHttp, RequestsAreAnsweredWholeOrRefusedBeforeTheClose) {
 
 TEST(BackendHttp, AnIdleKeptAliveConnectionIsClosed) {
     TempDir dir;
-    ServerProcess server(dir.path(), json{{"keepAliveSeconds", 1}}, nowSeconds() - 60);
+    ServerProcess server(dir.path(), json{{"keepAliveSeconds", 1}}, gameZeroEndsIn(90));
     server.start();
     Raw c(server.port());
     EXPECT_EQ(c.request("GET", kActiveGame).status, 200);

@@ -15,7 +15,7 @@ using nlohmann::json;
 std::int64_t num(const json& v) { return v.is_string() ? std::stoll(v.get<std::string>()) : v.get<std::int64_t>(); }
 
 struct Links {
-    explicit Links(json server = json::object()) : server(dir.path(), std::move(server), nowSeconds()) {
+    explicit Links(json server = json::object()) : server(dir.path(), std::move(server), gameZeroEndsIn(150)) {
         this->server.start();
     }
     TempDir dir;

@@ -42,10 +42,10 @@ struct Shared {
         json settings = db.settings();
         settings["auth"] = {{"keyFile", (dir.path() / "shared.key").string()}};
         // One schedule for all, as in a deployment: the boards' tie order counts from it.
-        const std::int64_t epoch = nowSeconds() - 150 + secondsToEnd;
+        const ClockStart clock = gameZeroEndsIn(secondsToEnd);
         for (int i = 0; i < count; ++i) {
             dirs.push_back(std::make_unique<TempDir>());
-            servers.push_back(std::make_unique<ServerProcess>(dirs.back()->path(), settings, epoch));
+            servers.push_back(std::make_unique<ServerProcess>(dirs.back()->path(), settings, clock));
             servers.back()->start();
             servers.back()->shareUsersWith(*servers.front());
         }
@@ -153,7 +153,7 @@ TEST(ManyInstances, WhilePostgresRestartsTheInstancesAnswerErrorsAndThenReconnec
 // scripts/cluster in a folder of the test's own, on ports that were free.
 class Cluster {
 public:
-    explicit Cluster(std::int64_t epochSeconds) {
+    explicit Cluster(ClockStart clock) {
         // The cluster takes its port and the next ones, below the ephemeral range: there the
         // instances' own connections to PostgreSQL could take one before its instance
         // listens. Any of them taken is another try.
@@ -164,7 +164,8 @@ public:
         }
         json settings = {{"requestPassphrase", kPassphrase},
                          {"server",
-                          {{"scheduleEpoch", epochSeconds},
+                          {{"scheduleEpoch", clock.epochSeconds},
+                           {"testClockStartMs", clock.nowMs},
                            {"minBuildVersion", 5},
                            {"finishEarlySeconds", 5},
                            {"finishWindowSeconds", 20},
@@ -228,8 +229,9 @@ private:
 };
 
 TEST(ManyInstances, AnInstanceKilledDuringABurstOfScoresLosesNoAcknowledgedOne) {
-    // Game 0 ends as the players are ready; its window stays open for 20 s after.
-    Cluster cluster(nowSeconds() - 150 + 4);
+    // Game 0 ends 4 s after the instances start, and their clocks stand: its scores are
+    // taken however long the setup takes.
+    Cluster cluster(gameZeroEndsIn(4));
     ASSERT_GT(cluster.port(), 0);
     constexpr int kPlayers = 240;
     struct Player {
@@ -245,7 +247,6 @@ TEST(ManyInstances, AnInstanceKilledDuringABurstOfScoresLosesNoAcknowledgedOne) 
         ASSERT_EQ(cluster.post("profile/register", {{"userId", u.uid}, {"buildVersion", "9"}}, u.idToken).status, 200);
         players.push_back({u.uid, u.idToken});
     }
-    std::this_thread::sleep_for(std::chrono::seconds(2));
     for (int i = 0; i < kPlayers; ++i) {
         Player& p = players[static_cast<std::size_t>(i)];
         const auto played = static_cast<std::ptrdiff_t>(i == 0 ? 0 : 1 + i % 4);
@@ -263,6 +264,7 @@ TEST(ManyInstances, AnInstanceKilledDuringABurstOfScoresLosesNoAcknowledgedOne) 
     std::atomic<int> sent{0};
     std::mutex mutex;
     std::vector<int> acknowledged, failedBeforeKill, failedAfterKill;
+    std::string firstFailure;
     std::atomic<bool> killed{false};
     const auto send = [&](int i) {
         HttpResult r;
@@ -273,6 +275,7 @@ TEST(ManyInstances, AnInstanceKilledDuringABurstOfScoresLosesNoAcknowledgedOne) 
         std::lock_guard lock(mutex);
         if (r.status == 200) acknowledged.push_back(i);
         else (killed ? failedAfterKill : failedBeforeKill).push_back(i);
+        if (r.status != 200 && !killed && firstFailure.empty()) firstFailure = std::to_string(r.status) + " " + r.body;
     };
     std::vector<std::thread> senders;
     for (int t = 0; t < 8; ++t) {
@@ -294,7 +297,7 @@ TEST(ManyInstances, AnInstanceKilledDuringABurstOfScoresLosesNoAcknowledgedOne) 
     // it marks it down (a POST already sent is not tried again); then the others answer all.
     std::lock_guard lock(mutex);
     EXPECT_LE(failedAfterKill.size(), 8u + 4u) << "only the requests in flight on the killed instance";
-    EXPECT_TRUE(failedBeforeKill.empty());
+    EXPECT_TRUE(failedBeforeKill.empty()) << firstFailure;
     for (const int i : acknowledged) {
         EXPECT_EQ(cluster.sql("SELECT s.score FROM scores s JOIN players p ON p.id = s.player_id WHERE s.lang = 'en' "
                               "AND s.game_id = 0 AND p.user_id = '" + players[static_cast<std::size_t>(i)].uid + "'"),

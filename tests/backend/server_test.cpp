@@ -1,6 +1,7 @@
 // Every route of the reference server, its error codes and bad input, against a real
 // qor-server process on a loopback port with a temporary database.
 #include <fstream>
+#include <future>
 #include <map>
 #include <string>
 #include <thread>
@@ -27,7 +28,7 @@ json merged(json server, const Databases& db) {
 // A server on the storage under test whose game 0 ends `secondsToEnd` from now.
 struct Running {
     explicit Running(Store store, json server = json::object(), std::int64_t secondsToEnd = 2)
-        : db(store), server(dir.path(), merged(std::move(server), db), nowSeconds() - 150 + secondsToEnd) {
+        : db(store), server(dir.path(), merged(std::move(server), db), gameZeroEndsIn(secondsToEnd)) {
         this->server.start();
     }
     Databases db;
@@ -434,7 +435,7 @@ TEST_P(BackendJokers, PacksAreGrantedOncePerTransaction) {
 }
 
 TEST_P(BackendScores, FinishScoresAndLeaderboards) {
-    const Running s(GetParam(), json{{"rankingCap", 3}}, 2);
+    Running s(GetParam(), json{{"rankingCap", 3}}, 2);
     for (const char* id : {"a", "b", "c", "d", "e"}) s.registerUser(id);
     // Real games: b and d play the same words, a fewer, c none.
     const std::vector<std::string> words = wordsOfGame("en", 0, 3);
@@ -449,7 +450,10 @@ TEST_P(BackendScores, FinishScoresAndLeaderboards) {
     EXPECT_EQ(s.finish("e", "10", "1").json.value("errorCode", ""), "EG2") << "the next game has not ended";
 
     // Asked before the window closes, the ranking comes once it has.
-    HttpResult r = s.server.post("en", "game/scores", {{"gameId", "0"}});
+    auto asked = std::async(std::launch::async, [&] { return s.server.post("en", "game/scores", {{"gameId", "0"}}); });
+    EXPECT_EQ(asked.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout) << "it waits for the close";
+    s.server.closeGame(0);
+    HttpResult r = asked.get();
     ASSERT_EQ(r.status, 200) << r.body;
     const json& list = r.json["scores"];
     ASSERT_EQ(list.size(), 3u) << "capped at the ranking length";
@@ -491,7 +495,7 @@ TEST_P(BackendScores, FinishScoresAndLeaderboards) {
 // may each miss the other: the score waits with a log that replays to it. The game's
 // closing ranks it, in the game and on the boards.
 TEST_P(BackendScores, AScoreWhoseLogCrossedItIsRankedAtTheClose) {
-    const Running s(GetParam());
+    Running s(GetParam());
     for (const char* id : {"a", "b"}) s.registerUser(id);
     const std::vector<std::string> words = wordsOfGame("en", 0, 2);
     ASSERT_EQ(words.size(), 2u);
@@ -503,6 +507,7 @@ TEST_P(BackendScores, AScoreWhoseLogCrossedItIsRankedAtTheClose) {
     s.execSql("INSERT INTO word_logs (at, user_id, game_id, lang, body, replay_score) VALUES (0, '" + s.user("a") +
               "', '0', 'en', '{}', " + std::to_string(scoreA) + ")");
 
+    s.server.closeGame(0);
     const json list = s.server.post("en", "game/scores", {{"gameId", "0"}}).json["scores"];
     ASSERT_EQ(list.size(), 2u) << list;
     EXPECT_EQ(list[0]["score"], std::to_string(scoreB));
@@ -522,6 +527,7 @@ TEST_P(BackendScores, PeriodBestsAreStoredWhenTheWindowClosesAndAfterARestart) {
     ASSERT_EQ(words.size(), 2u);
     s.play("a", {words[0]});
     s.play("b", words);
+    s.server.closeGame(0);
     ASSERT_EQ(s.server.post("en", "game/scores", {{"gameId", "0"}}).json["scores"].size(), 2u) << "the window closed";
     const auto stored = [&](const std::string& rows) {
         // The bests are taken right after the ranking is out.
@@ -552,7 +558,7 @@ TEST_P(BackendScores, PeriodBestsAreStoredWhenTheWindowClosesAndAfterARestart) {
 TEST_P(BackendDurability, AcknowledgedChangesSurviveKill9) {
     const Databases db(GetParam());
     TempDir dir;
-    ServerProcess server(dir.path(), db.settings(), nowSeconds() - 150 + 1);
+    ServerProcess server(dir.path(), db.settings(), gameZeroEndsIn(1));
     server.start();
     const auto post = [&](const std::string& route, const FormFields& f) { return server.post("en", route, f); };
     std::vector<std::string> ids;
@@ -582,6 +588,7 @@ TEST_P(BackendDurability, AcknowledgedChangesSurviveKill9) {
     const json top = post("game/topScores", {{"userId", ids[1]}, {"scoreType", "4"}}).json;
     EXPECT_EQ(top["scores"].size(), 20u);
     EXPECT_EQ(top["rank"], "19");
+    server.closeGame(0);
     const json ranking = post("game/scores", {{"gameId", "0"}}).json;
     ASSERT_EQ(ranking["scores"].size(), 20u) << ranking;
     EXPECT_EQ(ranking["scores"][18]["userName"], "Survivor");

@@ -72,14 +72,19 @@ nlohmann::json Databases::settings() const {
 
 std::string storeName(Store s) { return s == Store::Sqlite ? "Sqlite" : "Postgres"; }
 
-ServerProcess::ServerProcess(std::filesystem::path dir, nlohmann::json server, std::int64_t epochSeconds)
-    : dir_(std::move(dir)) {
+ClockStart gameZeroEndsIn(std::int64_t secondsToEnd) {
+    const std::int64_t now = nowSeconds();
+    return {now - 150 + secondsToEnd, now * 1000};
+}
+
+ServerProcess::ServerProcess(std::filesystem::path dir, nlohmann::json server, ClockStart clock)
+    : dir_(std::move(dir)), clockMs_(clock.nowMs) {
     nlohmann::json settings = {
         {"requestPassphrase", kPassphrase},
         {"server",
          {{"bindAddress", "127.0.0.1"},
           {"port", 0},
-          {"scheduleEpoch", epochSeconds},
+          {"scheduleEpoch", clock.epochSeconds},
           {"minBuildVersion", 5},
           {"startingJokers", {{"jokerLock", 3}, {"joker2x", 2}, {"jokerLetter", 1}}},
           {"dailyGift", 1},
@@ -97,7 +102,7 @@ ServerProcess::ServerProcess(std::filesystem::path dir, nlohmann::json server, s
           {"ads", {{"videoSeconds", 1}}},
           {"videoPacksPerDay", 3}}}};
     settings["server"].update(server, true);
-    std::ofstream(dir_ / "config.json") << settings.dump(2);
+    settings_ = std::move(settings);
 }
 
 ServerProcess::~ServerProcess() {
@@ -105,6 +110,8 @@ ServerProcess::~ServerProcess() {
 }
 
 void ServerProcess::start(const std::vector<std::string>& launcher) {
+    settings_["server"]["testClockStartMs"] = clockMs_;
+    std::ofstream(dir_ / "config.json") << settings_.dump(2);
     std::vector<std::string> args = {"--config", (dir_ / "config.json").string(), "--db", database().string(),
                                      "--port", "0", "--threads", "2"};
     std::string program = QOR_SERVER_PATH;
@@ -145,6 +152,15 @@ void ServerProcess::kill9() {
 bool ServerProcess::alive() const {
     int status = 0;
     return pid_ > 0 && waitpid(pid_, &status, WNOHANG) == 0;
+}
+
+void ServerProcess::advanceClock(std::int64_t ms) { clockMs_ = test_support::advanceServerClock(port_, ms); }
+
+void ServerProcess::closeGame(std::int64_t gameId) {
+    const nlohmann::json& s = settings_["server"];
+    const std::int64_t closeMs =
+        (s["scheduleEpoch"].get<std::int64_t>() + gameId * 180 + 150 + s["finishWindowSeconds"].get<std::int64_t>()) * 1000;
+    if (clockMs_ <= closeMs) advanceClock(closeMs + 1 - clockMs_);
 }
 
 std::string ServerProcess::signingKey() const {

@@ -47,10 +47,18 @@ struct Databases {
 [[nodiscard]] std::string storeName(Store s);
 inline void PrintTo(Store s, std::ostream* os) { *os << storeName(s); }
 
+// Where a server's test clock stands when it starts: game 0 ends `secondsToEnd` later
+// (negative: that long ago). The clock moves only when the test moves it.
+struct ClockStart {
+    std::int64_t epochSeconds = 0;  // Unix seconds at which game 0 starts
+    std::int64_t nowMs = 0;
+};
+[[nodiscard]] ClockStart gameZeroEndsIn(std::int64_t secondsToEnd);
+
 class ServerProcess {
 public:
     // `server` is merged over the test defaults of the settings' "server" object.
-    ServerProcess(std::filesystem::path dir, nlohmann::json server, std::int64_t epochSeconds);
+    ServerProcess(std::filesystem::path dir, nlohmann::json server, ClockStart clock);
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
     ~ServerProcess();
@@ -62,6 +70,11 @@ public:
     void kill9();  // SIGKILL and wait
     // True while the process runs (it has not crashed or ended).
     [[nodiscard]] bool alive() const;
+    // Moves the server's clock on; a restart goes on from where it stands.
+    void advanceClock(std::int64_t ms);
+    // Moves the clock just past the close of a game's score window, when it is before it.
+    void closeGame(std::int64_t gameId);
+    [[nodiscard]] std::int64_t clockMs() const { return clockMs_; }
 
     [[nodiscard]] std::uint16_t port() const { return port_; }
     [[nodiscard]] std::filesystem::path database() const { return dir_ / "qor.sqlite"; }
@@ -95,6 +108,8 @@ public:
 
 private:
     std::filesystem::path dir_;
+    nlohmann::json settings_;
+    std::int64_t clockMs_ = 0;
     pid_t pid_ = -1;
     std::uint16_t port_ = 0;
     std::shared_ptr<std::map<std::string, std::string>> tokens_ = std::make_shared<std::map<std::string, std::string>>();

@@ -135,6 +135,13 @@ TEST(ConfigTest, CommandLineOverridesTheFile) {
     EXPECT_EQ(r.config->database, "b.db");
     EXPECT_EQ(r.config->scheduleEpoch, 77);
 
+    // The clock a test moves is never served beyond this machine.
+    const std::string testClock = (dir.path() / "test-clock.json").string();
+    std::ofstream(testClock) << R"({"requestPassphrase":"pp","server":{"testClockStartMs":1000}})";
+    r = loadConfig({"--config", testClock});
+    ASSERT_TRUE(r.config) << r.message;
+    EXPECT_EQ(r.config->testClockStartMs, 1000);
+
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -148,6 +155,7 @@ TEST(ConfigTest, CommandLineOverridesTheFile) {
         {"clock rate not a number", {"--config", f, "--clock-rate", "fast"}, 2},
         {"no connection per address", {"--config", f, "--max-connections-per-address", "0"}, 2},
         {"missing file", {"--config", (dir.path() / "none.json").string()}, 2},
+        {"test clock beyond loopback", {"--config", testClock, "--bind", "0.0.0.0"}, 2},
     };
     for (const auto& e : errors) {
         const ConfigResult bad = loadConfig(e.args);

@@ -447,21 +447,20 @@ TEST_F(RoutesEndToEnd, WordLogReachesTheLogAddress) {
 
 // ---------------------------------------------------------------------------------------
 // A game that ends a moment after the suite starts: its scores, its ranking once the
-// score window closes, and the leaderboards of every period.
+// score window closes, and the leaderboards of every period. The server's clock stands
+// until the test moves it, so the machine's load cannot move the game's end.
 
 class GameEndEndToEnd : public RouteTest {
 protected:
     static constexpr int kWindowSeconds = 1;
-    static inline std::int64_t closeAtMs = 0;
+    static constexpr int kSecondsToEnd = 4;  // Inside the time before the end that takes scores
 
     static void SetUpTestSuite() {
-        // Game 0 ends 4.5 to 5.5 s from now, room for the server's start and three sign-ups
-        // on a loaded machine; its scores are taken for one more second.
-        const std::int64_t end = (unixMs() + 5500) / 1000;
-        closeAtMs = (end + kWindowSeconds) * 1000;
+        const std::int64_t now = unixMs() / 1000;
         ServerOptions o;
         o.server = {{"finishWindowSeconds", kWindowSeconds}};
-        o.epoch = end - 150;
+        o.epoch = now + kSecondsToEnd - 150;
+        o.testClockMs = now * 1000;
         server = std::make_unique<ServerProcess>(o);
     }
     static void TearDownTestSuite() { server.reset(); }
@@ -515,7 +514,7 @@ TEST_F(GameEndEndToEnd, ScoresOfTheGameAndTheLeaderboards) {
     const std::string gameId = gm.reqJsn["gameInfo"].value("gameId", "");
     const auto left = decimalText(gm.reqJsn["gameInfo"].value("timeLeft", json()));
     ASSERT_EQ(gameId, "0") << gm.reqJsn.dump();
-    ASSERT_TRUE(left && *left >= 1 && *left <= 6) << gm.reqJsn.dump();
+    ASSERT_EQ(left, kSecondsToEnd) << gm.reqJsn.dump();
     // Paused and back while the game runs: it goes on with the server's time.
     EXPECT_TRUE(resumes(gameId));
     EXPECT_EQ(GameManager::timeLeft, *left);
@@ -534,7 +533,7 @@ TEST_F(GameEndEndToEnd, ScoresOfTheGameAndTheLeaderboards) {
     EXPECT_TRUE(gm.reqJsn.contains("errorCode")) << gm.reqJsn.dump();
 
     // The ranking is made when the score window closes.
-    ASSERT_TRUE(runUntil(e, [] { return unixMs() >= closeAtMs + 100; }));
+    server->advanceClock((kSecondsToEnd + kWindowSeconds) * 1000 + 100);
     HttpReq::req->addPostField("gameId", gameId, true);
     ASSERT_TRUE(generic("game/scores", GameManager::POST)) << gm.reqJsn.dump() << " " << gm.stCode;
     const json& scores = gm.reqJsn.at("scores");

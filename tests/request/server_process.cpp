@@ -26,8 +26,9 @@ ServerProcess::ServerProcess(const ServerOptions& options) {
     std::random_device rd;
     dir_ = fs::temp_directory_path() / ("qor-request-e2e-" + std::to_string(rd()) + std::to_string(rd()));
     fs::create_directories(dir_);
-    std::ofstream(dir_ / "config.json")
-        << nlohmann::json({{"requestPassphrase", kPassphrase}, {"server", options.server}}).dump();
+    nlohmann::json server = options.server;
+    if (options.testClockMs) server["testClockStartMs"] = *options.testClockMs;
+    std::ofstream(dir_ / "config.json") << nlohmann::json({{"requestPassphrase", kPassphrase}, {"server", server}}).dump();
     std::vector<std::string> args = {"--config", (dir_ / "config.json").string(), "--db", (dir_ / "qor.sqlite").string(),
                                      "--port", "0", "--threads", "2"};
     if (options.epoch) args.insert(args.end(), {"--epoch", std::to_string(*options.epoch)});
@@ -46,6 +47,10 @@ ServerProcess::ServerProcess(const ServerOptions&) {}
 
 std::string ServerProcess::newUserId() const {
     return test_support::signUpAnonymously(static_cast<std::uint16_t>(port_)).uid;
+}
+
+std::int64_t ServerProcess::advanceClock(std::int64_t ms) const {
+    return test_support::advanceServerClock(static_cast<std::uint16_t>(port_), ms);
 }
 
 ServerProcess::~ServerProcess() {

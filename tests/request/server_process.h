@@ -20,6 +20,9 @@ struct ServerOptions {
     nlohmann::json server = nlohmann::json::object();
     // Unix seconds at which game 0 starts; none: the settings' schedule.
     std::optional<std::int64_t> epoch;
+    // Where the server's test clock stands at its start (Unix ms); none: the wall clock.
+    // It moves only through advanceClock.
+    std::optional<std::int64_t> testClockMs;
 };
 
 class ServerProcess {
@@ -37,6 +40,8 @@ public:
     [[nodiscard]] const std::filesystem::path& dir() const { return dir_; }
     // A user id the game server registers, new from the authentication service.
     [[nodiscard]] std::string newUserId() const;
+    // Moves the test clock on; its new time (Unix ms).
+    std::int64_t advanceClock(std::int64_t ms) const;
 
 private:
     std::filesystem::path dir_;

@@ -46,6 +46,15 @@ AnonymousUser signUpAnonymously(std::uint16_t port) {
     return {r.json["user"].value("uid", ""), r.json.value("idToken", ""), r.json.value("refreshToken", "")};
 }
 
+std::int64_t advanceServerClock(std::uint16_t port, std::int64_t ms) {
+    const HttpResult r =
+        loopbackRequest(port, "POST", "/test/clock", nlohmann::json({{"advanceMs", ms}}).dump(), "application/json");
+    if (r.status != 200 || !r.json.is_object() || !r.json.contains("nowMs")) {
+        throw std::runtime_error("the server's test clock did not move: " + std::to_string(r.status) + " " + r.body);
+    }
+    return r.json["nowMs"].get<std::int64_t>();
+}
+
 std::string watchVideo(std::uint16_t port, const std::string& idToken) {
     const HttpResult start = loopbackRequest(port, "POST", "/ads/v1/rewarded/start", "{}", "application/json", idToken);
     const std::string ticket = start.json.is_object() ? start.json.value("ticket", "") : "";

@@ -33,6 +33,11 @@ struct AnonymousUser {
 // when the service does not answer with one.
 [[nodiscard]] AnonymousUser signUpAnonymously(std::uint16_t port);
 
+// Moves the test clock of the qor-server on this port (one started with
+// "testClockStartMs") forward; its new time in Unix ms. Throws std::runtime_error when
+// the server has no test clock.
+std::int64_t advanceServerClock(std::uint16_t port, std::int64_t ms);
+
 // A rewarded video watched to its end at the advertising network's server part for the
 // player of this ID token: started, waited for (its length in wall time) and reported;
 // the network's receipt. Throws std::runtime_error when the network gives none.

@@ -5,7 +5,8 @@
 // sends "game/finish" and the word log, each after a random 0 to 5 s, as the client does,
 // with its ID token (kept fresh from its refresh token).
 // Waits are the server's seconds: with --clock-rate R the crowd keeps to a server that
-// runs R times faster.
+// runs R times faster; with --test-clock it reads the time of a server whose clock a test
+// moves.
 #include "crowd_play.h"
 
 #include "sec.h"
@@ -59,6 +60,7 @@ struct Options {
     std::string config = std::string(QOR_RESOURCES_DIR) + "/deployment.json";
     std::string passphrase;
     double clockRate = 1;
+    bool testClock = false;  // Waits follow the server's test clock
     std::string wordLists = QOR_WORDLISTS_DIR;
     std::uint64_t seed = 0;
     bool seedGiven = false;
@@ -75,6 +77,7 @@ const char* const kUsage =
     "  --lang tr|en|all   the language of the crowd (default all: a crowd in each)\n"
     "  --players N        players per language (default 20)\n"
     "  --clock-rate R     the server runs its clock R times faster (default 1)\n"
+    "  --test-clock       wait by the time of the server's test clock (for tests that move it)\n"
     "  --config FILE      settings file with the request passphrase and the word log address\n"
     "  --passphrase TEXT  the request passphrase (instead of the settings file's)\n"
     "  --word-lists DIR   folder of the plain word lists (default: the build's)\n"
@@ -97,6 +100,10 @@ std::optional<Options> parse(int argc, char** argv) {
         if (a == "--help" || a == "-h") {
             std::cout << kUsage;
             std::exit(0);
+        }
+        if (a == "--test-clock") {
+            o.testClock = true;
+            continue;
         }
         if (i + 1 >= argc) {
             std::cerr << "qor-crowd: option " << a << " needs a value\n";
@@ -164,7 +171,8 @@ struct Member {
 };
 
 struct GameTally {
-    int finished = 0;
+    int finished = 0;  // Scores the server took
+    int logged = 0;    // Word logs it took
     int best = 0;
 };
 
@@ -180,6 +188,7 @@ struct Crowd {
     int errorsShown = 0;
     // The accounts kept between runs, by "<lang>-<index>": {"uid", "refreshToken"}.
     json accounts = json::object();
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
     void loadAccounts() {
         if (opt.state.empty()) return;
@@ -214,13 +223,41 @@ struct Crowd {
     }
 };
 
-// Waits `seconds` of the server's clock.
-asio::awaitable<void> sleepServer(const Crowd& c, double seconds) {
+// The time of the server's test clock (Unix ms); none when it cannot be read.
+asio::awaitable<std::optional<std::int64_t>> testClockMs(const Crowd& c, sim::Connection& conn) {
+    const std::string target = "/test/clock";
+    const std::string none;
+    const sim::Result r = co_await sim::exchange(conn, c.server, "GET", target, none);
+    const json j = engine::parseJson(r.body, engine::JsonShape::Object).value;
+    if (r.status != 200 || !j.is_object() || !j.contains("nowMs") || !j["nowMs"].is_number_integer()) co_return std::nullopt;
+    co_return j["nowMs"].get<std::int64_t>();
+}
+
+// Now on the server's clock, in ms: its test clock, or the crowd's own clock run at the
+// server's rate (only spans of it are compared with the server's).
+asio::awaitable<std::int64_t> serverNow(const Crowd& c) {
+    if (c.opt.testClock) {
+        sim::Connection conn(co_await asio::this_coro::executor);
+        if (const auto t = co_await testClockMs(c, conn)) co_return *t;
+        std::cerr << "qor-crowd: the server's test clock cannot be read; going by the wall clock" << std::endl;
+    }
+    const std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - c.started;
+    co_return static_cast<std::int64_t>(wall.count() * c.opt.clockRate);
+}
+
+// Waits until the server's clock reads `ms` (as serverNow reads it). Waits end at a
+// moment of the schedule, not a span after the last one, so their delays never add up.
+asio::awaitable<void> sleepUntil(const Crowd& c, std::int64_t ms) {
     asio::steady_timer timer(co_await asio::this_coro::executor);
-    const auto wall = std::chrono::duration<double>(std::max(0.0, seconds) / c.opt.clockRate);
-    timer.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(wall));
-    boost::system::error_code ec;
-    co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    for (std::int64_t now = co_await serverNow(c); now < ms; now = co_await serverNow(c)) {
+        // Only a test knows when its clock moves: look again every few milliseconds.
+        const double wallMs = c.opt.testClock ? 20.0 : static_cast<double>(ms - now) / c.opt.clockRate;
+        timer.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double, std::milli>(std::max(1.0, wallMs))));
+        boost::system::error_code ec;
+        co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+        if (ec) co_return;
+    }
 }
 
 // Signs one player up: an account of the authentication service (kept from an earlier
@@ -304,17 +341,31 @@ asio::awaitable<std::optional<ActiveGame>> fetchActiveGame(Crowd& c, Language& l
     co_return ActiveGame{*id, *left, g["data"].get<std::string>()};
 }
 
-// The word log of a game, sent like the client's: after its own random wait. It counts
-// as running, so that the crowd's end waits for it; it has its own copy of the player,
-// who may have played on by then.
-asio::awaitable<void> sendWordLog(Crowd& c, Language& l, Member m, std::string text, double wait) {
-    co_await sleepServer(c, wait);
+// The game's line once every player's score and word log are in: a test that moves the
+// server's clock waits for it before the score window closes.
+void reportGame(const Crowd& c, const Language& l, std::int64_t gameId, const GameTally& t) {
+    if (t.finished != c.opt.players || t.logged != c.opt.players) return;
+    std::cout << "qor-crowd: " << l.code << " game " << gameId << ": " << t.finished << " players finished, best score "
+              << t.best << std::endl;
+}
+
+// The word log of a game, sent like the client's: at its own random moment after the end.
+// It counts as running, so that the crowd's end waits for it; it has its own copy of the
+// player, who may have played on by then.
+asio::awaitable<void> sendWordLog(Crowd& c, Language& l, Member m, std::int64_t gameId, std::string text, std::int64_t atMs) {
+    co_await sleepUntil(c, atMs);
     sim::Connection conn(co_await asio::this_coro::executor);
     std::string why;
     const std::string token = co_await sim::idToken(conn, c.server, m.who, why);
     const std::string body = encodeForm({{"data", text}}, c.key);
     const sim::Result r = co_await sim::exchange(conn, c.server, "POST", c.logPath, body, token);
-    if (!sim::good(r, why)) c.error(l, m, "word log: " + why);
+    if (!sim::good(r, why)) {
+        c.error(l, m, "word log: " + why);
+    } else {
+        GameTally& t = c.tallies[{l.code, gameId}];
+        ++t.logged;
+        reportGame(c, l, gameId, t);
+    }
     --c.running;
 }
 
@@ -324,22 +375,25 @@ asio::awaitable<void> play(Crowd& c, Language& l, Member& m, std::uint64_t seed)
     sim::Connection conn(co_await asio::this_coro::executor);
     for (int played = 0; c.opt.games == 0 || played < c.opt.games;) {
         const auto g = co_await fetchActiveGame(c, l, conn, m);
+        const std::int64_t fetched = co_await serverNow(c);
         if (!g) {
-            co_await sleepServer(c, 5);
+            co_await sleepUntil(c, fetched + 5000);
             continue;
         }
+        const std::int64_t endMs = fetched + g->timeLeft * 1000;
         double seconds = 0;
         if (g->timeLeft >= 150) {
-            co_await sleepServer(c, static_cast<double>(g->timeLeft - 150));
+            co_await sleepUntil(c, endMs - 150'000);
             seconds = 150;
         } else if (g->timeLeft >= 16) {
             seconds = static_cast<double>(g->timeLeft);
         } else {
-            co_await sleepServer(c, static_cast<double>(g->timeLeft) + 1);
+            co_await sleepUntil(c, endMs + 1000);
             continue;
         }
         crowd::PlayedGame game = crowd::playGame(*l.finder, *l.table, g->letters, seconds, m.skill, rng);
-        co_await sleepServer(c, seconds);
+        co_await sleepUntil(c, endMs);
+        const auto afterEnd = [&] { return endMs + static_cast<std::int64_t>(spread(rng) * 1000); };
 
         // The client sorts its log by points, best first, before it sends it.
         std::stable_sort(game.log.words.begin(), game.log.words.end(),
@@ -350,10 +404,10 @@ asio::awaitable<void> play(Crowd& c, Language& l, Member& m, std::uint64_t seed)
         game.log.lang = l.code;
         game.log.dic_version = l.dicVersion;
         ++c.running;
-        asio::co_spawn(co_await asio::this_coro::executor, sendWordLog(c, l, m, engine::toJsonText(game.log), spread(rng)),
+        asio::co_spawn(co_await asio::this_coro::executor, sendWordLog(c, l, m, g->gameId, engine::toJsonText(game.log), afterEnd()),
                        asio::detached);
 
-        co_await sleepServer(c, spread(rng));
+        co_await sleepUntil(c, afterEnd());
         const std::string target = l.base + "game/finish";
         const std::string body = encodeForm(
             {{"userId", m.who.userId}, {"score", std::to_string(game.score)}, {"gameId", std::to_string(g->gameId)}}, c.key);
@@ -370,9 +424,9 @@ asio::awaitable<void> play(Crowd& c, Language& l, Member& m, std::uint64_t seed)
         ++played;
         GameTally& t = c.tallies[{l.code, g->gameId}];
         t.best = std::max(t.best, game.score);
-        if (ok && ++t.finished == c.opt.players) {
-            std::cout << "qor-crowd: " << l.code << " game " << g->gameId << ": " << t.finished
-                      << " players finished, best score " << t.best << std::endl;
+        if (ok) {
+            ++t.finished;
+            reportGame(c, l, g->gameId, t);
         }
     }
 }
