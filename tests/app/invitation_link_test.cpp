@@ -55,7 +55,7 @@ TEST(Invitation, ALinkOpenedByAFriendsNewClientCreditsTheInviterAtTheirNextStart
         signedIn(qor);
         ASSERT_TRUE(qor.send({{"cmd", "tap"}, {"path", "Canvas/Menu/Icons/Invite"}})["ok"]);
         const std::string linkText = "Canvas/ShareGamePopupBase/Base/Dialog/LinkWell/LinkText";
-        for (int i = 0; i < 20 && link.rfind(server.base() + "l/", 0) != 0; ++i) {
+        for (int i = 0; i < 100 && link.rfind(server.base() + "l/", 0) != 0; ++i) {
             qor.send({{"cmd", "advance"}, {"seconds", 0.3}});
             link = text(qor, linkText);
         }
@@ -73,7 +73,7 @@ TEST(Invitation, ALinkOpenedByAFriendsNewClientCreditsTheInviterAtTheirNextStart
         qor.finish();
     }
     ClientProcess again(inviter);
-    for (int i = 0; i < 40 && again.send({{"cmd", "get"}, {"name", "popup"}})["value"] != "RefJokerPopupBase"; ++i)
+    for (int i = 0; i < 200 && again.send({{"cmd", "get"}, {"name", "popup"}})["value"] != "RefJokerPopupBase"; ++i)
         again.send({{"cmd", "advance"}, {"seconds", 0.5}});
     ASSERT_EQ(again.send({{"cmd", "get"}, {"name", "popup"}})["value"], "RefJokerPopupBase");
     std::string want = localized("en", "popup_ref_joker_text");

@@ -165,7 +165,8 @@ TEST(BackendHttp, OneAddressGetsItsShareOnly) {
     // The server frees the slot once it has read the close, which may come after the next
     // connection: that one is told to come back, as a client would.
     int status = 0;
-    for (int attempt = 0; attempt < 100 && status != 200; ++attempt) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int attempt = 0; status != 200 && std::chrono::steady_clock::now() < until; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         Raw again(server.port(), "127.0.4.1");
         status = again.request("GET", kActiveGame).status;

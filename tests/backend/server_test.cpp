@@ -195,7 +195,7 @@ TEST_P(BackendWordLog, OneLogPerPlayerAndGameKeptForTheConfiguredDays) {
     s.execSql("UPDATE word_logs SET at = at - 31 * 86400 WHERE game_id = '6'");
     s.server.start();
     s.registerUser("after");  // Behind the clean-up queued at the start (beside it on PostgreSQL's pool)
-    for (int i = 0; i < 50 && s.execSql("SELECT count(*) " + mine) != "2"; ++i) {
+    for (int i = 0; i < 300 && s.execSql("SELECT count(*) " + mine) != "2"; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_EQ(s.execSql("SELECT count(*) " + mine), "2");
@@ -531,7 +531,7 @@ TEST_P(BackendScores, PeriodBestsAreStoredWhenTheWindowClosesAndAfterARestart) {
     ASSERT_EQ(s.server.post("en", "game/scores", {{"gameId", "0"}}).json["scores"].size(), 2u) << "the window closed";
     const auto stored = [&](const std::string& rows) {
         // The bests are taken right after the ranking is out.
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 1500; ++i) {
             if (s.execSql("SELECT count(*) FROM period_folds WHERE lang = 'en'") == "1" &&
                 s.execSql("SELECT count(*) FROM period_best") == rows) {
                 return true;

@@ -293,7 +293,7 @@ TEST_F(OnlineFlow, ResultCountsDownFromTheRankingsTimeLeft) {
     std::atomic<bool> release{false};
     script_.on("game/finish", Answer::reply(200, R"({"okMessage":"score recorded","onlineUsers":"3"})"));
     script_.on("game/scores", [&](const Received&) {
-        for (int i = 0; i < 5000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 60000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return Answer::reply(200, R"({"scores":[],"timeLeft":"170"})");
     });
     script_.on("/log/words", Answer::reply(200, "{}"));

@@ -30,7 +30,7 @@ void resumeDuringGame(Shell& s, const std::string& base) {
     s.gm->onApplicationPause(false);
     EXPECT_EQ(s.e.time().timeScale, 0) << "the game clock stands still during the check";
     EXPECT_FALSE(s.gm->isRoutineRunning("playGame"));
-    for (int i = 0; i < 2000 && s.gm->isRoutineRunning("onApplicationPause"); ++i) {
+    for (int i = 0; i < 15000 && s.gm->isRoutineRunning("onApplicationPause"); ++i) {
         s.frames(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

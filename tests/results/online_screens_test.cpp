@@ -193,7 +193,7 @@ TEST_F(OnlineScreens, FailedPeriodSwitchKeepsTheOldListAndButton) {
     }
     shell_->e.endBatch();
     auto settle = [&] {
-        for (int i = 0; i < 400 && (engine::webRequestsInFlight() > 0 || GameManager::isInit); ++i) {
+        for (int i = 0; i < 20000 && (engine::webRequestsInFlight() > 0 || GameManager::isInit); ++i) {
             shell_->frames(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

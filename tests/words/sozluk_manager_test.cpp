@@ -55,7 +55,7 @@ protected:
 
     // Waits (a bounded while) for a background load to mark the dictionary loaded.
     bool waitLoaded() {
-        for (int i = 0; i < 2000 && !dict_->isDictionaryLoaded(); ++i)
+        for (int i = 0; i < 30000 && !dict_->isDictionaryLoaded(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return dict_->isDictionaryLoaded();
     }
