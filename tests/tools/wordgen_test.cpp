@@ -275,7 +275,9 @@ struct TurkishFixture {
         ASSERT_EQ(wordgen::writeFile(dic(), dicText), "");
         ASSERT_EQ(wordgen::writeFile(dir.path() / "tr.aff",
                                      "SET UTF-8\nFLAG num\nSFX 1 N 1\nSFX 1 0 lar .\nSFX 2 N 1\nSFX 2 0 ir .\n"
-                                     "SFX 3 N 1\nSFX 3 0 mak .\n"),
+                                     "SFX 3 N 1\nSFX 3 0 mak .\nSFX 4 N 1\nSFX 4 0 tı .\nSFX 5 N 1\nSFX 5 0 mış .\n"
+                                     "SFX 6 N 5\nSFX 6 0 yı .\nSFX 6 0 ya .\nSFX 6 0 da .\nSFX 6 0 dan .\n"
+                                     "SFX 6 0 nın .\nSFX 7 N 2\nSFX 7 0 ler .\nSFX 7 0 ye .\n"),
                   "");
     }
 };
@@ -284,18 +286,20 @@ TEST(WordSources, TurkishListJoinsTheRulesAndHunspellWithoutFragments) {
     using wordgen::TurkishClass;
     TurkishFixture f;
     ASSERT_FALSE(f.dir.path().empty());
+    // A bare stem stands where a root's derivation confirms it (kitap: kitaplık), where
+    // its forms make it a complete noun (kapı) or verb (at), and not otherwise (edi).
     f.write(rootRecord("kalem", TurkishClass::Noun) + rootRecord("böl", TurkishClass::Verb) +
                 rootRecord("ve", TurkishClass::Conjunction) + rootRecord("ankara", TurkishClass::ProperNoun) +
-                rootRecord("tdk", TurkishClass::Abbreviation),
-            "6\nkitaplık/1\nkapı/1\nbölebil/2\natabil/2\nat/3\nAnkara/1\n");
+                rootRecord("tdk", TurkishClass::Abbreviation) + rootRecord("kitap", TurkishClass::Noun, {0}),
+            "7\nkitaplık/1\nkapı/1,6\nbölebil/2\natabil/2\nat/3,4,5\nAnkara/1\nedi/7\n");
     const auto r = wordgen::turkishDictionary(f.jar(), f.dic());
     ASSERT_TRUE(r.ok()) << r.error;
     const std::set<std::string> list(r.words.begin(), r.words.end());
     for (const char* w : {"KALEM", "KALEMLER", "BÖLDÜ", "BÖLMEK", "VE", "KİTAPLIK", "KAPI", "KAPILAR",
-                          "ATABİLİR", "AT", "ATMAK"}) {
+                          "ATABİLİR", "AT", "ATMAK", "KİTABI"}) {
         EXPECT_TRUE(list.contains(w)) << w;
     }
-    for (const char* w : {"BÖLEBİL", "ATABİL", "ANKARA", "ANKARALAR", "TDK", "VELER"}) {
+    for (const char* w : {"BÖLEBİL", "ATABİL", "ANKARA", "ANKARALAR", "TDK", "VELER", "EDİ", "EDİLER", "EDİYE"}) {
         EXPECT_FALSE(list.contains(w)) << w;
     }
     EXPECT_TRUE(std::is_sorted(r.words.begin(), r.words.end()));
