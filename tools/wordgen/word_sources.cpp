@@ -438,7 +438,11 @@ WordListResult turkishDictionary(const std::filesystem::path& rootsJar, const st
             continue;
         }
         TurkishRoot other = root;
-        other.marks ^= softens ? (root.marks & (marks::kSoftens | marks::kSoftensNk)) : marks::kSoftens;
+        if (softens) {
+            other.marks &= ~(marks::kSoftens | marks::kSoftensNk);
+        } else {
+            other.marks |= marks::kSoftens;
+        }
         turkishForms(other, [&](const std::string& form, TurkishRule) {
             if (auto upper = upperTurkish(form); upper && !madeByRule(*upper)) {
                 wrongSpellings.insert(std::move(*upper));
@@ -455,7 +459,7 @@ WordListResult turkishDictionary(const std::filesystem::path& rootsJar, const st
             verbStems.insert(root.word);
         }
     }
-    std::unordered_set<std::string> listed;  // Entries of hunspell-tr without flags
+    std::unordered_set<std::string> flagless;  // Entries of hunspell-tr without flags
     for (std::size_t i = 0; i < hunspell.forms.size(); ++i) {
         const auto& form = hunspell.forms[i];
         if (form.ends_with("mak") || form.ends_with("mek")) {
@@ -463,13 +467,13 @@ WordListResult turkishDictionary(const std::filesystem::path& rootsJar, const st
         }
         if (hunspell.stemOf[i] == 0) {
             if (auto upper = upperTurkish(form)) {
-                listed.insert(std::move(*upper));
+                flagless.insert(std::move(*upper));
             }
         }
     }
     enum class StemIs : std::uint8_t { Confirmed, Standing, Auxiliary, Unconfirmed };
     std::vector<StemIs> stemIs(hunspell.bareStems.size(), StemIs::Confirmed);
-    std::unordered_set<std::string> confirmedWords(listed.begin(), listed.end());
+    std::unordered_set<std::string> confirmedWords(flagless.begin(), flagless.end());
     std::vector<std::string> standing;
     for (std::size_t i = 0; i < stemIs.size(); ++i) {
         const std::string& stem = hunspell.bareStems[i];
@@ -482,7 +486,7 @@ WordListResult turkishDictionary(const std::filesystem::path& rootsJar, const st
         const auto& infinitive = verbProofs[i];
         const bool verb = (!proof.verb.empty() && std::all_of(proof.verb.begin(), proof.verb.end(), seen)) ||
                           (!infinitive.empty() && std::all_of(infinitive.begin(), infinitive.end(), seen));
-        if (upper && (madeByRule(*upper) || listed.contains(*upper))) {
+        if (upper && (madeByRule(*upper) || flagless.contains(*upper))) {
             stemIs[i] = StemIs::Confirmed;
         } else if (isVerbFragment(stem, verbStems)) {
             stemIs[i] = StemIs::Auxiliary;
