@@ -17,8 +17,8 @@ inline constexpr char kDigestPrefix = '^';
 inline constexpr char kDigestSuffix = '$';
 
 // Versions of the shipped word files ("words_v" + version + "_tr" / "_en").
-inline constexpr int kWordFileVersionTR = 2;
-inline constexpr int kWordFileVersionEN = 2;
+inline constexpr int kWordFileVersionTR = 3;
+inline constexpr int kWordFileVersionEN = 3;
 
 using Digest = std::array<std::uint8_t, 16>;
 

@@ -1,4 +1,5 @@
 #include "tools/wordgen/jar_file.h"
+#include "tools/wordgen/offensive_words.h"
 #include "tools/wordgen/turkish_forms.h"
 #include "tools/wordgen/turkish_roots.h"
 #include "tools/wordgen/word_sources.h"
@@ -275,7 +276,9 @@ struct TurkishFixture {
         ASSERT_EQ(wordgen::writeFile(dic(), dicText), "");
         ASSERT_EQ(wordgen::writeFile(dir.path() / "tr.aff",
                                      "SET UTF-8\nFLAG num\nSFX 1 N 1\nSFX 1 0 lar .\nSFX 2 N 1\nSFX 2 0 ir .\n"
-                                     "SFX 3 N 1\nSFX 3 0 mak .\n"),
+                                     "SFX 3 N 1\nSFX 3 0 mak .\nSFX 4 N 1\nSFX 4 0 tı .\nSFX 5 N 1\nSFX 5 0 mış .\n"
+                                     "SFX 6 N 5\nSFX 6 0 yı .\nSFX 6 0 ya .\nSFX 6 0 da .\nSFX 6 0 dan .\n"
+                                     "SFX 6 0 nın .\nSFX 7 N 2\nSFX 7 0 ler .\nSFX 7 0 ye .\n"),
                   "");
     }
 };
@@ -284,18 +287,20 @@ TEST(WordSources, TurkishListJoinsTheRulesAndHunspellWithoutFragments) {
     using wordgen::TurkishClass;
     TurkishFixture f;
     ASSERT_FALSE(f.dir.path().empty());
+    // A bare stem stands where a root's derivation confirms it (kitap: kitaplık), where
+    // its forms make it a complete noun (kapı) or verb (at), and not otherwise (edi).
     f.write(rootRecord("kalem", TurkishClass::Noun) + rootRecord("böl", TurkishClass::Verb) +
                 rootRecord("ve", TurkishClass::Conjunction) + rootRecord("ankara", TurkishClass::ProperNoun) +
-                rootRecord("tdk", TurkishClass::Abbreviation),
-            "6\nkitaplık/1\nkapı/1\nbölebil/2\natabil/2\nat/3\nAnkara/1\n");
+                rootRecord("tdk", TurkishClass::Abbreviation) + rootRecord("kitap", TurkishClass::Noun, {0}),
+            "7\nkitaplık/1\nkapı/1,6\nbölebil/2\natabil/2\nat/3,4,5\nAnkara/1\nedi/7\n");
     const auto r = wordgen::turkishDictionary(f.jar(), f.dic());
     ASSERT_TRUE(r.ok()) << r.error;
     const std::set<std::string> list(r.words.begin(), r.words.end());
     for (const char* w : {"KALEM", "KALEMLER", "BÖLDÜ", "BÖLMEK", "VE", "KİTAPLIK", "KAPI", "KAPILAR",
-                          "ATABİLİR", "AT", "ATMAK"}) {
+                          "ATABİLİR", "AT", "ATMAK", "KİTABI"}) {
         EXPECT_TRUE(list.contains(w)) << w;
     }
-    for (const char* w : {"BÖLEBİL", "ATABİL", "ANKARA", "ANKARALAR", "TDK", "VELER"}) {
+    for (const char* w : {"BÖLEBİL", "ATABİL", "ANKARA", "ANKARALAR", "TDK", "VELER", "EDİ", "EDİLER", "EDİYE"}) {
         EXPECT_FALSE(list.contains(w)) << w;
     }
     EXPECT_TRUE(std::is_sorted(r.words.begin(), r.words.end()));
@@ -319,7 +324,7 @@ TEST(WordSources, EnglishKeepsWordsAndDropsAbbreviationsAndNumerals) {
     const auto r = wordgen::englishWords(lists);
     const std::set<std::string> list(r.words.begin(), r.words.end());
     for (const char* w : {"WATER", "ZIP", "COLOR", "COLOUR", "MAXIMIZE", "MAXIMISE", "BYTE", "MIX", "RHYTHM", "HMM",
-                          "CWM", "OX", "GO", "BRR"}) {
+                          "CWM", "OX", "GO", "BRR", "NAIVE"}) {
         EXPECT_TRUE(list.contains(w)) << w;
     }
     for (const char* w : {"ZEBRA", "A", "LTD", "BLVD", "XXVIII", "RS", "AB", "DEPT", "HDQRS", "NAÏVE"}) {
@@ -411,6 +416,75 @@ TEST(WordGenerator, RefusesAListWithoutTheTutorialWords) {
                                               "--hunspell", f.dic().string()}),
               1);
     EXPECT_FALSE(std::filesystem::exists(f.dir.path() / ("words_v" + std::to_string(words::kWordFileVersionTR) + "_tr")));
+}
+
+// What players reported against the lists, checked in the shipped word files: the
+// plain lists (the bot's and the crowd's words) hold exactly their words, as above.
+struct ShippedWordsCase {
+    const char* lang;
+    std::string wordFile;
+    std::vector<std::string> accepted;
+    std::vector<std::string> refused;  // Besides every offensive entry
+};
+
+TEST(WordGenerator, ShippedListsHoldTheReportedWordsAndNoSlur) {
+    const std::vector<ShippedWordsCase> cases = {
+        {"tr", "words_v" + std::to_string(words::kWordFileVersionTR) + "_tr",
+         {"ÖĞE", "ÖĞELER", "ÖĞESİ", "ÖĞEYİ", "ÖĞEDE", "ÖGE",              // Both spellings
+          "BLOĞU", "BLOĞA", "BLOĞUN", "SLAYTI", "SLAYTA", "SLAYTIN",      // Softening corrected
+          "İŞLECİ", "İŞLEÇLER", "VARYANS", "RİTİM", "RİTMİ",             // Missing roots
+          "KİTABI", "ÖNEMLİ", "BOĞULMAK", "SANATSAL", "ÖNCELİK"},        // Confirmed stems stay
+         {"İBNELER", "GAVURLAR", "BLOKU", "BLOKA", "SLAYDI", "RİTM", "ŞECİ", "GULU", "EMAY", "ETEN",
+          "EDİ", "ERSİ", "ETSİ", "MEKE", "RELİ", "BİREYSİ", "OLAYAN", "ARLAT", "PIRTLAT",  // Fragments
+          "EDİLER", "ETSİLER", "MEKEYE"}},                                                 // and their forms
+        {"en", "words_v" + std::to_string(words::kWordFileVersionEN) + "_en",
+         {"CAFE", "CLICHE", "FIANCE", "FIANCEE", "ENTREE", "MATINEE", "MELEE", "SOUFFLE", "SAUTE", "PINATA",
+          "JALAPENO", "PROTEGE", "ECLAIR", "CHATEAU", "SEANCE", "SOIREE", "NAIVETE", "VOILA",  // Accents folded
+          "YO", "YAY", "HAHA", "HEH", "AWW", "EWW", "WOOT", "SHEESH", "UMM", "WIFI", "EBOOK", "VLOG",
+          "SPADE", "QUEEN", "CHINKED", "RETARDER"},  // Neutral senses stay
+         {"ACC", "ENL", "ERT", "ULT", "EMF", "UHF", "XOR", "SER",  // Abbreviations
+          "HOC", "QUO", "OUI", "NAE", "HAE", "GIE", "CAFÉ"}},     // Fragments, dialect, marks
+    };
+    for (const auto& c : cases) {
+        const auto set = words::DigestSet::fromText(tooltest::readAll(kResources + "/" + c.wordFile));
+        ASSERT_FALSE(set.empty()) << c.wordFile;
+        for (const auto& w : c.accepted) {
+            EXPECT_TRUE(set.containsWord(w)) << c.lang << " refuses " << w;
+        }
+        std::vector<std::string> refused = c.refused;
+        for (std::string_view w : wordgen::offensiveWords(c.lang)) {
+            refused.emplace_back(w);
+        }
+        EXPECT_GT(refused.size(), c.refused.size()) << c.lang << " has no reviewed list";
+        for (const auto& w : refused) {
+            EXPECT_FALSE(set.containsWord(w)) << c.lang << " accepts " << w;
+        }
+    }
+}
+
+// No meaning shows an offensive word, as its headword or in its text.
+TEST(WordInfo, NoEntryShowsAnOffensiveWord) {
+    const std::vector<std::pair<const char*, std::optional<std::string> (*)(std::string_view)>> files = {
+        {"tr", &wordgen::upperTurkish}, {"en", &wordgen::upperEnglish}};
+    for (const auto& [lang, upper] : files) {
+        const std::string file = std::string("wordinfo_") + lang + ".json";
+        const auto json = nlohmann::json::parse(tooltest::readAll(kResources + "/" + file), nullptr, false);
+        ASSERT_TRUE(json.is_array()) << file;
+        for (const auto& entry : json) {
+            std::string text = entry.value("kelime", "") + " " + entry.value("anlam", "");
+            for (char& ch : text) {
+                if (std::string_view(" ,.;:()\"'!?-").find(ch) != std::string_view::npos) ch = ' ';
+            }
+            std::size_t start = 0;
+            while (start < text.size()) {
+                const std::size_t end = std::min(text.find(' ', start), text.size());
+                if (const auto word = upper(text.substr(start, end - start))) {
+                    EXPECT_FALSE(wordgen::isOffensive(lang, *word)) << file << ": " << entry.dump();
+                }
+                start = end + 1;
+            }
+        }
+    }
 }
 
 struct WordInfoCase {

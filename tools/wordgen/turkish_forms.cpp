@@ -521,4 +521,51 @@ void turkishForms(const TurkishRoot& root, const TurkishFormSink& sink) {
     }
 }
 
+TurkishStemProof turkishStemProof(std::string_view word) {
+    TurkishStemProof proof;
+    Stem hard;
+    hard.text = decode(word);
+    if (hard.text.empty()) {
+        return proof;
+    }
+    Stem soft = hard;
+    soft.softens = true;
+    for (Template t : {U"lAr", U"(y)I", U"(y)A", U"DA", U"DAn", U"(n)In"}) {
+        std::vector<std::string> spellings{encode(attach(hard, t).text)};
+        const std::string softened = encode(attach(soft, t).text);
+        if (softened != spellings.front()) {
+            spellings.push_back(softened);
+        }
+        proof.noun.push_back(std::move(spellings));
+    }
+    for (Template t : {U"mAk", U"DI", U"mIş"}) {
+        proof.verb.push_back(encode(attach(hard, t).text));
+    }
+    return proof;
+}
+
+void turkishDerivations(const TurkishRoot& root, const std::function<void(const std::string&)>& sink) {
+    const bool verb = root.wordClass == TurkishClass::Verb;
+    if (!verb && root.wordClass != TurkishClass::Noun && root.wordClass != TurkishClass::Adjective) {
+        return;
+    }
+    Stem stem;
+    stem.text = decode(root.word);
+    stem.frontSuffixes = root.has(marks::kFrontSuffixes);
+    stem.softens = root.has(marks::kSoftens) || root.has(marks::kSoftensNk);
+    if (stem.text.empty()) {
+        return;
+    }
+    if (verb) {
+        for (Template t : {U"(y)Iş", U"(y)IcI"}) {
+            sink(encode(attach(stem, t).text));
+        }
+        return;
+    }
+    for (Template t : {U"lI", U"sIz", U"lIk", U"CI", U"sAl", U"CIk", U"CA"}) {
+        sink(encode(attach(stem, t).text));
+    }
+    sink(encode(attach(attach(stem, U"CI"), U"lIk").text));
+}
+
 }  // namespace wordgen

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wordgen {
 
@@ -47,5 +48,20 @@ using TurkishFormSink = std::function<void(const std::string& form, TurkishRule 
 // repeat and are not limited in length. Proper nouns, abbreviations, echo halves and
 // faulty roots give nothing; a root marked uninflected gives only itself.
 void turkishForms(const TurkishRoot& root, const TurkishFormSink& sink);
+
+// The forms that show a bare stem of hunspell-tr to be a complete word: as a noun its
+// plural and five cases (each with the final consonant hard or softened), as a verb its
+// infinitive, past and reported past. Lower-case UTF-8.
+struct TurkishStemProof {
+    std::vector<std::vector<std::string>> noun;  // One entry per form, its spellings
+    std::vector<std::string> verb;
+};
+[[nodiscard]] TurkishStemProof turkishStemProof(std::string_view stem);
+
+// The commonest derivations of a root: of a noun or adjective -lI, -sIz, -lIk, -CI,
+// -CIlIk, -sAl, -CIk, -CA (tuzlu, tuzsuz, tuzluk, tuzcu, tuzculuk, ...), of a verb -(y)Iş
+// and -(y)IcI (gidiş, okuyucu). They confirm a stem of another source; they are not
+// listed by themselves.
+void turkishDerivations(const TurkishRoot& root, const std::function<void(const std::string&)>& sink);
 
 }  // namespace wordgen

@@ -48,6 +48,9 @@ struct WordListResult {
 [[nodiscard]] std::optional<std::string> upperTurkish(std::string_view lower);
 // The same for English: a to z only.
 [[nodiscard]] std::optional<std::string> upperEnglish(std::string_view lower);
+// Folds the marked lower-case letters of an English loanword to a to z (café: cafe,
+// encyclopædia: encyclopaedia); nothing if it holds any other character.
+[[nodiscard]] std::optional<std::string> foldEnglish(std::string_view line);
 
 // Turns an ISO-8859-9 text into UTF-8.
 [[nodiscard]] std::string latin5ToUtf8(std::string_view text);
@@ -59,19 +62,23 @@ struct WordListResult {
 struct HunspellForms {
     std::vector<std::string> forms;      // Lower case, as written, duplicates possible
     std::vector<std::string> bareStems;  // Flagged entries on their own
+    std::vector<std::size_t> stemOf;     // Per form: 1 + its stem's index, 0 for an entry without flags
     std::string error;
 };
 [[nodiscard]] HunspellForms hunspellForms(std::string_view dicText, std::string_view affText);
 
 // The Turkish list: the lexicon's headwords of every word class but proper nouns,
-// abbreviations and echo halves, the forms the inflection rules make from them, and the
-// forms hunspell-tr spells out; 2 to 8 letters of the Turkish set.
+// abbreviations and echo halves (with the corrections written here), the forms the
+// inflection rules make from them, and the forms hunspell-tr spells out but those that
+// contradict the lexicon's softening; a bare hunspell-tr stem and its forms only where
+// the stem is confirmed; no offensive word; 2 to 8 letters of the Turkish set.
 [[nodiscard]] WordListResult turkishDictionary(const std::filesystem::path& rootsJar,
                                                const std::filesystem::path& hunspellDic);
 
-// The English list from plain word lists (one word a line): lower-case a to z only,
-// without Roman numerals and abbreviations; two-letter words and words without a vowel
-// only from the short lists written here, which are always included.
+// The English list from plain word lists (one word a line): lower-case words, their
+// accents folded to a to z, without Roman numerals, abbreviations, foreign fragments,
+// dialect and offensive words; two-letter words and words without a vowel only from the
+// short lists written here, which are always included with a few interjections.
 [[nodiscard]] WordListResult englishWords(std::span<const std::string_view> listTexts,
                                           std::span<const std::string> listNames = {});
 [[nodiscard]] WordListResult englishDictionary(std::span<const std::filesystem::path> lists);
