@@ -67,6 +67,8 @@ public:
         return out;
     }
     [[nodiscard]] std::string base() const { return server_.base(); }
+    // Set by a handler while it holds its answer back on purpose.
+    std::atomic<bool> holding{false};
 
 private:
     mutable std::mutex m_;
@@ -101,8 +103,9 @@ protected:
         LoginManager::userNameText = "Ayşe";
     }
 
-    // Game time runs on frame by frame; while a request is in flight the local server
-    // gets a moment first, so that its answer comes at about the game time it would.
+    // Game time runs on frame by frame. An answer the local server gives at once takes no
+    // game time, however busy the machine: the frame waits for it (a bounded while). Only
+    // an answer a test holds back lets game time run meanwhile.
     void play(float seconds) {
         const int n = static_cast<int>(seconds / shelltest::kDt + 0.5f);
         for (int i = 0; i < n; ++i) step();
@@ -112,6 +115,11 @@ protected:
         return done();
     }
     void step() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (engine::webRequestsInFlight() > 0 && !script_.holding && std::chrono::steady_clock::now() < until) {
+            engine::pollWebRequests();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         if (engine::webRequestsInFlight() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         shell_->frames(1);
     }
@@ -293,7 +301,9 @@ TEST_F(OnlineFlow, ResultCountsDownFromTheRankingsTimeLeft) {
     std::atomic<bool> release{false};
     script_.on("game/finish", Answer::reply(200, R"({"okMessage":"score recorded","onlineUsers":"3"})"));
     script_.on("game/scores", [&](const Received&) {
+        script_.holding = true;
         for (int i = 0; i < 60000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        script_.holding = false;
         return Answer::reply(200, R"({"scores":[],"timeLeft":"170"})");
     });
     script_.on("/log/words", Answer::reply(200, "{}"));
