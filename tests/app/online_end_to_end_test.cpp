@@ -4,7 +4,8 @@
 // the result with a real rank among the crowd, the next game; then the leaderboards in
 // all four periods. The server, the crowd and the client run their clocks ten times
 // faster, and game 0 starts a few seconds after the server, so the test waits about as
-// long as two rounds take.
+// long as two rounds take. Beside it, a rewarded video watched on the shipped settings,
+// the server and the client ten times faster.
 #include "client_process.h"
 #include "server_child.h"
 
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <spawn.h>
 #include <sstream>
 #include <thread>
@@ -223,6 +225,51 @@ TEST(OnlineEndToEnd, TwoGamesInARowAmongTheCrowdThenTheLeaderboards) {
         const auto names = q.tableNames("Canvas/AllScores/TableCard/ScoreTable/Viewport/Content");
         EXPECT_EQ(names.size(), static_cast<std::size_t>(kCrowd + 1)) << "every player of the two games";
     }
+    EXPECT_TRUE(client.send({{"cmd", "quit"}})["ok"]);
+    EXPECT_EQ(client.finish(), 0);
+}
+
+TEST(OnlineEndToEnd, AVideoWatchedOnTheShippedSettingsRaisesTheStock) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const auto d = dir.path();
+    // The shipped settings as scripts/run hands them over: only the port moves.
+    const std::string shipped = readAll(std::filesystem::path(QOR_RESOURCES_DIR) / "deployment.json");
+    const auto server = test_support::spawnServer(
+        QOR_SERVER_PATH,
+        {"--config", std::string(QOR_RESOURCES_DIR) + "/deployment.json", "--port", "0", "--db",
+         (d / "qor.sqlite").string(), "--clock-rate", std::to_string(kRate), "--resources", QOR_RESOURCES_DIR},
+        (d / "server.log").string());
+    Child serverChild{server.pid};
+    ASSERT_GT(server.port, 0) << server.firstLine << readAll(d / "server.log");
+    std::ofstream(d / "client.json") << std::regex_replace(shipped, std::regex("127\\.0\\.0\\.1:8470"),
+                                                           "127.0.0.1:" + std::to_string(server.port));
+
+    ClientProcess client({"--config", (d / "client.json").string(), "--lang", "en", "--clock-rate", std::to_string(kRate),
+                          "--seed", "5"});
+    Driver q(client);
+    const auto chip = [&] {
+        std::string counts;
+        for (const char* j : {"J1", "J2", "J3"}) {
+            const json r = client.send({{"cmd", "find"}, {"path", std::string("Canvas/Menu/TopBar/Jokers/") + j + "/Count"}});
+            counts += (counts.empty() ? "" : " ") + r["object"].value("text", std::string("?"));
+        }
+        return counts;
+    };
+    ASSERT_TRUE(q.until([&] { return q.interactable("Canvas/Menu/OnlineGame") && q.get("AdScript.isRewardedAvailable") == true; }, 30))
+        << "signed in, with a video loaded";
+    const json settings = json::parse(shipped);
+    const int start = settings["server"]["startingJokers"]["jokerLock"].get<int>();
+    const int reward = settings["server"]["videoPackReward"].get<int>();
+    ASSERT_EQ(chip(), std::to_string(start) + " " + std::to_string(start) + " " + std::to_string(start));
+
+    ASSERT_TRUE(q.tap("Canvas/Menu/Icons/WinJokers"));
+    // The video runs its length in game time; the advertising service counts it on the
+    // server's clock, which runs as fast.
+    ASSERT_TRUE(q.until([&] { return q.get("popup") == "VideoJokerPopupBase"; }, 30, 0.25))
+        << "popup " << q.get("popup") << "; " << readAll(d / "server.log");
+    const std::string after = std::to_string(start + reward);
+    EXPECT_EQ(chip(), after + " " + after + " " + after);
     EXPECT_TRUE(client.send({{"cmd", "quit"}})["ok"]);
     EXPECT_EQ(client.finish(), 0);
 }
