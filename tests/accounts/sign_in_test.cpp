@@ -138,6 +138,14 @@ protected:
         ASSERT_TRUE(until([&] { return e().findPath("Canvas/Profile")->activeSelf(); }));
         frames(40);
     }
+    // Back on the main menu: the name its player chip shows.
+    std::string menuName() {
+        GameManager::gameState = GameManager::MAIN_MENU;
+        GameManager::isInit = true;
+        EXPECT_TRUE(until([&] { return e().findPath("Canvas/Menu")->activeSelf(); }));
+        frames(40);
+        return text(e(), "Canvas/Menu/TopBar/Player/UserName");
+    }
     [[nodiscard]] engine::InputField* field(const std::string& path) {
         engine::Object* o = e().findPath(path);
         return o ? o->getComponent<engine::InputField>() : nullptr;
@@ -374,6 +382,7 @@ TEST_F(Accounts, SigningInToAnotherAccountOffersTheChoiceAndTheSwitchTakesItsDat
     EXPECT_EQ(engine::prefs().getString("face"), "earlier") << "an e-mail candidate leaves the Facebook marker";
     EXPECT_EQ(LoginManager::userNameText, newName);
     EXPECT_EQ(text(e(), "Canvas/Profile/PlayerCard/Name"), newName) << "the profile screen redraws";
+    EXPECT_EQ(menuName(), newName) << "the menu shows the account switched to";
 }
 
 TEST_F(Accounts, KeepingTheCurrentAccountMakesLaterLinksGoToIt) {
@@ -442,6 +451,8 @@ TEST_F(Accounts, NameChangeOutcomes) {
         EXPECT_EQ(panel->find("msg")->getComponent<engine::Label>()->text, want);
         EXPECT_EQ(LoginManager::userNameText, c.changes ? c.typed : before);
     }
+    panel->setActive(false);
+    EXPECT_EQ(menuName(), "Ayşe") << "the menu shows the new name";
 }
 
 // --- Records ------------------------------------------------------------------------------------
