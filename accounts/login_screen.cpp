@@ -59,6 +59,11 @@ void Login::onEnable() {
     if (const std::string mail = prefs.getString("mail"); !mail.empty()) look(mailButton, mailEnabled, mail);
 }
 
+void Login::onDisable() {
+    if (isimDegistirmePanel) isimDegistirmePanel->setActive(false);
+    setLabel(isimDegistirmePanel, "msg", "");
+}
+
 void Login::update() {
     if (!toPass) return;
     toPass = false;

@@ -24,6 +24,8 @@ public:
     bool toPass = false;
 
     void onEnable() override;
+    // The name-change panel does not outlive the screen: it opens afresh.
+    void onDisable() override;
     void update() override;
 
     void mailConfirm();

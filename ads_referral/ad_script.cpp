@@ -122,6 +122,18 @@ bool AdScript::showRewardedVideo() {
     return true;
 }
 
+bool AdScript::closeOnBack() {
+    if (interstitial && interstitial->showing()) {
+        interstitial->close();
+        return true;
+    }
+    if (rewardBasedVideo && rewardBasedVideo->showing()) {
+        rewardBasedVideo->close();
+        return true;
+    }
+    return false;
+}
+
 // --- [rewarded video] ---------------------------------------------------------------------
 
 void AdScript::onVideoLoaded() { isRewardedAvailable = true; }
