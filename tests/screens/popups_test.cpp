@@ -190,7 +190,7 @@ TEST_F(Popups, MainMenuControls) {
     EXPECT_TRUE(button->interactable);
     LoginManager::userNameText = "Other";
     s.frames(1);
-    EXPECT_EQ(nameLabel->text, "Deniz") << "updated once";
+    EXPECT_EQ(nameLabel->text, "Other") << "the name follows a rename or a switch";
 
     menu->startGame();
     EXPECT_EQ(GameManager::gameState, GameManager::TUTORIAL);
