@@ -101,7 +101,7 @@ protected:
     }
 
     // A new run of the app on this data directory, up to its first frame.
-    void launch(const std::string& data, bool offline = false) {
+    void launch(const std::string& data, bool offline = false, const std::string& systemLanguage = "en") {
         SozlukManager::waitForLoads();
         rig.reset();
         GameManager::resetStatics();
@@ -110,7 +110,7 @@ protected:
         s.resourcesDir = QOR_RESOURCES_DIR;
         s.configFile = (tmp.path / "deployment.json").string();
         s.dataDir = (tmp.path / data).string();
-        s.systemLanguage = "en";
+        s.systemLanguage = systemLanguage;
         s.offline = offline;
         fs::create_directories(s.dataDir);
         ASSERT_FALSE(engine::platform().init(s).has_value());
@@ -123,8 +123,8 @@ protected:
     void frames(int n) { rig->loop.advance(n); }
 
     // Through the start scene to the main menu, signed in.
-    void signedIn(const std::string& data = "device") {
-        launch(data);
+    void signedIn(const std::string& data = "device", const std::string& systemLanguage = "en") {
+        launch(data, false, systemLanguage);
         ASSERT_TRUE(until([&] { return e().sceneName() == "menu" && LoginManager::isLoggedIn; }))
             << text(e(), "Canvas/Message");
         frames(5);
@@ -349,6 +349,28 @@ TEST_F(Accounts, LinkingAnEmailWantsAStrongEnoughPasswordAndKeepsThePlayer) {
         mailed |= engine::readFile(f.path().string(), body) && body.find("To: <link@example.com>") != std::string::npos;
     }
     EXPECT_TRUE(mailed);
+}
+
+TEST_F(Accounts, TheResetMailOfATurkishPlayerIsInTurkish) {
+    signedIn("turkish", "tr");
+    openProfile();
+    (void)openPopup("MailLoginPopupBase");
+    frames(40);
+    confirmMail("ayse@example.com");
+    confirmPassword("open-sesame");
+    ASSERT_TRUE(until([&] { return !engine::prefs().getString("mail").empty(); }));
+    login().resetPassword();
+    ASSERT_TRUE(until([&] { return text(e(), std::string(kPass) + "/CanvasText/msg") ==
+                                   LocalizationManager::localized("mail_login_success_reset_pass_mail"); }));
+    std::string mail;
+    for (const auto& f : fs::directory_iterator(server->dir() / "outbox")) {
+        std::string body;
+        if (engine::readFile(f.path().string(), body) && body.find("To: <ayse@example.com>") != std::string::npos)
+            mail = body;
+    }
+    ASSERT_FALSE(mail.empty());
+    EXPECT_NE(mail.find("Merhaba,"), std::string::npos) << mail;
+    EXPECT_NE(mail.find("lang=tr"), std::string::npos) << "the reset page opens in Turkish too";
 }
 
 // --- Another account: the choice, the switch, the cancel --------------------------------------
