@@ -794,7 +794,9 @@ asio::awaitable<Reply> App::registerUser(Language& lang, const Form& form, const
     const Config& c = config_;
     const std::string prefix = lang.code == "tr" ? "Oyuncu" : "Player";
     const std::string online = dec(lang.online.valueWith(userId.value));
-    Storage::Work work = [&c, user = userId.value, prefix, online](Db& db) -> Outcome {
+    const auto share = c.shareMessages.find(lang.code);
+    const std::string shareMessage = share != c.shareMessages.end() ? share->second : c.shareMessages.at("en");
+    Storage::Work work = [&c, user = userId.value, prefix, online, shareMessage](Db& db) -> Outcome {
             // Only the authentication service makes user ids; a made-up one (or the
             // settings' default id) creates no player.
             if (!auth::issuedUserId(db, user)) {
@@ -835,7 +837,7 @@ asio::awaitable<Reply> App::registerUser(Language& lang, const Form& form, const
             info["userName"] = player->name;
             info["ads"] = player->ads;
             info["gift"] = gift;
-            info["shareMsg"] = c.shareMessage;
+            info["shareMsg"] = shareMessage;
             return {ok({{"okMessage", "registered"},
                         {"onlineUsers", online},
                         {"referrerCount", referrerCount},
