@@ -20,6 +20,8 @@ public:
     std::string FBEnabled, mailEnabled;   // sprites while that kind is linked
     std::string mailFormHeader;
     std::string mailStr;
+    // The name-change panel's message: a success, or why the name was refused.
+    engine::Color successColor, errorColor;
     bool isRegister = false;
     bool toPass = false;
 
@@ -48,6 +50,7 @@ public:
 
 private:
     void openPassForm(const std::string& headerKey, bool registering);
+    void nameMessage(const std::string& text, bool success);
     void redrawStatistics();
     // The text in an input field, or the label at a path below a panel.
     [[nodiscard]] static std::string typed(const engine::ObjRef& panel, const char* path);

@@ -3,6 +3,7 @@
 // outcomes against a local server that answers as told).
 #include "accounts/login_manager.h"
 #include "accounts/login_screen.h"
+#include "server/name_rule.h"
 #include "accounts/profile_info.h"
 #include "game_flow/game_manager.h"
 #include "game_flow/sync_manager.h"
@@ -455,6 +456,7 @@ TEST_F(Accounts, NameChangeOutcomes) {
     };
     const Case cases[] = {
         {"too short", "A", "popup_change_name_err_char_count", false},
+        {"too long", std::string(kMaxNameLength + 1, 'n'), "popup_change_name_err_char_count", false},
         {"characters not allowed", "<b>x</b>", "popup_change_name_err_format", false},
         {"taken by another player", taken, "popup_change_name_err_used", false},
         {"a Turkish name", "Ayşe", "popup_change_name_success", true},
@@ -468,11 +470,18 @@ TEST_F(Accounts, NameChangeOutcomes) {
         panel->find("msg")->getComponent<engine::Label>()->text.clear();
         login().isimDegistirConfirm();
         ASSERT_TRUE(until([&] { return !panel->find("msg")->getComponent<engine::Label>()->text.empty(); }));
-        const std::string want = c.changes ? replaceAll(LocalizationManager::localized(c.key), "{{name}}", c.typed)
-                                           : LocalizationManager::localized(c.key);
-        EXPECT_EQ(panel->find("msg")->getComponent<engine::Label>()->text, want);
+        // The length message names the rule's limits.
+        std::string want = replaceAll(LocalizationManager::localized(c.key), "{{name}}", c.typed);
+        want = replaceAll(replaceAll(want, "{{min}}", std::to_string(kMinNameLength)), "{{max}}",
+                          std::to_string(kMaxNameLength));
+        const auto* msg = panel->find("msg")->getComponent<engine::Label>();
+        EXPECT_EQ(msg->text, want);
+        EXPECT_EQ(msg->color, c.changes ? login().successColor : login().errorColor);
         EXPECT_EQ(LoginManager::userNameText, c.changes ? c.typed : before);
     }
+    EXPECT_NE(login().successColor, login().errorColor) << "a success is not shown as an error";
+    EXPECT_EQ(panel->find("user")->getComponent<engine::InputField>()->characterLimit, kMaxNameLength)
+        << "the field takes what the rule allows";
     panel->setActive(false);
     EXPECT_EQ(menuName(), "Ayşe") << "the menu shows the new name";
 }
