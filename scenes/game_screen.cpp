@@ -313,6 +313,15 @@ JokerCheck* wireJokers(Object* game1, const Hud& h, DropZone2d* table, engine::I
     h.j2x->getComponent<engine::Button>()->addListener(build::on(check, &JokerCheck::activate2xJoker));
     h.jLock->getComponent<engine::Button>()->addListener(build::on(check, &JokerCheck::activateLockJoker));
     h.jTile->getComponent<engine::Button>()->addListener(build::on(check, &JokerCheck::activateTileJoker));
+    if (!tutorial) {
+        // A joker's first press is explained at the bottom right, where it hides no tile,
+        // neither the queue nor the clock.
+        using namespace build;
+        Object* hint = panel(game1, "JokerHint", {480, 112}, {510, -314}, theme::kChip, theme::kPill);
+        label(hint, "Text", "", {440, 100}, {0, 0}, style(theme::kSmall, theme::kTextLight));
+        hint->setActive(false);
+        check->hint = hint;
+    }
 
     auto* dbl = h.j2x->addComponent<J2XAnim>();
     dbl->tableBgJoker = tableBg;
