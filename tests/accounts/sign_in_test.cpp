@@ -202,6 +202,7 @@ TEST_F(Accounts, AFirstStartSignsInAnonymouslyAndALaterStartKeepsThePlayerWithou
     EXPECT_GT(engine::auth().requestsSent(), 0);
     auto* online = e().findPath("Canvas/Menu/OnlineGame")->getComponent<engine::Button>();
     EXPECT_TRUE(online->interactable) << "the online-game control works once signed in";
+    EXPECT_EQ(GameManager::loginChainDay, 1) << "a new player's first gift is day 1 of the chain";
 
     // The same device later: its stored settings and kept user, in a copy of its folder.
     SozlukManager::waitForLoads();
