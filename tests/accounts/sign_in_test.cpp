@@ -231,6 +231,18 @@ TEST_F(Accounts, OfflineTheContinueButtonComesOnlyOnceTheDictionaryIsLoaded) {
     ASSERT_TRUE(until([&] { return e().sceneName() == "menu"; }));
     EXPECT_EQ(LoginManager::userNameText, "Ayşe");
     EXPECT_FALSE(LoginManager::isLoggedIn);
+
+    // The offline menu: the stored name, no online count, and no gap where Invite was.
+    frames(5);
+    EXPECT_EQ(text(e(), "Canvas/Menu/TopBar/Player/UserName"), "Ayşe");
+    EXPECT_EQ(text(e(), "Canvas/Menu/TopBar/Player/OnlineCount"), LocalizationManager::localized("menu_offline"));
+    EXPECT_FALSE(e().findPath("Canvas/Menu/TopBar/Player/OnlineDot")->activeSelf());
+    std::vector<float> xs;
+    for (auto& c : e().findPath("Canvas/Menu/Icons")->children())
+        if (c->activeSelf()) xs.push_back(c->anchoredPosition().x);
+    ASSERT_EQ(xs.size(), 6u) << "Invite is hidden";
+    for (std::size_t i = 1; i < xs.size(); ++i) EXPECT_FLOAT_EQ(xs[i] - xs[i - 1], xs[1] - xs[0]) << "evenly spaced";
+    EXPECT_FLOAT_EQ(xs.front(), -xs.back()) << "centred";
 }
 
 // --- Registration's outcomes --------------------------------------------------------------
