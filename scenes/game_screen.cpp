@@ -431,7 +431,9 @@ PlayScreen buildPlayScreen(Object* game1, Object* game2, bool tutorial) {
     auto* queue = queueObj->addComponent<LetterQueue>();
     queue->letterTile = tileTpl;
     queue->queuePlaceholder = head;
-    queue->remainingTimeText = hud.clock;
+    // The tutorial has no time limit, so its clock shows none rather than a stopped 02:30.
+    if (tutorial) hud.clock->text = "\u221E";
+    else queue->remainingTimeText = hud.clock;
     queue->endColor1 = theme::kBad;
     queue->endColor2 = theme::kTextLight;
 

@@ -285,7 +285,8 @@ void jokerPicture(Object* p) {
 void onlinePicture(Object* p) {
     using namespace build;
     Object* clock = panel(p, "Clock", {240, 96}, {-150, kArtY + 40}, theme::kPanel, theme::kPill);
-    label(clock, "Text", "03:00", {220, 80}, {}, style(52, theme::kTextLight, true));
+    // A game's length: 150 s.
+    label(clock, "Text", "02:30", {220, 80}, {}, style(52, theme::kTextLight, true));
     Object* podium = rect(p, "Podium", {150, 150}, {170, kArtY + 40});
     image(podium, theme::kCool, theme::kCircle);
     icon(podium, "Icon", theme::kIconPodium, {80, 80}, {0, 2});
