@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -173,6 +174,27 @@ engine::Routine LoginManager::loginAndRegister(bool isAnonymous) {
     if (!isLoggedIn) signInFailed = true;
 }
 
+namespace {
+
+// The day of the five-day chain of daily gifts, as the device counts it: a gift on the day
+// after the last one goes on with the chain (after day 5 it starts again), any other gift
+// starts it at day 1; a sign-in without a gift (today's came already) keeps the day.
+int countChainDay(bool giftToday) {
+    auto& prefs = engine::prefs();
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const int today = static_cast<int>(std::chrono::duration_cast<std::chrono::hours>(now).count() / 24);
+    const int last = prefs.getInt("chainDate", 0);
+    int day = prefs.getInt("chainDay", 1);
+    if (giftToday && last != today) {
+        day = last == today - 1 ? day % 5 + 1 : 1;
+        prefs.setInt("chainDay", day);
+        prefs.setInt("chainDate", today);
+    }
+    return std::clamp(day, 1, 5);
+}
+
+} // namespace
+
 void LoginManager::applyRegistration(const nlohmann::json& reply, bool isAnonymous) {
     auto& prefs = engine::prefs();
     engine::analytics().logEvent("login", {{"sign_up_method", "login"}});
@@ -198,6 +220,7 @@ void LoginManager::applyRegistration(const nlohmann::json& reply, bool isAnonymo
     const auto g = integerAt(info, "gift");
     if (!g) return stop("userInfo.gift");
     gift = int(*g);
+    GameRecord::loginChainDay = countChainDay(gift > 0);
     const auto count = integerAt(reply, "referrerCount"), refGift = integerAt(reply, "referrerGift");
     if (!count || !refGift) return stop("referrerCount/referrerGift");
     referrerCount = int(*count);

@@ -17,6 +17,7 @@
 #include "screens/popup_message_manager.h"
 #include "screens/popup_panel.h"
 #include "server/http_req.h"
+#include "server/name_rule.h"
 
 namespace {
 
@@ -57,6 +58,11 @@ void Login::onEnable() {
     };
     if (!prefs.getString("face").empty()) look(FBButton, FBEnabled, LocalizationManager::localized("profile_linked_facebook"));
     if (const std::string mail = prefs.getString("mail"); !mail.empty()) look(mailButton, mailEnabled, mail);
+}
+
+void Login::onDisable() {
+    if (isimDegistirmePanel) isimDegistirmePanel->setActive(false);
+    setLabel(isimDegistirmePanel, "msg", "");
 }
 
 void Login::update() {
@@ -248,12 +254,16 @@ engine::Routine Login::updateUser(std::string userName) {
     const Tries tries = co_await postTries(nullptr, "profile/updateUser", /*anyReplyEnds=*/true);
     if (!tries.success.is_null()) {
         LoginManager::userNameText = userName;
-        setLabel(isimDegistirmePanel, "msg",
-                 replaceAll(LocalizationManager::localized("popup_change_name_success"), "{{name}}", userName));
+        // An offline start shows the stored name: it is the new one from now on.
+        engine::prefs().setString("user", userName);
+        nameMessage(replaceAll(LocalizationManager::localized("popup_change_name_success"), "{{name}}", userName), true);
         redrawStatistics();
         co_return;
     }
-    if (tries.error.is_null()) co_return;
+    if (tries.error.is_null()) {
+        nameMessage(LocalizationManager::localized("connection_failed"), false);
+        co_return;
+    }
     const std::string code =
         tries.error.is_object() && tries.error.contains("errorCode") && tries.error["errorCode"].is_string()
             ? tries.error["errorCode"].get<std::string>()
@@ -262,7 +272,14 @@ engine::Routine Login::updateUser(std::string userName) {
                       : code == "EP20" ? "popup_change_name_err_char_count"
                       : code == "EP21" ? "popup_change_name_err_format"
                                        : "popup_change_name_err_general";
-    setLabel(isimDegistirmePanel, "msg", LocalizationManager::localized(key));
+    std::string message = replaceAll(LocalizationManager::localized(key), "{{min}}", std::to_string(kMinNameLength));
+    nameMessage(replaceAll(std::move(message), "{{max}}", std::to_string(kMaxNameLength)), false);
+}
+
+void Login::nameMessage(const std::string& text, bool success) {
+    setLabel(isimDegistirmePanel, "msg", text);
+    engine::Object* msg = at(isimDegistirmePanel, "msg");
+    if (auto* label = msg ? msg->getComponent<engine::Label>() : nullptr) label->color = success ? successColor : errorColor;
 }
 
 // --- The development provider's sign-in ------------------------------------------------------

@@ -20,10 +20,14 @@ public:
     std::string FBEnabled, mailEnabled;   // sprites while that kind is linked
     std::string mailFormHeader;
     std::string mailStr;
+    // The name-change panel's message: a success, or why the name was refused.
+    engine::Color successColor, errorColor;
     bool isRegister = false;
     bool toPass = false;
 
     void onEnable() override;
+    // The name-change panel does not outlive the screen: it opens afresh.
+    void onDisable() override;
     void update() override;
 
     void mailConfirm();
@@ -46,6 +50,7 @@ public:
 
 private:
     void openPassForm(const std::string& headerKey, bool registering);
+    void nameMessage(const std::string& text, bool success);
     void redrawStatistics();
     // The text in an input field, or the label at a path below a panel.
     [[nodiscard]] static std::string typed(const engine::ObjRef& panel, const char* path);

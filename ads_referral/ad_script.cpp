@@ -7,7 +7,6 @@
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "platform/ui.h"
-#include "screens/popup_panel.h"
 
 #include <utility>
 
@@ -123,6 +122,18 @@ bool AdScript::showRewardedVideo() {
     return true;
 }
 
+bool AdScript::closeOnBack() {
+    if (interstitial && interstitial->showing()) {
+        interstitial->close();
+        return true;
+    }
+    if (rewardBasedVideo && rewardBasedVideo->showing()) {
+        rewardBasedVideo->close();
+        return true;
+    }
+    return false;
+}
+
 // --- [rewarded video] ---------------------------------------------------------------------
 
 void AdScript::onVideoLoaded() { isRewardedAvailable = true; }
@@ -157,9 +168,9 @@ void AdScript::update() {
         videoShown = false;
         receipt = std::exchange(videoReceipt, {});
     }
+    // The joker manager opens "VideoJokerPopupBase" once the server has granted the pack.
     if (auto* j = JokerManager::jokers.get()) j->addPack(std::move(receipt));
     else engine::logError("adverts: a video was watched but there is no joker manager to reward it");
-    (void)openPopup("VideoJokerPopupBase");
 }
 
 // --- [language sprites] -------------------------------------------------------------------

@@ -72,6 +72,9 @@ public:
     bool showInterstitial();
     [[nodiscard]] bool isRewardedVideoAvilable() const { return isRewardedAvailable; }
     bool showRewardedVideo();
+    // The back key on an advert on view closes it as its close control does (an
+    // interstitial only once it may be closed); true when an advert was on view.
+    bool closeOnBack();
 
     void RequestBanner();
     void RequestInterstitial();

@@ -6,6 +6,7 @@
 #include "scenes/scenes.h"
 #include "words/sozluk_manager.h"
 
+#include "platform/ads.h"
 #include "platform/desktop.h"
 #include "platform/dynamic_links.h"
 #include "platform/engine.h"
@@ -82,10 +83,12 @@ void answer(const nlohmann::json& j) {
 // The one place that tells the front ends apart.
 std::unique_ptr<engine::FrontEnd> openFrontEnd(const app::Options& opt, std::string& problem) {
     if (opt.headless)
-        // Work outside the game (a request, the dictionary's background load) takes wall-clock
-        // time: the game may not run ahead of it.
-        return std::make_unique<engine::HeadlessFrontEnd>(
-            [] { return engine::webRequestsInFlight() > 0 || SozlukManager::loadsInFlight(); });
+        // Work outside the game (a request, the dictionary's background load, a rewarded video
+        // that the advertising server times) takes wall-clock time: the game may not run ahead of it.
+        return std::make_unique<engine::HeadlessFrontEnd>([] {
+            return engine::webRequestsInFlight() > 0 || SozlukManager::loadsInFlight() ||
+                   engine::ads::network().rewardedVideo().showing();
+        });
     auto desktop = std::make_unique<engine::DesktopFrontEnd>();
     problem = desktop->open(opt.width, opt.height);
     if (!problem.empty()) return nullptr;

@@ -94,7 +94,15 @@ std::string applyFile(const std::string& path, Config& c) {
         take(*s, "maintenance", c.maintenance, error);
         take(*s, "errorMessageEP26", c.errorMessageEP26, error);
         take(*s, "errorMessageEP27", c.errorMessageEP27, error);
-        take(*s, "shareMessage", c.shareMessage, error);
+        // One text for every language, or an object of texts by language code.
+        if (const auto it = s->find("shareMessage"); it != s->end() && error.empty()) {
+            for (auto& [code, text] : c.shareMessages) {
+                const auto given = it->is_object() ? it->find(code) : it;
+                if (it->is_object() && given == it->end()) continue;
+                if (given->is_string()) text = given->get<std::string>();
+                else error = "setting \"shareMessage\" has the wrong type";
+            }
+        }
         take(*s, "finishEarlySeconds", c.finishEarlySeconds, error);
         take(*s, "finishWindowSeconds", c.finishWindowSeconds, error);
         take(*s, "onlineWindowSeconds", c.onlineWindowSeconds, error);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,10 @@ struct Config {
     bool maintenance = false;  // Registration answers "EP26" while set
     std::string errorMessageEP26 = "The server is under maintenance.";
     std::string errorMessageEP27 = "This account has been suspended.";
-    std::string shareMessage = "I scored {{score}} points! Can you beat me?";
+    // The share message of each language's players; a plain string in the settings is
+    // every language's.
+    std::map<std::string, std::string> shareMessages = {{"tr", "{{score}} puan yaptım! Beni geçebilir misin?"},
+                                                        {"en", "I scored {{score}} points! Can you beat me?"}};
     int finishEarlySeconds = 5;   // Clock difference allowed before a game's end
     int finishWindowSeconds = 9;  // Scores are taken until this long after the end
     int onlineWindowSeconds = 300;

@@ -3,6 +3,7 @@
 // loops (closing games, online count).
 #include "routes.h"
 
+#include "name_rule.h"
 #include "platform/json_parse.h"
 #include "postgres_storage.h"
 #include "sqlite_storage.h"
@@ -126,13 +127,16 @@ std::optional<std::u32string> codePoints(std::string_view s) {
     return out;
 }
 
-// Name rules: 3 to 16 characters ("EP20"); letters, digits, "_", ".", "-" and single
-// inner spaces ("EP21").
+const std::string kNameLengthMessage =
+    "a name has " + std::to_string(kMinNameLength) + " to " + std::to_string(kMaxNameLength) + " characters";
+
+// Name rules: kMinNameLength to kMaxNameLength characters ("EP20"); letters, digits, "_",
+// ".", "-" and single inner spaces ("EP21").
 std::optional<Reply> checkName(const std::string& name) {
     const auto cps = codePoints(name);
     if (!cps) return errorReply(status::bad_request, "EP21", "the name has characters that are not allowed");
-    if (cps->size() < 3 || cps->size() > 16) {
-        return errorReply(status::bad_request, "EP20", "a name has 3 to 16 characters");
+    if (cps->size() < std::size_t{kMinNameLength} || cps->size() > std::size_t{kMaxNameLength}) {
+        return errorReply(status::bad_request, "EP20", kNameLengthMessage);
     }
     for (std::size_t i = 0; i < cps->size(); ++i) {
         const char32_t c = (*cps)[i];
@@ -811,7 +815,9 @@ asio::awaitable<Reply> App::registerUser(Language& lang, const Form& form, const
     const Config& c = config_;
     const std::string prefix = lang.code == "tr" ? "Oyuncu" : "Player";
     const std::string online = dec(lang.online.valueWith(userId.value));
-    Storage::Work work = [&c, user = userId.value, prefix, online](Db& db) -> Outcome {
+    const auto share = c.shareMessages.find(lang.code);
+    const std::string shareMessage = share != c.shareMessages.end() ? share->second : c.shareMessages.at("en");
+    Storage::Work work = [&c, user = userId.value, prefix, online, shareMessage](Db& db) -> Outcome {
             // Only the authentication service makes user ids; a made-up one (or the
             // settings' default id) creates no player.
             if (!auth::issuedUserId(db, user)) {
@@ -852,7 +858,7 @@ asio::awaitable<Reply> App::registerUser(Language& lang, const Form& form, const
             info["userName"] = player->name;
             info["ads"] = player->ads;
             info["gift"] = gift;
-            info["shareMsg"] = c.shareMessage;
+            info["shareMsg"] = shareMessage;
             return {ok({{"okMessage", "registered"},
                         {"onlineUsers", online},
                         {"referrerCount", referrerCount},
@@ -892,7 +898,7 @@ asio::awaitable<Reply> App::updateUser(Language&, const Form& form, const Caller
     const auto nameIt = form.find("userName");
     if (nameIt == form.end() || !nameIt->is_string()) co_return *field(form, "userName").error;
     const std::string name = nameIt->get<std::string>();
-    if (name.size() > kMaxField) co_return errorReply(status::bad_request, "EP20", "a name has 3 to 16 characters");
+    if (name.size() > kMaxField) co_return errorReply(status::bad_request, "EP20", kNameLengthMessage);
     if (auto bad = checkName(name)) co_return *bad;
     Storage::Work work = [user = userId.value, name](Db& db) -> Outcome {
             const Reply taken = errorReply(status::conflict, "EP4", "the name is taken");

@@ -68,8 +68,7 @@ std::int64_t advanceTestClock(std::int64_t ms);
 
 // Now on the server's clock, in Unix milliseconds.
 [[nodiscard]] std::int64_t nowMs();
-// Now on the wall clock, whatever the server's clock rate (lifetimes of tokens, the
-// length of a video).
+// Now on the wall clock, whatever the server's clock rate (lifetimes of tokens).
 [[nodiscard]] std::int64_t wallMs();
 
 }  // namespace backend

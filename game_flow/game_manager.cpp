@@ -9,8 +9,10 @@
 #include "game_flow/game_manager.h"
 
 #include "accounts/login_manager.h"
+#include "accounts/login_screen.h"
 #include "ads_referral/ad_script.h"
 #include "jokers/joker_manager.h"
+#include "jokers/joker_panel.h"
 #include "letter_play/letter_queue.h"
 #include "localization/localization_manager.h"
 #include "platform/dynamic_links.h"
@@ -18,6 +20,7 @@
 #include "platform/platform.h"
 #include "platform/prefs.h"
 #include "platform/services.h"
+#include "platform/share_sheet.h"
 #include "platform/ui.h"
 #include "screens/loading_manager.h"
 #include "screens/market_popup.h"
@@ -291,6 +294,8 @@ void GameManager::showAchievements() {
 
 void GameManager::changeMenu(int toScene) {
     isInit = false;
+    // The share sheet belongs to the screen it was opened on: the next game never starts under it.
+    if (auto* sheet = engine::app().findComponent<engine::ShareSheet>(); sheet && sheet->isOpen()) sheet->close();
     if (auto* m = MenuTransitionManager::instance.get()) {
         switch (toScene) {
             case 0: m->toMenu(); break;
@@ -321,10 +326,43 @@ void GameManager::checkMarketPopup() {
 
 // --- [back] -----------------------------------------------------------------------------
 
+namespace {
+
+// Overlays that are not popups take the back key before anything beneath them and close
+// themselves: an advert and the share sheet lie over every popup, the joker panel and the
+// name-change panel under them. True when one took the key.
+bool backClosesOverlayAbovePopups(AdScript* ads) {
+    if (ads && ads->closeOnBack()) return true;
+    auto* sheet = engine::app().findComponent<engine::ShareSheet>();
+    if (sheet && sheet->isOpen() && sheet->object().activeInHierarchy()) {
+        sheet->close();
+        return true;
+    }
+    return false;
+}
+
+bool backClosesPanelUnderPopups() {
+    auto* jokerPanel = engine::app().findComponent<AddJoker>();
+    if (jokerPanel && jokerPanel->addJokerPanel && jokerPanel->addJokerPanel->activeInHierarchy()) {
+        jokerPanel->addJokerPanelDeactivate();
+        return true;
+    }
+    auto* login = engine::app().findComponent<Login>();
+    if (login && login->isimDegistirmePanel && login->isimDegistirmePanel->activeInHierarchy()) {
+        login->isimDeğistirReject();
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void GameManager::checkBackButton(GameStates toState, bool hasConfirm, std::optional<std::string> stopName) {
     if (engine::app().backPressed() || isBackButtonClicked) {
         isBackButtonClicked = false;
-        if (ispopupPanelOpen) {
+        if (backClosesOverlayAbovePopups(ads.get())) {
+            isBackClicked = false;
+        } else if (ispopupPanelOpen) {
             engine::Object* open = popupPanel.get();
             if (open && open->name() == "MarketStarPopupBase" && open->getComponent<MarketPopup>()) {
                 open->getComponent<MarketPopup>()->laterButton();
@@ -335,6 +373,8 @@ void GameManager::checkBackButton(GameStates toState, bool hasConfirm, std::opti
                 ispopupPanelOpen = false;
                 popupPanel = nullptr;
             }
+            isBackClicked = false;
+        } else if (backClosesPanelUnderPopups()) {
             isBackClicked = false;
         } else if (hasConfirm) {
             openPopup("ConfirmDialogBase");

@@ -68,7 +68,8 @@ public:
     static inline bool isEstimadedRank = false;
     static inline bool isScoreRefreshed = false;
     static inline nlohmann::json profileInfo;
-    static inline int loginChainDay = 3;
+    // The day of the daily-gift chain, 1 to 5; the registration counts it.
+    static inline int loginChainDay = 1;
     // The advertising component on the controller's object.
     static inline engine::Ref<AdScript> ads;
     static inline bool isMenuChanged = false;
@@ -112,7 +113,7 @@ public:
         isEstimadedRank = false;
         isScoreRefreshed = false;
         profileInfo = nullptr;
-        loginChainDay = 3;
+        loginChainDay = 1;
         ads = nullptr;
         isMenuChanged = false;
         randomWords = nullptr;

@@ -1,6 +1,7 @@
 #include "game_flow/single_mode.h"
 
 #include "game_flow/sync_manager.h"
+#include "localization/localized_labels.h"
 #include "platform/platform.h"
 #include "platform/tween.h"
 
@@ -28,10 +29,32 @@ void SingleMode::start() {
         jokerKazan->setLocalEulerAngles({});
     }
     if (basarimText) basarimText->color = basarimRenk;
+
+    if (auto* count = onlineCount ? onlineCount->getComponent<OnlineCountLocalized>() : nullptr; count && !offlineKey.empty()) {
+        count->key = offlineKey;
+        count->onEnable();
+        // The text moves left into the dot's place, under the name.
+        if (onlineDot) {
+            const float left = onlineDot->anchoredPosition().x;
+            onlineCount->setAnchoredPosition({left + onlineCount->rectSize().x / 2, onlineCount->anchoredPosition().y});
+        }
+    }
+    if (onlineDot) onlineDot->setActive(false);
+    if (controlRow && controlStep > 0) {
+        std::vector<engine::Object*> shown;
+        for (auto& c : controlRow->children())
+            if (c && !c->isDestroyed() && c->activeSelf()) shown.push_back(c.get());
+        float x = -controlStep * static_cast<float>(shown.size() - 1) / 2;
+        for (engine::Object* c : shown) {
+            c->setAnchoredPosition({x, c->anchoredPosition().y});
+            x += controlStep;
+        }
+    }
 }
 
 void SingleMode::remapRefs(const engine::CloneMap& m) {
     for (auto& o : objectsToDisable) o.remap(m);
     for (auto* r : {&puanTablosu, &videoIzle, &basarimlar, &arena, &davet, &jokerKazan, &profile}) r->remap(m);
     basarimText.remap(m);
+    for (auto* r : {&onlineCount, &onlineDot, &controlRow}) r->remap(m);
 }

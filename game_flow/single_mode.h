@@ -17,6 +17,12 @@ public:
         profileSprite;
     engine::Ref<engine::Label> basarimText;
     engine::Color basarimRenk{0.66f, 0.71f, 0.78f, 1};
+    // The player chip's online count says the game is offline (the text of offlineKey)
+    // and its online dot goes; the row of controls closes up over the hidden ones.
+    engine::ObjRef onlineCount, onlineDot;
+    std::string offlineKey;
+    engine::ObjRef controlRow;
+    float controlStep = 0;
 
     void start() override;
     void remapRefs(const engine::CloneMap& m) override;

@@ -6,6 +6,7 @@
 #include "jokers/joker_manager.h"
 #include "letter_play/draggable2d.h"
 #include "letter_play/drop_zone2d.h"
+#include "localization/localization_manager.h"
 #include "platform/prefs.h"
 #include "platform/tween.h"
 #include "screens/popup_message_manager.h"
@@ -74,6 +75,8 @@ void JokerCheck::onDisable() {
         if (j->jLockControl == jLock) j->jLockControl = nullptr;
         if (j->jTileControl == jTile) j->jTileControl = nullptr;
     }
+    setActive(hint, false);
+    hintLeft_ = 0;
     // The next game starts from the available state.
     enable2xJoker();
     enableLockJoker();
@@ -82,6 +85,7 @@ void JokerCheck::onDisable() {
 }
 
 void JokerCheck::update() {
+    if (hintLeft_ > 0 && (hintLeft_ -= engine::deltaTime()) <= 0) setActive(hint, false);
     const auto* j = manager();
     const bool online = GameRecord::gameMode == GameModes::MULTI && !isTutorial && j;
     const ObjRef* controls[3] = {&jLock, &j2x, &jTile};
@@ -98,12 +102,18 @@ void JokerCheck::update() {
     }
 }
 
-void JokerCheck::explain(int kind, const char* key) const {
+void JokerCheck::explain(int kind, const char* key) {
     if (isTutorial) return;
     auto& prefs = engine::prefs();
     if (prefs.getInt(kExplainedKeys[kind], 0) == 1) return;
     prefs.setInt(kExplainedKeys[kind], 1);
-    showLocalisedMessage(key);
+    engine::Object* text = hint ? hint->find("Text") : nullptr;
+    auto* label = text ? text->getComponent<engine::Label>() : nullptr;
+    if (!label) return showLocalisedMessage(key);
+    // One explanation at a time: the newest takes the place of the one on view.
+    label->text = LocalizationManager::localized(key);
+    setActive(hint, true);
+    hintLeft_ = hintSeconds;
 }
 
 void JokerCheck::activate2xJoker() {
@@ -171,6 +181,7 @@ void JokerCheck::remapRefs(const engine::CloneMap& m) {
     jLock.remap(m);
     jTile.remap(m);
     table.remap(m);
+    hint.remap(m);
 }
 
 // --- [looks] ----------------------------------------------------------------------------------

@@ -21,6 +21,10 @@ public:
     engine::ObjRef j2x, jLock, jTile;
     engine::Ref<DropZone2d> table;
     bool isTutorial = false;
+    // Where a joker's first press explains it, away from the tiles and the clock: an
+    // object with a label "Text", hidden again after hintSeconds or replaced by the next.
+    engine::ObjRef hint;
+    float hintSeconds = 3;
 
     void awake() override;
     void onEnable() override;
@@ -43,7 +47,8 @@ public:
 
 private:
     // The first press in a player's life says what the joker does.
-    void explain(int kind, const char* key) const;
+    void explain(int kind, const char* key);
+    float hintLeft_ = 0;
 };
 
 // On "J2x": the doubling's look on the control and on the table's background.

@@ -9,6 +9,7 @@
 #include "platform/prefs.h"
 #include "platform/ui.h"
 #include "screens/popup_message_manager.h"
+#include "screens/popup_panel.h"
 #include "server/http_req.h"
 #include "tutorial/tutorial_event_manager.h"
 
@@ -214,11 +215,18 @@ engine::Routine JokerManager::addPackRequest(std::string receipt) {
     FormFields form{{"userId", id}, {"enum", "1"}, {"transId", receipt.empty() ? transactionId(id, now.count()) : receipt}};
     const int tries = HttpReq::req ? HttpReq::req->maxTry : 1;
     const Reply reply = co_await sendRequest("profile/getJokerPack", std::move(form), true, tries);
-    // No reward confirmed: the counts stay, without a message.
-    if (!reply.json.is_object() || reply.json.contains("errCode")) co_return;
-    const auto info = reply.json.find("userInfo");
-    if (info == reply.json.end() || !takeCounts(*info))
-        engine::logWarn("jokers: the video reward's reply carries no joker counts");
+    // Only a granted pack is announced; a refusal or no answer says so, and the counts stay.
+    if (reply.json.is_null()) {
+        showLocalisedMessage("connection_failed");
+        co_return;
+    }
+    const auto info = reply.json.is_object() ? reply.json.find("userInfo") : reply.json.end();
+    if (!reply.good() || reply.json.contains("errCode") || info == reply.json.end() || !takeCounts(*info)) {
+        engine::logWarn("jokers: the video reward was not granted ({}: {})", reply.code, reply.json.dump());
+        showLocalisedMessage("popup_message_video_joker_refused");
+        co_return;
+    }
+    (void)openPopup("VideoJokerPopupBase");
 }
 
 engine::Routine JokerManager::useJokerRequest(JokerTypes type) {

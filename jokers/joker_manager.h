@@ -78,7 +78,8 @@ public:
 
     // Starts addPackRequest with the advertising network's receipt of the watched video.
     void addPack(std::string receipt = {});
-    // Asks the server for the reward of a watched video and takes the counts it answers.
+    // Asks the server for the reward of a watched video, takes the counts it answers and
+    // opens "VideoJokerPopupBase"; a refusal, or no answer, is a message instead.
     // The transaction id is the network's receipt, which the server redeems once; without
     // one it is the user id and the time, which the server does not grant.
     engine::Routine addPackRequest(std::string receipt);

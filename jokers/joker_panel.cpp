@@ -68,9 +68,13 @@ void ShowJokerCount::remapRefs(const engine::CloneMap& m) {
 // --- AddJoker ------------------------------------------------------------------------------
 
 void AddJoker::start() {
+    if (addJokerPanel) addJokerPanel->setActive(false);
+    markToday();
+}
+
+void AddJoker::markToday() {
     engine::Object* panel = addJokerPanel.get();
     if (!panel) return;
-    panel->setActive(false);
     engine::Object* group = panel->findDescendant("Gunluk");
     if (!group) return;
     for (int day = 1; day <= 5; ++day) {
@@ -80,7 +84,11 @@ void AddJoker::start() {
     }
 }
 
-void AddJoker::addJokerPanelActivate() { setActive(addJokerPanel.get(), true); }
+void AddJoker::addJokerPanelActivate() {
+    // The sign-in may have moved the chain on since the menu was built.
+    markToday();
+    setActive(addJokerPanel.get(), true);
+}
 
 void AddJoker::addJokerPanelDeactivate() { setActive(addJokerPanel.get(), false); }
 

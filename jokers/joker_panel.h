@@ -33,6 +33,8 @@ public:
     engine::ObjRef addJokerPanel;
 
     void start() override;
+    // Only the day of the login chain can be pressed.
+    void markToday();
     void addJokerPanelActivate();
     void addJokerPanelDeactivate();
     void remapRefs(const engine::CloneMap& m) override { addJokerPanel.remap(m); }

@@ -1,5 +1,6 @@
 #include "localization/localization_manager.h"
 
+#include "platform/auth_service.h"
 #include "platform/json_parse.h"
 #include "platform/log.h"
 #include "platform/platform.h"
@@ -92,6 +93,8 @@ std::optional<std::string> LocalizationManager::tryLoad(const std::string& lang)
     currentLanguage = lang;
     localizedText = std::move(parsed.items);
     engine::prefs().setString("lang", lang);
+    // The authentication service writes its mails (the password reset) in the player's language.
+    engine::auth().setLanguageCode(lang);
     isReady = true;
     return std::nullopt;
 }

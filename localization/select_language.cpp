@@ -48,6 +48,9 @@ void SelectLanguage::select(const std::string& lang) {
         return;
     }
     if (auto* req = HttpReq::req.get()) req->apiLink = apiLinkFor(lang);
+    // The server's share text is the old language's: the game's own text stands in for it
+    // until the next registration brings the new one.
+    if (auto* login = LoginManager::login.get()) login->shareText.clear();
     if (flagButton) flagButton->sprite = tr ? trFlag : enFlag;
     if (langText) langText->text = tr ? "TÜRKÇE" : "ENGLISH";
     if (auto* dictionary = SozlukManager::instance.get()) {

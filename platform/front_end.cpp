@@ -14,9 +14,23 @@ FrameStep HeadlessFrontEnd::nextStep(double timeStep) {
 }
 
 void HeadlessFrontEnd::keepPace(double timeStep) {
+    const auto since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
     if (clockRate_ > 0) {
         simulated_ += timeStep;
-        const double ahead = simulated_ / clockRate_ - std::chrono::duration<double>(Clock::now() - paceStart_).count();
+        double ahead = simulated_ / clockRate_ - since(paceStart_);
+        // Time that stood still between commands is made up later, but not while work
+        // outside the game runs: a server times that work on its own clock at the same rate.
+        if (keepToWallClock_ && keepToWallClock_()) {
+            if (!outside_) {
+                outside_ = true;
+                outsideSimulated_ = 0;
+                outsideStart_ = Clock::now();
+            }
+            outsideSimulated_ += timeStep;
+            ahead = std::max(ahead, outsideSimulated_ / clockRate_ - since(outsideStart_));
+        } else {
+            outside_ = false;
+        }
         if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
         return;
     }
@@ -26,7 +40,7 @@ void HeadlessFrontEnd::keepPace(double timeStep) {
         return;
     }
     simulated_ += timeStep;
-    const double ahead = simulated_ - std::chrono::duration<double>(Clock::now() - paceStart_).count();
+    const double ahead = simulated_ - since(paceStart_);
     if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
 }
 

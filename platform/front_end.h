@@ -52,9 +52,11 @@ protected:
 
 // No input, no output. Every frame is one fixed time step and time runs as fast as the
 // machine allows, except while keepToWallClock says that something outside the game is
-// under way (a web request): then the game may not run ahead of the wall clock, so an
-// answer arrives at the same game time as on a phone and time-outs keep their meaning.
-// With a clock rate it never runs ahead of that many times the wall clock.
+// under way (a web request, a rewarded video that the advertising server times): then
+// the game may not run ahead of the wall clock, so an answer arrives at the same game time
+// as on a phone and time-outs keep their meaning. With a clock rate it never runs ahead
+// of that many times the wall clock, and while such work is under way not ahead of that
+// many times the wall clock since the work began.
 class HeadlessFrontEnd : public FrontEnd {
 public:
     explicit HeadlessFrontEnd(std::function<bool()> keepToWallClock = {}) : keepToWallClock_(std::move(keepToWallClock)) {}
@@ -72,6 +74,10 @@ private:
     std::function<bool()> keepToWallClock_;
     double simulated_ = 0;   // game seconds run since the wall clock began to count
     Clock::time_point paceStart_ = Clock::now();
+    // With a clock rate: the work outside the game under way, and the game seconds run since it began.
+    bool outside_ = false;
+    double outsideSimulated_ = 0;
+    Clock::time_point outsideStart_;
 };
 
 // The frame loop over one front end: input, the engine's frame, output.

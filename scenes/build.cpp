@@ -233,13 +233,16 @@ Object* tile(Object* parent, const std::string& name, const std::string& letter,
     big.size = size.y * 0.58f;
     big.color = theme::kInk;
     big.font = "heavy";
-    label(t, "Letter", letter, {size.x, size.y * 0.8f}, {0, size.y * 0.06f}, big);
+    // A two-digit value takes more of the corner: the letter makes room for it.
+    const bool wide = value >= 10;
+    label(t, "Letter", letter, {size.x, size.y * 0.8f}, {wide ? -size.x * 0.08f : 0, size.y * (wide ? 0.09f : 0.06f)},
+          big);
     TextStyle small;
-    small.size = size.y * 0.2f;
+    small.size = size.y * (wide ? 0.17f : 0.2f);
     small.color = theme::kInk;
     small.bold = true;
     small.align = engine::Align::Right;
-    label(t, "Value", std::to_string(value), {size.x * 0.4f, size.y * 0.24f}, {size.x * 0.22f, -size.y * 0.3f}, small);
+    label(t, "Value", std::to_string(value), {size.x * 0.4f, size.y * 0.24f}, {size.x * (wide ? 0.27f : 0.22f), -size.y * (wide ? 0.33f : 0.3f)}, small);
     return t;
 }
 
@@ -270,13 +273,14 @@ Object* backdrop(Object* parent, const std::string& name) {
     static constexpr std::array<Faint, 9> kFaint{{{"K", -700, 300, 130, -14},
                                                   {"E", -470, -250, 100, 11},
                                                   {"L", -760, -120, 90, 20},
-                                                  {"İ", 690, 230, 120, 12},
+                                                  {"I", 690, 230, 120, 12},
                                                   {"M", 470, 360, 84, -9},
-                                                  {"Ş", 760, -110, 96, -18},
+                                                  {"S", 760, -110, 96, -18},
                                                   {"W", -230, 400, 76, 8},
-                                                  {"Ç", 250, -400, 88, -6},
+                                                  {"C", 250, -400, 88, -6},
                                                   {"A", -80, -420, 70, 16}}};
     Object* layer = fill(bg, "Tiles");
+    auto* letters = layer->addComponent<BackdropLetters>();
     for (const Faint& f : kFaint) {
         Object* t = rect(layer, f.letter, {f.h * 0.9f, f.h}, {f.x, f.y});
         image(t, {1, 1, 1, 0.05f}, theme::kRoundSmall);
@@ -284,10 +288,23 @@ Object* backdrop(Object* parent, const std::string& name) {
         st.size = f.h * 0.6f;
         st.color = {1, 1, 1, 0.09f};
         st.font = "heavy";
-        label(t, "Letter", f.letter, {f.h, f.h}, {}, st);
+        letters->letters.push_back(label(t, "Letter", f.letter, {f.h, f.h}, {}, st)->getComponent<engine::Label>());
         t->setLocalEulerAngles({0, 0, f.turn});
     }
     return bg;
+}
+
+void BackdropLetters::update() {
+    const auto* lm = LocalizationManager::localizationManager.get();
+    const std::string lang = lm ? lm->currentLanguage : "";
+    if (lang == shown_) return;
+    shown_ = lang;
+    // The same tiles, with letters only the language in use has where it has them.
+    static constexpr std::array<const char*, 9> kTurkish{"K", "E", "L", "İ", "M", "Ş", "Ğ", "Ç", "A"};
+    static constexpr std::array<const char*, 9> kEnglish{"K", "E", "L", "I", "M", "S", "W", "C", "A"};
+    const auto& set = lang == "tr" ? kTurkish : kEnglish;
+    for (std::size_t i = 0; i < letters.size() && i < set.size(); ++i)
+        if (auto* l = letters[i].get()) l->text = set[i];
 }
 
 void Spinner::update() {

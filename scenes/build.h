@@ -111,6 +111,19 @@ Object* tile(Object* parent, const std::string& name, const std::string& letter,
 // The ground behind every screen, wider than the canvas so that it can drift with a slide.
 Object* backdrop(Object* parent, const std::string& name);
 
+// The faint tiles of the backdrop show letters of the language in use, and follow a switch.
+class BackdropLetters : public engine::Behaviour<BackdropLetters> {
+public:
+    std::vector<engine::Ref<engine::Label>> letters;
+    void update() override;
+    void remapRefs(const engine::CloneMap& m) override {
+        for (auto& l : letters) l.remap(m);
+    }
+
+private:
+    std::string shown_;
+};
+
 // Turns its object steadily, in real time (spinners keep turning while the game is paused).
 class Spinner : public engine::Behaviour<Spinner> {
 public:

@@ -313,6 +313,15 @@ JokerCheck* wireJokers(Object* game1, const Hud& h, DropZone2d* table, engine::I
     h.j2x->getComponent<engine::Button>()->addListener(build::on(check, &JokerCheck::activate2xJoker));
     h.jLock->getComponent<engine::Button>()->addListener(build::on(check, &JokerCheck::activateLockJoker));
     h.jTile->getComponent<engine::Button>()->addListener(build::on(check, &JokerCheck::activateTileJoker));
+    if (!tutorial) {
+        // A joker's first press is explained at the bottom right, where it hides no tile,
+        // neither the queue nor the clock.
+        using namespace build;
+        Object* hint = panel(game1, "JokerHint", {480, 112}, {510, -314}, theme::kChip, theme::kPill);
+        label(hint, "Text", "", {440, 100}, {0, 0}, style(theme::kSmall, theme::kTextLight));
+        hint->setActive(false);
+        check->hint = hint;
+    }
 
     auto* dbl = h.j2x->addComponent<J2XAnim>();
     dbl->tableBgJoker = tableBg;
@@ -422,7 +431,9 @@ PlayScreen buildPlayScreen(Object* game1, Object* game2, bool tutorial) {
     auto* queue = queueObj->addComponent<LetterQueue>();
     queue->letterTile = tileTpl;
     queue->queuePlaceholder = head;
-    queue->remainingTimeText = hud.clock;
+    // The tutorial has no time limit, so its clock shows none rather than a stopped 02:30.
+    if (tutorial) hud.clock->text = "\u221E";
+    else queue->remainingTimeText = hud.clock;
     queue->endColor1 = theme::kBad;
     queue->endColor2 = theme::kTextLight;
 

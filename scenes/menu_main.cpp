@@ -19,6 +19,9 @@ namespace {
 using build::Object;
 using build::Vec2;
 
+// The distance between two round controls of the menu's row.
+constexpr float kControlStep = 178;
+
 std::function<void()> openPopupAction(const char* rootName) {
     return [rootName] { (void)openPopup(rootName); };
 }
@@ -159,7 +162,7 @@ void iconRow(Object* panel, Menu* menu) {
         {"WinJokers", theme::kIconVideo, "menu_win_jokers", on(pack, &AddJokerPack::addPack), true},
         {"Settings", theme::kGlyphGear, "menu_settings", openPopupAction("SettingsPopupBase"), false},
     };
-    const float step = 178;
+    const float step = kControlStep;
     float x = -step * 3;
     for (const Entry& e : entries) {
         Object* b = roundButton(row, e.name, e.icon, e.caption, {x, 20}, e.action);
@@ -194,6 +197,11 @@ void offlineForm(Object* panel) {
     if (Object* caption = icons->find("Achievements/Caption"))
         single->basarimText = caption->getComponent<engine::Label>();
     single->basarimRenk = theme::kTextMuted;
+    single->onlineCount = panel->find("TopBar/Player/OnlineCount");
+    single->onlineDot = panel->find("TopBar/Player/OnlineDot");
+    single->offlineKey = "menu_offline";
+    single->controlRow = icons;
+    single->controlStep = kControlStep;
 }
 
 void buildMainMenu(Object* panel) {

@@ -4,6 +4,7 @@
 // accounts, and the local development provider's sign-in that stands in for Facebook.
 #include "accounts/login_manager.h"
 #include "accounts/login_screen.h"
+#include "server/name_rule.h"
 #include "accounts/profile_info.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
@@ -59,7 +60,7 @@ Object* nameChangePanel(Object* panel, Login* login) {
     localLabel(c, "Title", "popup_change_name_title", {680, 70}, {0, 150}, style(theme::kHeading, theme::kInk, true));
     // Kept at the panel's top level under the names the screen looks up.
     auto* field = textField(p, "user", "popup_change_name_placeholder", {600, 84}, {0, 40});
-    field->characterLimit = 24;
+    field->characterLimit = kMaxNameLength;
     label(p, "msg", "", {680, 60}, {0, -50}, style(theme::kSmall, theme::kBad));
     textButton(c, "Cancel", "popup_change_name_cancel", {260, 88}, {-150, -140}, on(login, &Login::isimDeğistirReject),
                secondaryStyle(theme::kBody));
@@ -123,6 +124,9 @@ void buildProfileScreen(engine::Object* panel) {
     // Last, so that it covers the whole screen while it is up.
     Object* nameChange = nameChangePanel(panel, login);
     login->isimDegistirmePanel = nameChange;
+    // Dark green reads on the card; the errors keep the red.
+    login->successColor = theme::kFelt;
+    login->errorColor = theme::kBad;
     info->userNameInput = nameChange->find("user")->getComponent<engine::InputField>();
 }
 

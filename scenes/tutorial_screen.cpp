@@ -98,9 +98,9 @@ void pointerArrow(Object* step, const Pointer& p) {
 Object* messageBox(Object* step, int index, const StepLook& look) {
     using namespace build;
     const bool big = look.kind == Kind::Message;
-    // A small card keeps clear of the submit control and the bin's caption.
-    const Vec2 size = big ? Vec2{1060, 320} : Vec2{540, 228};
-    const Vec2 pos = big ? Vec2{0, -74} : Vec2{490, -318};
+    // A small card keeps clear of the submit control and, below it, of the bin's caption.
+    const Vec2 size = big ? Vec2{1060, 320} : Vec2{540, 220};
+    const Vec2 pos = big ? Vec2{0, -74} : Vec2{490, -334};
     Object* box = card(step, "MessageBox", size, pos);
 
     Object* count = panel(box, "Progress", {96, 38}, {-size.x / 2 + 72, size.y / 2 - 36}, theme::kCardLine, theme::kPill);
@@ -285,7 +285,8 @@ void jokerPicture(Object* p) {
 void onlinePicture(Object* p) {
     using namespace build;
     Object* clock = panel(p, "Clock", {240, 96}, {-150, kArtY + 40}, theme::kPanel, theme::kPill);
-    label(clock, "Text", "03:00", {220, 80}, {}, style(52, theme::kTextLight, true));
+    // A game's length: 150 s.
+    label(clock, "Text", "02:30", {220, 80}, {}, style(52, theme::kTextLight, true));
     Object* podium = rect(p, "Podium", {150, 150}, {170, kArtY + 40});
     image(podium, theme::kCool, theme::kCircle);
     icon(podium, "Icon", theme::kIconPodium, {80, 80}, {0, 2});

@@ -17,11 +17,12 @@ void enter(GameRecord::GameStates s) {
 } // namespace
 
 void Menu::update() {
-    if (isLoggedInTextUpdated || !LoginManager::isLoggedIn) return;
-    if (userName) {
-        if (auto* label = userName->getComponent<engine::Label>()) label->text = LoginManager::userNameText;
-        if (gameButton) gameButton->interactable = true;
-    }
+    if (!LoginManager::isLoggedIn) return;
+    auto* label = userName ? userName->getComponent<engine::Label>() : nullptr;
+    // The name follows a rename and a switch to another account, not only the sign-in.
+    if (label && label->text != LoginManager::userNameText) label->text = LoginManager::userNameText;
+    if (isLoggedInTextUpdated) return;
+    if (userName && gameButton) gameButton->interactable = true;
     isLoggedInTextUpdated = true;
 }
 

@@ -1,5 +1,5 @@
 // The main menu screen: its controls change the game controller's state, and it shows
-// the player's name once signed in.
+// the signed-in player's name as it is now.
 #pragma once
 
 #include "platform/engine.h"

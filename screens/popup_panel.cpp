@@ -14,6 +14,8 @@ void PopupPanel::stopTweens() {
 }
 
 void PopupPanel::open(float delay) {
+    std::erase_if(shown_, [this](const engine::Ref<PopupPanel>& p) { return !p || p.get() == this; });
+    shown_.emplace_back(this);
     if (auto* gm = GameRecord::live()) {
         gm->ispopupPanelOpen = true;
         gm->popupPanel = &object();
@@ -39,6 +41,7 @@ void PopupPanel::closePanel() {
     engine::Ref<PopupPanel> self(this);
     auto done = [self] {
         if (!self) return;
+        std::erase_if(shown_, [&self](const engine::Ref<PopupPanel>& p) { return !p || p.get() == self.get(); });
         self->clearVars();
         if (self->basePanel) self->basePanel->setActive(false);
     };
@@ -52,9 +55,14 @@ void PopupPanel::closePanel() {
 void PopupPanel::clearVars() {
     auto* gm = GameRecord::live();
     if (!gm || gm->isMarketPopupPanelOpen) return;
-    // A popup opened while this one was closing is the open one now.
-    if (engine::Object* other = gm->popupPanel.get(); other && other != &object())
-        if (auto* p = other->getComponent<PopupPanel>(); p && p->basePanel && p->basePanel->activeSelf()) return;
+    // A popup opened while this one was closing, or one beneath it, is the open one now.
+    for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
+        PopupPanel* p = it->get();
+        if (!p || p == this || !p->basePanel || !p->basePanel->activeInHierarchy()) continue;
+        gm->ispopupPanelOpen = true;
+        gm->popupPanel = &p->object();
+        return;
+    }
     gm->ispopupPanelOpen = false;
     gm->popupPanel = nullptr;
 }

@@ -4,6 +4,8 @@
 
 #include "platform/engine.h"
 
+#include <vector>
+
 class PopupPanel : public engine::Behaviour<PopupPanel> {
 public:
     static constexpr float kHiddenY = 1000;
@@ -29,6 +31,9 @@ public:
 private:
     void open(float delay);
     void stopTweens();
+    // The popups on view, in the order they opened: closing the top one leaves the one
+    // beneath it as the open popup.
+    static inline std::vector<engine::Ref<PopupPanel>> shown_;
 };
 
 // Opens the popup on the scene object of that name; false when there is none.

@@ -92,22 +92,23 @@ void WordCheck::colourBar(engine::Color c) {
     if (comboImage) comboImage->color = c;
 }
 
+float WordCheck::dictionaryScore(const std::string& word, std::string& resolved) const {
+    auto* dict = SozlukManager::instance.get();
+    auto check = [dict](const std::string& w) { return dict && dict->isDictionaryLoaded() && dict->checkWord(w); };
+    resolved = word;
+    if (word.find(words::kJoker) != std::string::npos) {
+        resolved = words::resolveJoker(*letters_, word, check);
+        return resolved.empty() ? 0 : calculateWordScore(word);
+    }
+    return check(word) ? calculateWordScore(word) : 0;
+}
+
 void WordCheck::getWordFromTable() {
     const std::vector<Object*> tiles = tilesOnTable();
     const std::string word = wordOnTable();
-    auto* dict = SozlukManager::instance.get();
-    auto check = [dict](const std::string& w) { return dict && dict->isDictionaryLoaded() && dict->checkWord(w); };
-
-    float score = 0;
-    std::string resolved = word;
+    std::string resolved;
+    const float score = dictionaryScore(word, resolved);
     const bool hasJoker = word.find(words::kJoker) != std::string::npos;
-    if (hasJoker) {
-        score = calculateWordScore(word);
-        resolved = words::resolveJoker(*letters_, word, check);
-        if (resolved.empty()) score = 0;
-    } else if (check(word)) {
-        score = calculateWordScore(word);
-    }
 
     auto* ach = AchievementManager::instance.get();
     const int level = bar.comboMultiplier;
@@ -219,7 +220,18 @@ void WordCheck::getCurrentScoreOnTable() {
     std::string letters;
     for (Object* t : tilesOnTable())
         if (auto* d = t->getComponent<Draggable2d>(); d && t->find("value")) letters += d->tileLetter;
-    if (scrAnim) scrAnim->score = bar.comboMultiplier * static_cast<int>(calculateWordScore(letters));
+    // The preview is what a submit would add now: nothing for a word the dictionary does
+    // not have, and the combo of the bar once the word is in it.
+    const std::string word = wordOnTable();
+    if (word != previewWord_ || doubleWordActive() != previewDouble_) {
+        previewWord_ = word;
+        previewDouble_ = doubleWordActive();
+        std::string resolved;
+        previewScore_ = dictionaryScore(word, resolved);
+    }
+    words::ComboBar after = bar;
+    if (previewScore_ > 0.1f) after.addWord(previewScore_);
+    if (scrAnim) scrAnim->score = previewScore_ > 0.1f ? static_cast<int>(previewScore_ * static_cast<float>(after.comboMultiplier)) : 0;
     if (isTutorial && !isActivated && letters == word3) {
         isActivated = true;
         TutorialEventManager::TriggerEvent("nextStep");

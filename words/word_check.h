@@ -83,7 +83,14 @@ private:
     void showLevel();
     void colourBar(engine::Color c);
     [[nodiscard]] bool doubleWordActive() const;
+    // What the word scores before the combo: 0 unless the dictionary has it (with a joker
+    // tile, the letter that makes one); resolved gets the word as read.
+    [[nodiscard]] float dictionaryScore(const std::string& word, std::string& resolved) const;
     const words::LetterTable* letters_ = &words::letterTable("tr");
+    // The preview's last reading, looked up again only when the table or the doubling changes.
+    std::string previewWord_;
+    bool previewDouble_ = false;
+    float previewScore_ = 0;
     engine::Sequence banner_;
 };
 

@@ -17,7 +17,9 @@ using nlohmann::json;
 constexpr std::size_t kMaxToken = 512;
 constexpr std::size_t kMaxAdUnit = 64;
 
-std::int64_t wallSeconds() { return wallMs() / 1000; }
+// Videos are timed on the server's clock, which runs at the clock rate the game's clock
+// runs at, so a video counted down in game time has run its length here too.
+std::int64_t nowSeconds() { return nowMs() / 1000; }
 
 Reply failure(status s, std::string_view code, std::string_view message) { return errorReply(s, code, message); }
 
@@ -91,7 +93,7 @@ Reply Network::start(const json& body, const std::string& uid) const {
     if (unit.size() > kMaxAdUnit) return failure(status::bad_request, "EV2", "adUnitId is too long");
     const json claims = {{"sub", uid},
                          {"vid", auth::newSecret().substr(0, 22)},
-                         {"start", wallMs()},
+                         {"start", nowMs()},
                          {"len", settings_.videoSeconds}};
     return jsonReply(status::ok, json({{"ticket", sign("ticket", claims)}, {"seconds", settings_.videoSeconds}}).dump());
 }
@@ -103,12 +105,12 @@ Reply Network::finish(const json& body, const std::string& uid) const {
         return failure(status::bad_request, "EV2", "not a ticket of this network");
     }
     if (text(*claims, "sub") != uid) return failure(status::forbidden, "EV3", "the ticket is another player's");
-    const std::int64_t ran = wallMs() - (*claims)["start"].get<std::int64_t>();
+    const std::int64_t ran = nowMs() - (*claims)["start"].get<std::int64_t>();
     if (ran < (*claims)["len"].get<std::int64_t>() * 1000) {
         return failure(status::conflict, "EV4", "the video has not run its length");
     }
     if (ran > settings_.ticketSeconds * 1000) return failure(status::gone, "EV5", "the ticket has expired");
-    const json receipt = {{"sub", uid}, {"vid", (*claims)["vid"]}, {"iat", wallSeconds()}};
+    const json receipt = {{"sub", uid}, {"vid", (*claims)["vid"]}, {"iat", nowSeconds()}};
     return jsonReply(status::ok, json({{"transactionId", sign("receipt", receipt)}}).dump());
 }
 
@@ -118,7 +120,7 @@ std::optional<Receipt> Network::verifyReceipt(std::string_view receipt) const {
     const std::string uid = text(*claims, "sub");
     const std::string vid = text(*claims, "vid");
     if (uid.empty() || vid.empty()) return std::nullopt;
-    const std::int64_t age = wallSeconds() - (*claims)["iat"].get<std::int64_t>();
+    const std::int64_t age = nowSeconds() - (*claims)["iat"].get<std::int64_t>();
     if (age < -300 || age > settings_.receiptSeconds) return std::nullopt;
     return Receipt{uid, vid};
 }

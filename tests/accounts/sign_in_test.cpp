@@ -3,6 +3,7 @@
 // outcomes against a local server that answers as told).
 #include "accounts/login_manager.h"
 #include "accounts/login_screen.h"
+#include "server/name_rule.h"
 #include "accounts/profile_info.h"
 #include "game_flow/game_manager.h"
 #include "game_flow/sync_manager.h"
@@ -101,7 +102,7 @@ protected:
     }
 
     // A new run of the app on this data directory, up to its first frame.
-    void launch(const std::string& data, bool offline = false) {
+    void launch(const std::string& data, bool offline = false, const std::string& systemLanguage = "en") {
         SozlukManager::waitForLoads();
         rig.reset();
         GameManager::resetStatics();
@@ -110,7 +111,7 @@ protected:
         s.resourcesDir = QOR_RESOURCES_DIR;
         s.configFile = (tmp.path / "deployment.json").string();
         s.dataDir = (tmp.path / data).string();
-        s.systemLanguage = "en";
+        s.systemLanguage = systemLanguage;
         s.offline = offline;
         fs::create_directories(s.dataDir);
         ASSERT_FALSE(engine::platform().init(s).has_value());
@@ -123,8 +124,8 @@ protected:
     void frames(int n) { rig->loop.advance(n); }
 
     // Through the start scene to the main menu, signed in.
-    void signedIn(const std::string& data = "device") {
-        launch(data);
+    void signedIn(const std::string& data = "device", const std::string& systemLanguage = "en") {
+        launch(data, false, systemLanguage);
         ASSERT_TRUE(until([&] { return e().sceneName() == "menu" && LoginManager::isLoggedIn; }))
             << text(e(), "Canvas/Message");
         frames(5);
@@ -137,6 +138,14 @@ protected:
         GameManager::isInit = true;
         ASSERT_TRUE(until([&] { return e().findPath("Canvas/Profile")->activeSelf(); }));
         frames(40);
+    }
+    // Back on the main menu: the name its player chip shows.
+    std::string menuName() {
+        GameManager::gameState = GameManager::MAIN_MENU;
+        GameManager::isInit = true;
+        EXPECT_TRUE(until([&] { return e().findPath("Canvas/Menu")->activeSelf(); }));
+        frames(40);
+        return text(e(), "Canvas/Menu/TopBar/Player/UserName");
     }
     [[nodiscard]] engine::InputField* field(const std::string& path) {
         engine::Object* o = e().findPath(path);
@@ -193,6 +202,7 @@ TEST_F(Accounts, AFirstStartSignsInAnonymouslyAndALaterStartKeepsThePlayerWithou
     EXPECT_GT(engine::auth().requestsSent(), 0);
     auto* online = e().findPath("Canvas/Menu/OnlineGame")->getComponent<engine::Button>();
     EXPECT_TRUE(online->interactable) << "the online-game control works once signed in";
+    EXPECT_EQ(GameManager::loginChainDay, 1) << "a new player's first gift is day 1 of the chain";
 
     // The same device later: its stored settings and kept user, in a copy of its folder.
     SozlukManager::waitForLoads();
@@ -221,6 +231,18 @@ TEST_F(Accounts, OfflineTheContinueButtonComesOnlyOnceTheDictionaryIsLoaded) {
     ASSERT_TRUE(until([&] { return e().sceneName() == "menu"; }));
     EXPECT_EQ(LoginManager::userNameText, "Ayşe");
     EXPECT_FALSE(LoginManager::isLoggedIn);
+
+    // The offline menu: the stored name, no online count, and no gap where Invite was.
+    frames(5);
+    EXPECT_EQ(text(e(), "Canvas/Menu/TopBar/Player/UserName"), "Ayşe");
+    EXPECT_EQ(text(e(), "Canvas/Menu/TopBar/Player/OnlineCount"), LocalizationManager::localized("menu_offline"));
+    EXPECT_FALSE(e().findPath("Canvas/Menu/TopBar/Player/OnlineDot")->activeSelf());
+    std::vector<float> xs;
+    for (auto& c : e().findPath("Canvas/Menu/Icons")->children())
+        if (c->activeSelf()) xs.push_back(c->anchoredPosition().x);
+    ASSERT_EQ(xs.size(), 6u) << "Invite is hidden";
+    for (std::size_t i = 1; i < xs.size(); ++i) EXPECT_FLOAT_EQ(xs[i] - xs[i - 1], xs[1] - xs[0]) << "evenly spaced";
+    EXPECT_FLOAT_EQ(xs.front(), -xs.back()) << "centred";
 }
 
 // --- Registration's outcomes --------------------------------------------------------------
@@ -343,6 +365,28 @@ TEST_F(Accounts, LinkingAnEmailWantsAStrongEnoughPasswordAndKeepsThePlayer) {
     EXPECT_TRUE(mailed);
 }
 
+TEST_F(Accounts, TheResetMailOfATurkishPlayerIsInTurkish) {
+    signedIn("turkish", "tr");
+    openProfile();
+    (void)openPopup("MailLoginPopupBase");
+    frames(40);
+    confirmMail("ayse@example.com");
+    confirmPassword("open-sesame");
+    ASSERT_TRUE(until([&] { return !engine::prefs().getString("mail").empty(); }));
+    login().resetPassword();
+    ASSERT_TRUE(until([&] { return text(e(), std::string(kPass) + "/CanvasText/msg") ==
+                                   LocalizationManager::localized("mail_login_success_reset_pass_mail"); }));
+    std::string mail;
+    for (const auto& f : fs::directory_iterator(server->dir() / "outbox")) {
+        std::string body;
+        if (engine::readFile(f.path().string(), body) && body.find("To: <ayse@example.com>") != std::string::npos)
+            mail = body;
+    }
+    ASSERT_FALSE(mail.empty());
+    EXPECT_NE(mail.find("Merhaba,"), std::string::npos) << mail;
+    EXPECT_NE(mail.find("lang=tr"), std::string::npos) << "the reset page opens in Turkish too";
+}
+
 // --- Another account: the choice, the switch, the cancel --------------------------------------
 
 TEST_F(Accounts, SigningInToAnotherAccountOffersTheChoiceAndTheSwitchTakesItsData) {
@@ -374,6 +418,7 @@ TEST_F(Accounts, SigningInToAnotherAccountOffersTheChoiceAndTheSwitchTakesItsDat
     EXPECT_EQ(engine::prefs().getString("face"), "earlier") << "an e-mail candidate leaves the Facebook marker";
     EXPECT_EQ(LoginManager::userNameText, newName);
     EXPECT_EQ(text(e(), "Canvas/Profile/PlayerCard/Name"), newName) << "the profile screen redraws";
+    EXPECT_EQ(menuName(), newName) << "the menu shows the account switched to";
 }
 
 TEST_F(Accounts, KeepingTheCurrentAccountMakesLaterLinksGoToIt) {
@@ -424,6 +469,7 @@ TEST_F(Accounts, NameChangeOutcomes) {
     };
     const Case cases[] = {
         {"too short", "A", "popup_change_name_err_char_count", false},
+        {"too long", std::string(kMaxNameLength + 1, 'n'), "popup_change_name_err_char_count", false},
         {"characters not allowed", "<b>x</b>", "popup_change_name_err_format", false},
         {"taken by another player", taken, "popup_change_name_err_used", false},
         {"a Turkish name", "Ayşe", "popup_change_name_success", true},
@@ -437,11 +483,20 @@ TEST_F(Accounts, NameChangeOutcomes) {
         panel->find("msg")->getComponent<engine::Label>()->text.clear();
         login().isimDegistirConfirm();
         ASSERT_TRUE(until([&] { return !panel->find("msg")->getComponent<engine::Label>()->text.empty(); }));
-        const std::string want = c.changes ? replaceAll(LocalizationManager::localized(c.key), "{{name}}", c.typed)
-                                           : LocalizationManager::localized(c.key);
-        EXPECT_EQ(panel->find("msg")->getComponent<engine::Label>()->text, want);
+        // The length message names the rule's limits.
+        std::string want = replaceAll(LocalizationManager::localized(c.key), "{{name}}", c.typed);
+        want = replaceAll(replaceAll(want, "{{min}}", std::to_string(kMinNameLength)), "{{max}}",
+                          std::to_string(kMaxNameLength));
+        const auto* msg = panel->find("msg")->getComponent<engine::Label>();
+        EXPECT_EQ(msg->text, want);
+        EXPECT_EQ(msg->color, c.changes ? login().successColor : login().errorColor);
         EXPECT_EQ(LoginManager::userNameText, c.changes ? c.typed : before);
     }
+    EXPECT_NE(login().successColor, login().errorColor) << "a success is not shown as an error";
+    EXPECT_EQ(panel->find("user")->getComponent<engine::InputField>()->characterLimit, kMaxNameLength)
+        << "the field takes what the rule allows";
+    panel->setActive(false);
+    EXPECT_EQ(menuName(), "Ayşe") << "the menu shows the new name";
 }
 
 // --- Records ------------------------------------------------------------------------------------

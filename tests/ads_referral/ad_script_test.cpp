@@ -72,6 +72,8 @@ TEST_F(Adverts, AVideoTheNetworkDidNotSeeRunItsLengthEarnsNothing) {
     settleRewards();
     until([&] { return exchanges("profile/getJokerPack") == 1 && !jokers->isRoutineRunning("addPackRequest"); });
     EXPECT_EQ(stock(), "2 1 4");
+    EXPECT_EQ(openPopup(), "") << "no success popup over a refused grant";
+    EXPECT_EQ(toast(), LocalizationManager::localized("popup_message_video_joker_refused"));
 }
 
 TEST_F(Adverts, WithoutAVideoWinJokersSaysThereIsNone) {

@@ -47,8 +47,8 @@ TEST(LanguageSwitch, OfflineToEnglishAndStillEnglishAfterARestart) {
         EXPECT_TRUE(qor.send({{"cmd", "get"}, {"name", "popup"}})["value"].is_null()) << "the popup closes";
         EXPECT_EQ(qor.send({{"cmd", "get"}, {"name", "LocalizationManager.currentLanguage"}})["value"], "en");
         EXPECT_EQ(textAt(qor, "Canvas/Menu/Practice/Text"), "Practice");
-        // Offline, the redrawn menu counts nobody online.
-        EXPECT_EQ(textAt(qor, "Canvas/Menu/TopBar/Player/OnlineCount"), "Players online: 0");
+        // Offline, the redrawn menu says so in the new language, counting nobody.
+        EXPECT_EQ(textAt(qor, "Canvas/Menu/TopBar/Player/OnlineCount"), "Offline");
         EXPECT_EQ(qor.send({{"cmd", "setting"}, {"key", "lang"}})["value"], "en");
         std::filesystem::copy(qor.dataDir(), kept.path(), std::filesystem::copy_options::recursive);
         qor.finish();

@@ -2,10 +2,10 @@
 // small crowd of simulated players, through the automation driver, as a player plays:
 // the online-game control, the waiting room or a late join, the game, the score sending,
 // the result with a real rank among the crowd, the next game; then the leaderboards in
-// all four periods. The test holds the clocks: the client's game time moves only when
-// the driver advances it, the server's test clock is moved by the same amount after each
-// step, and the crowd waits by the server's clock. So a slow machine makes the test
-// slower, never different.
+// all four periods; beside it, a rewarded video watched on the shipped settings. The test
+// holds the clocks: the client's game time moves only when the driver advances it, the
+// server's test clock is moved by the same amount after each step, and the crowd waits
+// by the server's clock. So a slow machine makes the test slower, never different.
 #include "client_process.h"
 #include "loopback_http.h"
 #include "server_child.h"
@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <spawn.h>
 #include <sstream>
 #include <thread>
@@ -255,6 +256,57 @@ TEST(OnlineEndToEnd, TwoGamesInARowAmongTheCrowdThenTheLeaderboards) {
         const auto names = q.tableNames("Canvas/AllScores/TableCard/ScoreTable/Viewport/Content");
         EXPECT_EQ(names.size(), static_cast<std::size_t>(kCrowd + 1)) << "every player of the two games";
     }
+    EXPECT_TRUE(client.send({{"cmd", "quit"}})["ok"]);
+    EXPECT_EQ(client.finish(), 0);
+}
+
+TEST(OnlineEndToEnd, AVideoWatchedOnTheShippedSettingsRaisesTheStock) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const auto d = dir.path();
+    // The shipped settings as scripts/run hands them over: only the port moves, and the
+    // server's clock is the test's.
+    const std::string shipped = readAll(std::filesystem::path(QOR_RESOURCES_DIR) / "deployment.json");
+    json serverSettings = json::parse(shipped);
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+    serverSettings["server"]["testClockStartMs"] = now * 1000;
+    std::ofstream(d / "server.json") << serverSettings.dump();
+    const auto server = test_support::spawnServer(
+        QOR_SERVER_PATH,
+        {"--config", (d / "server.json").string(), "--port", "0", "--db", (d / "qor.sqlite").string(), "--resources",
+         QOR_RESOURCES_DIR},
+        (d / "server.log").string());
+    Child serverChild{server.pid};
+    ASSERT_GT(server.port, 0) << server.firstLine << readAll(d / "server.log");
+    std::ofstream(d / "client.json") << std::regex_replace(shipped, std::regex("127\\.0\\.0\\.1:8470"),
+                                                           "127.0.0.1:" + std::to_string(server.port));
+
+    ClientProcess client({"--config", (d / "client.json").string(), "--lang", "en", "--seed", "5"});
+    const json settings = json::parse(shipped);
+    Driver q(client, {server.port, now * 1000, settings["server"]["scheduleEpoch"].get<std::int64_t>(),
+                      settings["server"]["finishWindowSeconds"].get<int>(), [](std::int64_t) { return true; }});
+    const auto chip = [&] {
+        std::string counts;
+        for (const char* j : {"J1", "J2", "J3"}) {
+            const json r = client.send({{"cmd", "find"}, {"path", std::string("Canvas/Menu/TopBar/Jokers/") + j + "/Count"}});
+            counts += (counts.empty() ? "" : " ") + r["object"].value("text", std::string("?"));
+        }
+        return counts;
+    };
+    ASSERT_TRUE(q.until([&] { return q.interactable("Canvas/Menu/OnlineGame") && q.get("AdScript.isRewardedAvailable") == true; }, 30))
+        << "signed in, with a video loaded";
+    const int start = settings["server"]["startingJokers"]["jokerLock"].get<int>();
+    const int reward = settings["server"]["videoPackReward"].get<int>();
+    ASSERT_EQ(chip(), std::to_string(start) + " " + std::to_string(start) + " " + std::to_string(start));
+
+    ASSERT_TRUE(q.tap("Canvas/Menu/Icons/WinJokers"));
+    // The video runs its length in game time; the advertising service counts it on the
+    // server's clock, which moves with it.
+    ASSERT_TRUE(q.until([&] { return q.get("popup") == "VideoJokerPopupBase"; }, 60, 0.25))
+        << "popup " << q.get("popup") << "; " << readAll(d / "server.log");
+    const std::string after = std::to_string(start + reward);
+    EXPECT_EQ(chip(), after + " " + after + " " + after);
     EXPECT_TRUE(client.send({{"cmd", "quit"}})["ok"]);
     EXPECT_EQ(client.finish(), 0);
 }

@@ -245,7 +245,9 @@ TEST_P(BackendProfile, RegistrationReturnsTheAccount) {
 
     const json again = s.registerUser("playerOne");
     EXPECT_EQ(again["userInfo"]["userName"], info["userName"]);
-    EXPECT_EQ(s.registerUser("playerTr", "tr")["userInfo"]["userName"].get<std::string>().rfind("Oyuncu", 0), 0u);
+    const json turkish = s.registerUser("playerTr", "tr")["userInfo"];
+    EXPECT_EQ(turkish["userName"].get<std::string>().rfind("Oyuncu", 0), 0u);
+    EXPECT_EQ(turkish["shareMsg"], "{{score}} puan yaptım") << "each language has its share message";
 
     // The daily gift comes once a day: pretend the last one was yesterday.
     s.execSql("UPDATE players SET last_gift_day = last_gift_day - 1 WHERE user_id = '" + s.user("playerOne") + "'");

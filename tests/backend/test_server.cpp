@@ -95,10 +95,10 @@ ServerProcess::ServerProcess(std::filesystem::path dir, nlohmann::json server, C
           {"finishWindowSeconds", 2},
           {"errorMessageEP26", "Down for maintenance"},
           {"errorMessageEP27", "Account suspended"},
-          {"shareMessage", "I made {{score}} points"},
+          {"shareMessage", {{"tr", "{{score}} puan yaptım"}, {"en", "I made {{score}} points"}}},
           // The cheapest Argon2id cost: the tests hash many passwords.
           {"auth", {{"developmentProvider", true}, {"passwordHashOps", 1}, {"passwordHashMemoryKiB", 8}}},
-          // Videos of a second, which the tests watch in real time.
+          // Videos of a second, which the tests watch by moving the clock on.
           {"ads", {{"videoSeconds", 1}}},
           {"videoPacksPerDay", 3}}}};
     settings["server"].update(server, true);

@@ -2,6 +2,12 @@
 // creation, and pause and resume.
 #include "screens/shell_fixture.h"
 
+#include "accounts/login_screen.h"
+#include "jokers/joker_panel.h"
+#include "platform/ads.h"
+#include "platform/share_sheet.h"
+
+#include <functional>
 #include <optional>
 
 using shelltest::Shell;
@@ -12,6 +18,8 @@ namespace {
 engine::Routine forever() { co_await engine::until([] { return false; }); }
 
 enum class Input { None, BackKey, BackButton, Confirmed };
+// An overlay that is not a popup, on view before the frame; the back key closes it first.
+enum class Overlay { None, Interstitial, InterstitialNotYetClosable, Video, JokerPanel, ShareSheet, NameChange };
 
 struct BackCase {
     const char* name;
@@ -26,7 +34,48 @@ struct BackCase {
     bool interstitialAsked;
     bool confirmShown;
     bool quit;
+    Overlay overlay = Overlay::None;
 };
+
+// Puts the overlay on view; whether it still is.
+std::function<bool()> showOverlay(Shell& s, Overlay o) {
+    namespace ads = engine::ads;
+    switch (o) {
+        case Overlay::None: return [] { return false; };
+        case Overlay::Interstitial:
+        case Overlay::InterstitialNotYetClosable: {
+            s.seconds(static_cast<float>(ads::network().settings.loadSeconds) + 0.1f);
+            EXPECT_TRUE(s.ads->interstitial && s.ads->interstitial->show());
+            if (o == Overlay::Interstitial) ads::network().settings.closeAfterSeconds = 0;
+            auto shown = s.ads->interstitial;
+            return [shown] { return shown->showing(); };
+        }
+        case Overlay::Video:
+            s.seconds(static_cast<float>(ads::network().settings.loadSeconds) + 0.1f);
+            EXPECT_TRUE(s.ads->showRewardedVideo());
+            return [] { return ads::network().rewardedVideo().showing(); };
+        case Overlay::JokerPanel: {
+            auto* add = s.panels->menu->addComponent<AddJoker>();
+            add->addJokerPanel = engine::Object::create("JokerPanel", s.canvas);
+            s.frames(1);   // its start hides the panel
+            add->addJokerPanelActivate();
+            return [panel = add->addJokerPanel] { return panel->activeSelf(); };
+        }
+        case Overlay::ShareSheet: {
+            auto* sheet = engine::Object::create("ShareSheet", s.canvas)->addComponent<engine::ShareSheet>();
+            sheet->sheet = engine::Object::create("Sheet", &sheet->object());
+            sheet->share();
+            return [sheet] { return sheet->isOpen(); };
+        }
+        case Overlay::NameChange: {
+            s.panels->profile->setActive(true);
+            auto* login = s.panels->profile->addComponent<Login>();
+            login->isimDegistirmePanel = engine::Object::create("NameChange", s.panels->profile.get());
+            return [panel = login->isimDegistirmePanel] { return panel->activeSelf(); };
+        }
+    }
+    return [] { return false; };
+}
 
 class BackTable : public ::testing::TestWithParam<BackCase> {
 protected:
@@ -46,6 +95,8 @@ TEST_P(BackTable, OneFrame) {
     s.ads->isIntersEnabled = false;   // flips back to true when an interstitial is asked for
     if (c.routine) s.gm->startRoutine(c.routine, forever());
     if (c.popupOpen) s.share->openPanel();
+    const auto overlayShown = showOverlay(s, c.overlay);
+    ASSERT_EQ(overlayShown(), c.overlay != Overlay::None);
     switch (c.input) {
         case Input::None: break;
         case Input::BackKey: s.e.backKeyDown(); break;
@@ -72,7 +123,13 @@ TEST_P(BackTable, OneFrame) {
     } else {
         EXPECT_EQ(GameManager::score, 77);
     }
-    if (c.popupOpen && c.input == Input::BackKey) {
+    // The overlay took the key: closed, unless it may not be closed yet.
+    EXPECT_EQ(overlayShown(), c.overlay == Overlay::InterstitialNotYetClosable);
+    if (c.popupOpen && c.overlay != Overlay::None) {
+        s.seconds(0.5f);
+        EXPECT_TRUE(s.gm->ispopupPanelOpen) << "the popup beneath the overlay stays";
+    }
+    if (c.popupOpen && c.input == Input::BackKey && c.overlay == Overlay::None) {
         // Only the popup closes, and it still counts as open until its close has ended.
         EXPECT_TRUE(s.gm->ispopupPanelOpen);
         s.seconds(0.5f);
@@ -124,6 +181,23 @@ const BackCase kBackCases[] = {
     {"AchievementsBack", GS::ACHIEVEMENTS, K, false, false, nullptr, GS::MAIN_MENU, false, true, false, false},
     {"StartGameIgnoresBack", GS::START_GAME, K, false, false, nullptr, GS::START_GAME, false, false, false, false},
     {"GetScoresIgnoresBack", GS::GET_SCORES, Y, false, false, nullptr, GS::GET_SCORES, false, false, false, false},
+    // Overlays that are not popups take the back key first and close themselves.
+    {"MenuBackClosesInterstitial", GS::MAIN_MENU, K, false, false, nullptr, GS::MAIN_MENU, false, false, false, false,
+     Overlay::Interstitial},
+    {"MenuBackWaitsTillInterstitialMayClose", GS::MAIN_MENU, K, false, false, nullptr, GS::MAIN_MENU, false, false,
+     false, false, Overlay::InterstitialNotYetClosable},
+    {"ResultBackClosesInterstitial", GS::SHOW_GAME_SCORES, K, false, false, "showScores", GS::SHOW_GAME_SCORES, false,
+     false, false, false, Overlay::Interstitial},
+    {"MenuBackClosesVideo", GS::MAIN_MENU, K, false, false, nullptr, GS::MAIN_MENU, false, false, false, false,
+     Overlay::Video},
+    {"MenuBackClosesJokerPanel", GS::MAIN_MENU, K, false, false, nullptr, GS::MAIN_MENU, false, false, false, false,
+     Overlay::JokerPanel},
+    {"MenuBackClosesShareSheetOverPopup", GS::MAIN_MENU, K, true, false, nullptr, GS::MAIN_MENU, false, false, false,
+     false, Overlay::ShareSheet},
+    {"ResultBackClosesShareSheet", GS::SHOW_GAME_SCORES, K, false, false, "showScores", GS::SHOW_GAME_SCORES, false,
+     false, false, false, Overlay::ShareSheet},
+    {"ProfileBackClosesNameChange", GS::LOGIN_PAGE, K, false, false, nullptr, GS::LOGIN_PAGE, false, false, false,
+     false, Overlay::NameChange},
 };
 
 INSTANTIATE_TEST_SUITE_P(StateSwitch, BackTable, ::testing::ValuesIn(kBackCases),

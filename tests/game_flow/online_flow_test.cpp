@@ -311,6 +311,8 @@ TEST_F(OnlineFlow, ResultCountsDownFromTheRankingsTimeLeft) {
     LoginManager::login->shareText = "I made {{score}}! Beat {{score}}?";
     shell_->e.beginBatch();
     auto* sheet = engine::Object::create("Share", shell_->canvas)->addComponent<engine::ShareSheet>();
+    sheet->sheet = engine::Object::create("Sheet", &sheet->object());
+    sheet->sheet->setActive(false);
     shell_->e.endBatch();
 
     sendScore();
@@ -323,7 +325,12 @@ TEST_F(OnlineFlow, ResultCountsDownFromTheRankingsTimeLeft) {
     // The result's share text, both placeholders filled.
     shell_->frames(1);
     EXPECT_EQ(sheet->text, "I made 600! Beat 600?");
+    // Share pressed and left open: the next game does not start under it.
+    sheet->share();
+    ASSERT_TRUE(sheet->isOpen());
     ASSERT_TRUE(playUntil([] { return GameManager::gameState == GameManager::GAME; }, 25));
+    shell_->frames(1);
+    EXPECT_FALSE(sheet->isOpen());
     EXPECT_EQ(GameManager::timeLeft, 150);
     EXPECT_EQ(GameManager::gameId, "g6");
     EXPECT_EQ(GameManager::score, 0);

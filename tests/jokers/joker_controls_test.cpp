@@ -217,15 +217,21 @@ TEST_F(JokerControls, TheFirstPressOfEachJokerSaysWhatItDoes) {
     const std::pair<const char*, const char*> firsts[] = {{"J2x", "game_joker_2x_first_use"},
                                                           {"JLock", "game_joker_lock_first_use"},
                                                           {"JTile", "game_joker_tile_first_use"}};
+    // At the bottom of the screen, away from the queue and the clock, one at a time.
+    engine::Object* hint = path("Game1/JokerHint");
+    ASSERT_NE(hint, nullptr);
+    const auto shown = [&] { return hint->activeSelf() ? hint->find("Text")->getComponent<engine::Label>()->text : ""; };
     for (const auto& [control, key] : firsts) {
         tapJoker(control);
-        EXPECT_EQ(lastToast(), text(key)) << control;
+        EXPECT_EQ(shown(), text(key)) << control;
+        EXPECT_EQ(lastToast(), "") << "no toast over the queue";
     }
+    seconds(4);
+    EXPECT_EQ(shown(), "") << "it goes after a few seconds";
     close();
-    PopupMessageManager::messagePanel->messageText->text.clear();
     open(GameModes::SINGLE);
     for (const auto& [control, key] : firsts) tapJoker(control);
-    EXPECT_EQ(lastToast(), "") << "once in a player's life";
+    EXPECT_EQ(shown(), "") << "once in a player's life";
 }
 
 } // namespace

@@ -144,14 +144,14 @@ TEST_F(JokerStock, AVideoRewardTakesTheCountsTheServerAnswers) {
     EXPECT_EQ(serverStock(), rewarded);
 }
 
-TEST_F(JokerStock, AVideoRewardTheServerDoesNotConfirmChangesNothing) {
+TEST_F(JokerStock, AVideoRewardTheServerRefusesChangesNothingAndSaysSo) {
     // An unknown player: the server answers with an error code.
     LoginManager::userId = "jokerNobody" + std::to_string(::getpid());
     jokers->initAll(4, 5, 6);
     jokers->addPack();
     settleReports();
     EXPECT_EQ(localStock(), (Stock{4, 5, 6}));
-    EXPECT_EQ(lastToast(), "") << "without a message";
+    EXPECT_EQ(lastToast(), text("popup_message_video_joker_refused")) << "the refusal, never the success popup";
 }
 
 TEST(JokerStockReplies, CountsAreTakenOnlyWhenAllThreeAreWholeNumbers) {

@@ -65,7 +65,7 @@ TEST_F(JokerMenu, ThePanelOffersTheDayOfTheChainAndTheVideoWhenOneIsReady) {
         auto* b = at(panel + "/Dialog/Gunluk/" + std::to_string(day))->getComponent<engine::Button>();
         EXPECT_EQ(b->interactable, day == GameManager::loginChainDay) << "day " << day;
     }
-    tap(panel + "/Dialog/Gunluk/3");
+    tap(panel + "/Dialog/Gunluk/" + std::to_string(GameManager::loginChainDay));
     EXPECT_EQ(PopupMessageManager::messagePanel->messageText->text, LocalizationManager::localized("joker_panel_daily_today"));
 
     EXPECT_FALSE(shown(panel + "/Dialog/Video/VideoButton")) << "no video loaded yet";

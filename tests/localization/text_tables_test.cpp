@@ -126,7 +126,7 @@ const std::vector<std::pair<std::string_view, std::vector<std::string>>> kFilled
     {"result_share_text", {"score"}},
 };
 
-const std::set<std::string> kKnownPlaceholders = {"kisi", "joker", "score", "name", "puan", "link"};
+const std::set<std::string> kKnownPlaceholders = {"kisi", "joker", "score", "name", "puan", "link", "min", "max"};
 
 class TextTableFile : public ::testing::TestWithParam<std::string> {};
 

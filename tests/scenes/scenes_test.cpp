@@ -116,7 +116,8 @@ TEST_F(Scenes, MenuHoldsEveryScreenAndPopupUnderItsName) {
     }
     EXPECT_NE(e.findPath("Canvas/MessageCanvas/MessagePanel/Text"), nullptr);
     EXPECT_FALSE(e.findPath("Canvas/LoadingPanel")->activeSelf());
-    EXPECT_EQ(text("Canvas/Menu/TopBar/Player/OnlineCount"), "Players online: 0");
+    // Started without a network: the chip says so instead of counting players.
+    EXPECT_EQ(text("Canvas/Menu/TopBar/Player/OnlineCount"), "Offline");
 }
 
 // Reads back a PNG as written by the engine (one IDAT, no row filters) as RGBA bytes.

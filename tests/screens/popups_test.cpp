@@ -40,6 +40,22 @@ TEST_F(Popups, OpenAndCloseTrackTheOpenPopup) {
     EXPECT_FLOAT_EQ(img->color.a, 0);
 }
 
+TEST_F(Popups, ClosingAPopupOverAnotherLeavesTheOneBeneathOpen) {
+    Shell s;
+    s.frames(1);
+    s.confirm->openPanel();
+    s.seconds(0.5f);
+    s.share->openPanel();
+    EXPECT_EQ(s.gm->popupPanel.get(), &s.share->object());
+    s.share->closePanel();
+    s.seconds(0.6f);
+    EXPECT_TRUE(s.gm->ispopupPanelOpen) << "the quit dialog is still on view";
+    EXPECT_EQ(s.gm->popupPanel.get(), &s.confirm->object());
+    s.confirm->closePanel();
+    s.seconds(0.6f);
+    EXPECT_FALSE(s.gm->ispopupPanelOpen);
+}
+
 TEST_F(Popups, OpenAfterDelay) {
     Shell s;
     s.frames(1);
@@ -190,7 +206,7 @@ TEST_F(Popups, MainMenuControls) {
     EXPECT_TRUE(button->interactable);
     LoginManager::userNameText = "Other";
     s.frames(1);
-    EXPECT_EQ(nameLabel->text, "Deniz") << "updated once";
+    EXPECT_EQ(nameLabel->text, "Other") << "the name follows a rename or a switch";
 
     menu->startGame();
     EXPECT_EQ(GameManager::gameState, GameManager::TUTORIAL);

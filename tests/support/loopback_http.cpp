@@ -60,7 +60,13 @@ std::string watchVideo(std::uint16_t port, const std::string& idToken) {
     const std::string ticket = start.json.is_object() ? start.json.value("ticket", "") : "";
     const int seconds = start.json.is_object() ? start.json.value("seconds", 0) : 0;
     if (start.status != 200 || ticket.empty()) throw std::runtime_error("no video started: " + start.body);
-    std::this_thread::sleep_for(std::chrono::seconds(seconds) + std::chrono::milliseconds(50));
+    // The network times videos on the server's clock: a test clock is moved on, the wall
+    // clock waited for.
+    try {
+        (void)advanceServerClock(port, seconds * 1000LL);
+    } catch (const std::runtime_error&) {
+        std::this_thread::sleep_for(std::chrono::seconds(seconds) + std::chrono::milliseconds(50));
+    }
     const HttpResult done = loopbackRequest(port, "POST", "/ads/v1/rewarded/finish",
                                             nlohmann::json({{"ticket", ticket}}).dump(), "application/json", idToken);
     const std::string receipt = done.json.is_object() ? done.json.value("transactionId", "") : "";

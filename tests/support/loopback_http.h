@@ -39,7 +39,8 @@ struct AnonymousUser {
 std::int64_t advanceServerClock(std::uint16_t port, std::int64_t ms);
 
 // A rewarded video watched to its end at the advertising network's server part for the
-// player of this ID token: started, waited for (its length in wall time) and reported;
+// player of this ID token: started, waited for (the server's test clock moved on by its
+// length, or its length in wall time) and reported;
 // the network's receipt. Throws std::runtime_error when the network gives none.
 [[nodiscard]] std::string watchVideo(std::uint16_t port, const std::string& idToken);
 

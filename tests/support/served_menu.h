@@ -17,6 +17,7 @@
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "scenes/scenes.h"
+#include "screens/popup_message_manager.h"
 #include "server/http_req.h"
 #include "joker_server.h"
 #include "loopback_http.h"
@@ -104,6 +105,11 @@ public:
     [[nodiscard]] std::string openPopup() const {
         auto* gm = GameManager::Instance.get();
         return gm && gm->ispopupPanelOpen && gm->popupPanel ? gm->popupPanel->name() : std::string();
+    }
+    // The text of the last toast shown.
+    [[nodiscard]] static std::string toast() {
+        auto* m = PopupMessageManager::messagePanel.get();
+        return m && m->messageText ? m->messageText->text : std::string();
     }
     // The stock chip of the main menu: lock, 2x, letter.
     [[nodiscard]] std::string chip() const {

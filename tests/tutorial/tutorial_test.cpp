@@ -264,7 +264,7 @@ TEST_F(Tutorial, TheBackKeyLeavesWithoutStoringAndTheNextStartBeginsAgain) {
     EXPECT_EQ(GameManager::gameState, GameManager::TUTORIAL) << "not finished: the tutorial again";
     run(1);
     EXPECT_EQ(step(), 0);
-    EXPECT_EQ(text("Canvas/Tutorial1/ClockPanel/remainingTime"), "02:30") << "the tutorial's clock stands at the full time";
+    EXPECT_EQ(text("Canvas/Tutorial1/ClockPanel/remainingTime"), "\u221E") << "the tutorial has no time limit, and its clock says so";
 }
 
 // --- The picture pager --------------------------------------------------------------------

@@ -163,6 +163,8 @@ TEST_F(WordCheckOnScreen, AnAcceptedWordScoresLogsAndFliesAway) {
 
 TEST_F(WordCheckOnScreen, ARejectedWordShakesAndStays) {
     lay("BŞ");
+    EXPECT_EQ(path("Game1/PopScoreArea/popScore")->getComponent<engine::Label>()->text, "0")
+        << "no preview for a word the dictionary does not have";
     submit();
     frames(30);
     EXPECT_EQ(tableWord(), "BŞ");
@@ -177,6 +179,10 @@ TEST_F(WordCheckOnScreen, ARejectedWordShakesAndStays) {
 TEST_F(WordCheckOnScreen, AWordThatOverflowsTheBarScoresAtTheNewLevel) {
     lay("KALEM");
     // Set after laying: the bar drains while the tiles are dragged.
+    check_->bar.fill = 25.f / 30;
+    frames(2);
+    EXPECT_EQ(path("Game1/PopScoreArea/popScore")->getComponent<engine::Label>()->text, "22")
+        << "the preview is what the submit adds, at the level the word reaches";
     check_->bar.fill = 25.f / 30;
     submit();
     EXPECT_EQ(check_->bar.comboMultiplier, 2);
