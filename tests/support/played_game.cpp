@@ -59,7 +59,7 @@ nlohmann::json playedLog(const std::string& userId, const std::string& lang, std
                         {"relative_ts", second},
                         {"raw_pts", static_cast<int>(words::calculateRawScore(table, w))},
                         {"pts", words::calculateWordScore(table, w)}});
-        second += 4;
+        second = std::min(second + 4, words::kGameSeconds);
     }
     return {{"user_id", userId}, {"game_id", std::to_string(gameId)}, {"app_version", 1},
             {"lang", lang},      {"dic_version", 2},                    {"words", list}};
