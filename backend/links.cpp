@@ -149,7 +149,9 @@ asio::awaitable<Reply> Service::shorten(const std::string& body, const std::stri
     if (!query) co_return failure(status::bad_request, "EL1", "the long link's parameters do not decode");
     json params = json::object();
     json warnings = json::array();
-    for (const auto& [k, v] : *query) {
+    for (const auto& pair : *query) {
+        const std::string& k = pair.first;
+        const std::string& v = pair.second;
         // The page shows only the store and image addresses of the deployment.
         const bool store = std::any_of(std::begin(kStoreParams), std::end(kStoreParams), [&](const char* p) { return k == p; });
         if ((store && !listed(settings_.storeAddresses, v)) || (k == kImageParam && !listed(settings_.imageAddresses, v))) {
