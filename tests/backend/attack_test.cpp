@@ -562,6 +562,15 @@ TEST(Attacks, SecondRoundEachRefused) {
              if (authFrom(accounts, "signUp", json::object(), "203.0.113.6").status != 200) return std::string("others too");
              return refused;
          }},
+        {"sign-ups in bulk behind a made-up X-Forwarded-For, from no proxy the server trusts",
+         [&]() -> std::string {
+             TempDir dir;
+             ServerProcess direct(dir.path(), {{"auth", {{"signUpLimit", 2}}}}, now);
+             direct.start();
+             HttpResult last;
+             for (int i = 0; i < 3; ++i) last = authFrom(direct, "signUp", json::object(), "192.0.2." + std::to_string(i + 1));
+             return limited(last);
+         }},
         {"reset mails in bulk to one e-mail address",
          [&]() -> std::string {
              (void)session("mailed@example.com");
