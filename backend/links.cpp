@@ -169,10 +169,12 @@ asio::awaitable<Reply> Service::shorten(const std::string& body, const std::stri
     const std::size_t length = option == "SHORT" ? kShortCode : kUnguessableCode;
     Storage::Work work = [this, params, deepLink, length, caller, warnings](Db& db) -> Outcome {
         const std::int64_t now = nowMs() / 1000;
-        if (Query q = db.query("SELECT count(*) FROM short_links WHERE owner = ? AND created_at > ?", caller, now - 3600);
+        if (Query q = db.query("SELECT count(*), min(created_at) FROM short_links WHERE owner = ? AND created_at > ?",
+                               caller, now - 3600);
             q.next() && q.integer(0) >= settings_.shortLinksPerHour) {
             Reply r = failure(status::too_many_requests, "EL5", "too many short links; try again later");
-            r.retryAfterSeconds = 600;
+            // When the hour's first link leaves the count.
+            r.retryAfterSeconds = std::max<std::int64_t>(1, q.integer(1) + 3600 - now);
             return {std::move(r), {}};
         }
         // A code already taken draws again.

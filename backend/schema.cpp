@@ -103,8 +103,9 @@ CREATE TABLE game_rankings (
 )sql",
     // Refresh tokens expire unused and are replaced on use; a new password ends the
     // sessions opened before it. Joker uses are noted per player for the replay of word
-    // logs; a referral is reported once and waits for the friend's ranked games, and
-    // new accounts' referrals are counted per client address.
+    // logs, and players' statistics hold their ranked scores only. A referral is reported
+    // once and waits for the friend's ranked games; new accounts' referrals are counted
+    // per client address, short links per player.
     R"sql(
 ALTER TABLE auth_refresh_tokens ADD COLUMN used_at INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE auth_refresh_tokens ADD COLUMN replaced_at INTEGER NOT NULL DEFAULT 0;
@@ -126,6 +127,10 @@ CREATE TABLE referral_reports (
     settled INTEGER NOT NULL DEFAULT 0
 ) WITHOUT ROWID;
 CREATE INDEX referral_reports_by_address ON referral_reports (address, at);
+UPDATE players SET
+    games_played = (SELECT count(*) FROM scores WHERE player_id = players.id AND replay = 1),
+    total_score = (SELECT coalesce(sum(score), 0) FROM scores WHERE player_id = players.id AND replay = 1),
+    top_score = (SELECT coalesce(max(score), 0) FROM scores WHERE player_id = players.id AND replay = 1);
 ALTER TABLE short_links ADD COLUMN owner TEXT NOT NULL DEFAULT '';
 CREATE INDEX short_links_by_owner ON short_links (owner, created_at);
 )sql",
