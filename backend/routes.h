@@ -5,7 +5,8 @@
 //
 // A route that acts for a player runs only for the ID token of the player its form
 // names; a score enters the rankings only once that player's word log of the game
-// replays to it.
+// replays to it (with the jokers the player spent in the game), and in one language per
+// game slot. Only ranked scores count in a player's statistics and for referrals.
 #pragma once
 
 #include <array>
