@@ -24,8 +24,9 @@ namespace {
 
 backend::App& app() {
     static backend::App* made = [] {
-        char folder[] = "/tmp/qor-fuzz-routes-XXXXXX";
-        if (::mkdtemp(folder) == nullptr) std::abort();
+        // Under the temporary folder, which scripts/fuzz points at its own work folder.
+        std::string folder = (std::filesystem::temp_directory_path() / "qor-fuzz-routes-XXXXXX").string();
+        if (::mkdtemp(folder.data()) == nullptr) std::abort();
         backend::Config c = backend::defaultConfig();
         c.resourcesDir = QOR_RESOURCES_DIR;
         c.passphrase = "fuzzPass#11";
