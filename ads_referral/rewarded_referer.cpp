@@ -3,6 +3,7 @@
 #include "accounts/login_manager.h"
 #include "localization/localization_manager.h"
 #include "localization/localized_labels.h"
+#include "platform/auth_service.h"
 #include "platform/platform.h"
 #include "screens/popup_message_manager.h"
 #include "screens/popup_panel.h"
@@ -30,11 +31,21 @@ void RewardedReferer::openLinkPopup() {
 void RewardedReferer::createLink() {
     const std::string longLink = invitation(LoginManager::userId).longDynamicLink();
     engine::Ref<RewardedReferer> self(this);
-    engine::dynamicLinks().shortenLink(longLink, engine::ShortPathLength::Short, [self](const engine::ShortLink& r) {
-        RewardedReferer* me = self.get();
-        if (!me || !me->linkText) return;
-        // The service's warnings are not shown.
-        me->linkText->text = r.ok() ? r.url : LocalizationManager::localized("popup_message_share_game_link_error");
+    // The link service makes short links for a signed-in player only.
+    engine::auth().getIdToken(false, [self, longLink](const engine::AuthResult<std::string>& token) {
+        const auto shown = [self](const engine::ShortLink& r) {
+            RewardedReferer* me = self.get();
+            if (!me || !me->linkText) return;
+            // The service's warnings are not shown.
+            me->linkText->text = r.ok() ? r.url : LocalizationManager::localized("popup_message_share_game_link_error");
+        };
+        if (!self.get()) return;
+        if (!token.ok()) {
+            engine::ShortLink none;
+            none.faulted = true;
+            return shown(none);
+        }
+        engine::dynamicLinks().shortenLink(longLink, engine::ShortPathLength::Short, shown, *token.value);
     });
 }
 

@@ -110,6 +110,7 @@ std::string applyFile(const std::string& path, Config& c) {
         take(*s, "maxConnections", c.maxConnections, error);
         take(*s, "maxConnectionsPerAddress", c.maxConnectionsPerAddress, error);
         take(*s, "keepAliveSeconds", c.keepAliveSeconds, error);
+        take(*s, "trustedProxies", c.trustedProxies, error);
         take(*s, "wordLogDays", c.wordLogDays, error);
         take(*s, "onlineMaxPlayers", c.onlineMaxPlayers, error);
         const auto j = s->find("startingJokers");
@@ -123,6 +124,11 @@ std::string applyFile(const std::string& path, Config& c) {
             take(*l, "deepLinkPrefixes", c.links.deepLinkPrefixes, error);
             take(*l, "referralDailyLimit", c.links.referralDailyLimit, error);
             take(*l, "referralWindowSeconds", c.links.referralWindowSeconds, error);
+            take(*l, "referralMinRankedGames", c.links.referralMinRankedGames, error);
+            take(*l, "referralsPerAddressPerDay", c.links.referralsPerAddressPerDay, error);
+            take(*l, "storeAddresses", c.links.storeAddresses, error);
+            take(*l, "imageAddresses", c.links.imageAddresses, error);
+            take(*l, "shortLinksPerHour", c.links.shortLinksPerHour, error);
         }
         const auto a = s->find("auth");
         if (a != s->end() && a->is_object()) {
@@ -132,6 +138,14 @@ std::string applyFile(const std::string& path, Config& c) {
             take(*a, "signInFailureLimit", t.signInFailureLimit, error);
             take(*a, "signInFailureWindowSeconds", t.signInFailureWindowSeconds, error);
             take(*a, "signInBlockSeconds", t.signInBlockSeconds, error);
+            take(*a, "signInAddressFailureLimit", t.signInAddressFailureLimit, error);
+            take(*a, "signInAddressWindowSeconds", t.signInAddressWindowSeconds, error);
+            take(*a, "signUpLimit", t.signUpLimit, error);
+            take(*a, "signUpWindowSeconds", t.signUpWindowSeconds, error);
+            take(*a, "resetMailAddressLimit", t.resetMailAddressLimit, error);
+            take(*a, "resetMailEmailLimit", t.resetMailEmailLimit, error);
+            take(*a, "resetMailWindowSeconds", t.resetMailWindowSeconds, error);
+            take(*a, "refreshTokenIdleSeconds", t.refreshTokenIdleSeconds, error);
             take(*a, "resetCodeSeconds", t.resetCodeSeconds, error);
             take(*a, "outbox", t.outbox, error);
             take(*a, "mailFrom", t.mailFrom, error);
@@ -171,6 +185,16 @@ std::string validate(const Config& c) {
     }
     if (c.links.referralDailyLimit < 0 || c.links.referralWindowSeconds < 60) {
         return "links: referralDailyLimit must be >= 0 and referralWindowSeconds at least 60";
+    }
+    if (c.links.referralMinRankedGames < 0 || c.links.referralsPerAddressPerDay < 0 || c.links.shortLinksPerHour < 1) {
+        return "links: referralMinRankedGames and referralsPerAddressPerDay must be >= 0 and shortLinksPerHour >= 1";
+    }
+    for (const auto* list : {&c.links.storeAddresses, &c.links.imageAddresses}) {
+        for (const std::string& a : *list) {
+            if (!a.starts_with("https://") && !a.starts_with("http://")) {
+                return "links: storeAddresses and imageAddresses hold http(s) addresses";
+            }
+        }
     }
     if (c.videoPacksPerDay < 0) return "videoPacksPerDay must not be negative";
     if (std::string error = ads::validate(c.ads); !error.empty()) return error;
@@ -216,6 +240,8 @@ std::string usage() {
            "  --threads N       network threads (0: one per core, at most 8)\n"
            "  --max-connections-per-address N  connections one address may hold (behind a\n"
            "                    proxy all come from the proxy's)\n"
+           "  --trusted-proxy ADDR  a reverse proxy whose X-Forwarded-For names the client\n"
+           "                    (may be given more than once)\n"
            "  --help            show this text\n";
 }
 
@@ -230,7 +256,7 @@ ConfigResult loadConfig(const std::vector<std::string>& args) {
                                               "--epoch",  "--clock-rate", "--resources", "--threads",
                                               "--storage", "--postgres",  "--redis",
                                               "--redis-password-file", "--public-address",
-                                              "--max-connections-per-address"};
+                                              "--max-connections-per-address", "--trusted-proxy"};
         bool known = false;
         for (const char* k : kValued) known = known || a == k;
         if (!known) return {std::nullopt, 2, "unknown option " + a + "\n\n" + usage()};
@@ -257,6 +283,7 @@ ConfigResult loadConfig(const std::vector<std::string>& args) {
         else if (key == "--redis-password-file") c.redisPasswordFile = value;
         else if (key == "--public-address") c.auth.publicAddress = value;
         else if (key == "--max-connections-per-address") ok = parseNumber(value, c.maxConnectionsPerAddress);
+        else if (key == "--trusted-proxy") c.trustedProxies.push_back(value);
         if (!ok) return {std::nullopt, 2, "bad value for " + key + ": " + value};
     }
     if (!c.redisPasswordFile.empty()) {

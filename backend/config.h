@@ -65,6 +65,9 @@ struct Config {
     int maxConnections = 0;
     int maxConnectionsPerAddress = 512;
     int keepAliveSeconds = 5;  // Idle time of a kept-alive connection between requests
+    // Reverse proxies (their addresses) whose X-Forwarded-For names the client: the limits
+    // per client address count that one. Empty: every peer is the client.
+    std::vector<std::string> trustedProxies;
     int wordLogDays = 30;      // Word logs older than this are deleted
     // Players counted online at most (the count's memory is bounded by it).
     int onlineMaxPlayers = 1'000'000;

@@ -2,6 +2,7 @@
 // the session; listening and accepting; the server's loops.
 #include "http_server.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <iostream>
@@ -201,6 +202,7 @@ asio::awaitable<bool> writeReply(Connection& c, std::string& head, unsigned vers
                 "base-uri 'none'; frame-ancestors 'none'\r\n";
     }
     head += extraHeaders;
+    if (reply.retryAfterSeconds > 0) head += "Retry-After: " + std::to_string(reply.retryAfterSeconds) + "\r\n";
     // A HEAD answer says how long the body would be and sends none.
     head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     if (version == 10) {
@@ -232,6 +234,39 @@ asio::awaitable<void> lingerClose(Connection& c) {
 
 Reply busyReply() {
     return errorReply(http::status::service_unavailable, "EB14", "too many connections; try again shortly");
+}
+
+// The refusal of a connection beyond the refusals that may linger: written at once into
+// the new socket's empty send buffer, what the client sent so far read and dropped, and
+// the socket closed without holding its descriptor any longer.
+void refuseAtOnce(tcp::socket& socket) {
+    static const std::string text = [] {
+        const Reply r = busyReply();
+        return "HTTP/1.1 503 Service Unavailable\r\nServer: qor-server\r\nContent-Type: application/json; "
+               "charset=utf-8\r\nRetry-After: " +
+               std::to_string(kRetryAfterSeconds) + "\r\nContent-Length: " + std::to_string(r.body.size()) +
+               "\r\nConnection: close\r\n\r\n" + r.body;
+    }();
+    boost::system::error_code ec;
+    socket.non_blocking(true, ec);
+    (void)socket.write_some(asio::buffer(text), ec);
+    std::array<char, 4096> drain;
+    for (int i = 0; i < 16 && !ec; ++i) (void)socket.read_some(asio::buffer(drain), ec);
+    socket.shutdown(tcp::socket::shutdown_send, ec);
+    socket.close(ec);
+}
+
+// The client's address: the peer's, or what a trusted proxy says of its own client.
+std::string clientAddress(const std::string& peer, const std::vector<std::string>& trusted, std::string_view forwarded) {
+    if (forwarded.empty() || std::find(trusted.begin(), trusted.end(), peer) == trusted.end()) return peer;
+    // The last hop is the one the proxy saw.
+    const auto comma = forwarded.rfind(',');
+    std::string_view last = comma == std::string_view::npos ? forwarded : forwarded.substr(comma + 1);
+    while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
+    while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
+    boost::system::error_code ec;
+    const auto address = asio::ip::make_address(std::string(last), ec);
+    return ec ? peer : address.to_string();
 }
 
 }  // namespace
@@ -268,6 +303,9 @@ asio::awaitable<void> HttpServer::Impl::session(Loop& loop, tcp::socket socket, 
     for (;;) {
         Parser parser;
         parser.header_limit(kHeaderLimit);
+        // The header's Content-Length is held to the target's own limit below: the parser's
+        // default would refuse a large one as a malformed header.
+        parser.body_limit(boost::none);
         // The header first, alone: the body's limit depends on the target.
         parser.eager(false);
         const Clock::time_point idleUntil = Clock::now() + settings.keepAlive;
@@ -314,9 +352,10 @@ asio::awaitable<void> HttpServer::Impl::session(Loop& loop, tcp::socket socket, 
         const bool headOnly = req.method() == http::verb::head;
         // The route may wait for its answer (a ranking not yet published): no deadline.
         c.deadline = Clock::time_point::max();
-        const Reply reply = co_await app.handle(headOnly ? http::verb::get : req.method(), req.target(),
-                                                std::move(req.body()), remote,
-                                                std::string(req[http::field::authorization]));
+        const Reply reply = co_await app.handle(
+            headOnly ? http::verb::get : req.method(), req.target(), std::move(req.body()),
+            clientAddress(remote, settings.trustedProxies, req["X-Forwarded-For"]),
+            std::string(req[http::field::authorization]));
         if (!co_await writeReply(c, head, req.version(), keepAlive, reply, !headOnly) || !keepAlive) break;
     }
     if (linger) {
@@ -375,7 +414,7 @@ asio::awaitable<void> HttpServer::Impl::accept(Loop& loop) {
             case ConnectionLimits::Admission::Refused:
                 asio::co_spawn(loop.io, refuse(loop, std::move(socket)), asio::detached);
                 break;
-            case ConnectionLimits::Admission::Dropped: socket.close(ignored); break;
+            case ConnectionLimits::Admission::Dropped: refuseAtOnce(socket); break;
         }
     }
 }

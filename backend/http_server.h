@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 
@@ -24,6 +25,8 @@ struct HttpSettings {
     int maxConnections = 0;  // 0: as many as the file limit leaves after the reserve
     int maxConnectionsPerAddress = 512;
     std::chrono::seconds keepAlive{5};  // Idle time allowed between two requests
+    // Peers whose X-Forwarded-For header names the client.
+    std::vector<std::string> trustedProxies;
 };
 
 class HttpServer {

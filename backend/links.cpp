@@ -1,6 +1,8 @@
 // Sections: URLs; referral rules; the service's routes; the landing page.
 #include "links.h"
 
+#include <algorithm>
+
 #include <boost/asio/use_awaitable.hpp>
 #include <nlohmann/json.hpp>
 
@@ -34,6 +36,16 @@ bool validCode(std::string_view code) {
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
     return true;
 }
+
+// Whether the address starts with one of the listed ones.
+bool listed(const std::vector<std::string>& prefixes, std::string_view address) {
+    return isWebUrl(address) && std::any_of(prefixes.begin(), prefixes.end(),
+                                            [&](const std::string& p) { return address.starts_with(p); });
+}
+
+// The parameters of a link that name a store page (the "Get Qor" button) and an image.
+constexpr const char* kStoreParams[] = {"afl", "ifl", "ipfl"};
+constexpr const char* kImageParam = "si";
 
 bool printable(std::string_view s) {
     for (const char c : s)
@@ -106,7 +118,8 @@ std::string Service::shortLinkOf(std::string_view code) const {
     return publicBase_() + std::string(kPagePrefix) + std::string(code);
 }
 
-asio::awaitable<Reply> Service::handle(verb method, std::string_view path, std::string body) {
+asio::awaitable<Reply> Service::handle(verb method, std::string_view path, std::string body,
+                                       const std::optional<std::string>& caller, const std::string&) {
     if (path.starts_with(kPagePrefix)) {
         if (method != verb::get) co_return failure(status::method_not_allowed, "EB11", "use GET");
         co_return co_await page(std::string(path.substr(kPagePrefix.size())));
@@ -114,11 +127,14 @@ asio::awaitable<Reply> Service::handle(verb method, std::string_view path, std::
     const std::string_view operation = path.substr(kApiPrefix.size());
     if (operation != "shortLinks" && operation != "open") co_return failure(status::not_found, "EB9", "unknown route");
     if (method != verb::post) co_return failure(status::method_not_allowed, "EB11", "use POST");
-    if (operation == "shortLinks") co_return co_await shorten(body);
+    if (operation == "shortLinks") {
+        if (!caller) co_return failure(status::unauthorized, "EA1", "a short link needs a signed-in player's ID token");
+        co_return co_await shorten(body, *caller);
+    }
     co_return co_await open(body);
 }
 
-asio::awaitable<Reply> Service::shorten(const std::string& body) {
+asio::awaitable<Reply> Service::shorten(const std::string& body, const std::string& caller) {
     const json request = engine::parseJson(body, engine::JsonShape::Object).value;
     if (!request.is_object()) co_return failure(status::bad_request, "EL1", "the body is not a JSON object");
     const std::string longLink = param(request, "longDynamicLink");
@@ -132,7 +148,18 @@ asio::awaitable<Reply> Service::shorten(const std::string& body) {
     const auto query = queryParameters(longLink);
     if (!query) co_return failure(status::bad_request, "EL1", "the long link's parameters do not decode");
     json params = json::object();
-    for (const auto& [k, v] : *query) params[k] = v;
+    json warnings = json::array();
+    for (const auto& pair : *query) {
+        const std::string& k = pair.first;
+        const std::string& v = pair.second;
+        // The page shows only the store and image addresses of the deployment.
+        const bool store = std::any_of(std::begin(kStoreParams), std::end(kStoreParams), [&](const char* p) { return k == p; });
+        if ((store && !listed(settings_.storeAddresses, v)) || (k == kImageParam && !listed(settings_.imageAddresses, v))) {
+            warnings.push_back(k + " is not an address of this deployment; left out");
+            continue;
+        }
+        params[k] = v;
+    }
     const std::string deepLink = param(params, "link");
     if (!isWebUrl(deepLink)) co_return failure(status::bad_request, "EL1", "the long link has no deep link");
     bool allowed = settings_.deepLinkPrefixes.empty();
@@ -140,18 +167,26 @@ asio::awaitable<Reply> Service::shorten(const std::string& body) {
     if (!allowed) co_return failure(status::bad_request, "EL2", "this deep link is not one of the app's");
 
     const std::size_t length = option == "SHORT" ? kShortCode : kUnguessableCode;
-    Storage::Work work = [this, params, deepLink, length](Db& db) -> Outcome {
+    Storage::Work work = [this, params, deepLink, length, caller, warnings](Db& db) -> Outcome {
         const std::int64_t now = nowMs() / 1000;
+        if (Query q = db.query("SELECT count(*), min(created_at) FROM short_links WHERE owner = ? AND created_at > ?",
+                               caller, now - 3600);
+            q.next() && q.integer(0) >= settings_.shortLinksPerHour) {
+            Reply r = failure(status::too_many_requests, "EL5", "too many short links; try again later");
+            // When the hour's first link leaves the count.
+            r.retryAfterSeconds = std::max<std::int64_t>(1, q.integer(1) + 3600 - now);
+            return {std::move(r), {}};
+        }
         // A code already taken draws again.
         for (int attempt = 0; attempt < 20; ++attempt) {
             const std::string code = auth::newUserId().substr(0, length);
-            if (db.exec("INSERT INTO short_links (code, deep_link, referrer, params, created_at) "
-                        "VALUES (?, ?, ?, ?, ?) ON CONFLICT DO NOTHING",
-                        code, deepLink, referrerIdOf(deepLink), params.dump(), now) > 0) {
+            if (db.exec("INSERT INTO short_links (code, deep_link, referrer, params, created_at, owner) "
+                        "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING",
+                        code, deepLink, referrerIdOf(deepLink), params.dump(), now, caller) > 0) {
                 const std::string link = shortLinkOf(code);
                 return {jsonReply(status::ok, json({{"shortLink", link},
                                                     {"previewLink", link + "?d=1"},
-                                                    {"warning", json::array()}})
+                                                    {"warning", warnings}})
                                                   .dump()),
                         {}};
             }
@@ -235,10 +270,16 @@ asio::awaitable<Reply> Service::page(std::string code) {
     const json params = json::parse(*stored, nullptr, false);
     const std::string title = param(params, "st").empty() ? "Qor" : param(params, "st");
     const std::string description = param(params, "sd");
-    const std::string image = param(params, "si");
-    std::string store = param(params, "afl");
-    if (!isWebUrl(store)) store = param(params, "ifl");
-    if (!isWebUrl(store)) store = param(params, "link");
+    // Links made before the lists were checked are held to them here too.
+    std::string image = param(params, kImageParam);
+    if (!listed(settings_.imageAddresses, image)) image.clear();
+    std::string store;
+    for (const char* p : kStoreParams) {
+        if (store.empty() && listed(settings_.storeAddresses, param(params, p))) store = param(params, p);
+    }
+    if (store.empty() && !settings_.deepLinkPrefixes.empty() && listed(settings_.deepLinkPrefixes, param(params, "link"))) {
+        store = param(params, "link");
+    }
     const std::string shortLink = shortLinkOf(code);
     const auto esc = [](std::string_view s) { return auth::htmlEscape(s); };
 

@@ -6,12 +6,16 @@
 // opened on each device.
 //
 //   POST /links/v1/shortLinks  {"longDynamicLink","suffix":{"option":"SHORT"|"UNGUESSABLE"}}
-//                              -> {"shortLink","previewLink","warning":[]}
+//                              -> {"shortLink","previewLink","warning":[...]}
+//                              with a signed-in player's ID token ("Authorization: Bearer"),
+//                              at most shortLinksPerHour an hour for each player
 //   POST /links/v1/open        {"shortLink","device"?} -> {"link","firstOpen"}
 //   GET  /l/<code>             the landing page
 //
 // Errors are {"errorCode","errorMessage"} with a 4xx status ("EL1" malformed request,
-// "EL2" deep link not allowed, "EL3" unknown link).
+// "EL2" deep link not allowed, "EL3" unknown link, "EL5" too many short links, with
+// Retry-After; "EA1" no valid ID token). Store and image addresses the settings do not
+// list are left out of a link (named in its warnings), and never shown on its page.
 //
 // A referral is credited only through these openings (see referralRefusal).
 #pragma once
@@ -83,12 +87,14 @@ public:
 
     // Whether a request path belongs to this service.
     [[nodiscard]] static bool owns(std::string_view path);
+    // caller: the user whose valid ID token the request carries, if any.
     [[nodiscard]] boost::asio::awaitable<Reply> handle(boost::beast::http::verb method, std::string_view path,
-                                                       std::string body);
+                                                       std::string body, const std::optional<std::string>& caller,
+                                                       const std::string& remote);
     [[nodiscard]] const Settings& settings() const { return settings_; }
 
 private:
-    boost::asio::awaitable<Reply> shorten(const std::string& body);
+    boost::asio::awaitable<Reply> shorten(const std::string& body, const std::string& caller);
     boost::asio::awaitable<Reply> open(const std::string& body);
     boost::asio::awaitable<Reply> page(std::string code);
     [[nodiscard]] std::string shortLinkOf(std::string_view code) const;

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
 
         App app(config, std::move(contents));
         HttpServer http(app, {threads, config.maxConnections, config.maxConnectionsPerAddress,
-                              std::chrono::seconds(config.keepAliveSeconds)});
+                              std::chrono::seconds(config.keepAliveSeconds), config.trustedProxies});
         const std::uint16_t port = http.listen(config.bindAddress, config.port);
         app.setListeningPort(port);
         app.start(http.mainLoop());

@@ -106,6 +106,16 @@ pg_conn* PgDb::connection() {
 
 bool PgDb::failed() const { return conn_ && PQtransactionStatus(conn_) == PQTRANS_INERROR; }
 
+bool PgDb::lost() const { return conn_ && PQstatus(conn_) == CONNECTION_BAD; }
+
+void PgDb::checkIdle() noexcept {
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK || PQtransactionStatus(conn_) != PQTRANS_IDLE) return;
+    // Reads what the server sent meanwhile: a closing notice or the end of the stream
+    // marks the connection bad.
+    if (PQconsumeInput(conn_) == 0) return;
+    while (PGresult* r = PQgetResult(conn_)) PQclear(r);
+}
+
 void PgDb::rollback() noexcept {
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return;
     if (PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
@@ -245,6 +255,7 @@ void PgStorage::worker() {
                 }
             }
         }
+        db.checkIdle();
         if (read) {
             // The job catches what its own work throws.
             read(&db, nullptr);
@@ -284,7 +295,9 @@ void PgStorage::runGroup(PgDb& db, std::vector<Job>& group) {
 }
 
 Reply PgStorage::runAlone(PgDb& db, Job& job) {
+    bool reopened = false;
     for (int attempt = 0;; ++attempt) {
+        bool committing = false;
         try {
             db.execScript("BEGIN");
             Outcome o = job.work(db);
@@ -293,6 +306,7 @@ Reply PgStorage::runAlone(PgDb& db, Job& job) {
                 db.rollback();
                 return std::move(o.reply);
             }
+            committing = true;
             db.execScript("COMMIT");
             if (o.afterCommit) o.afterCommit();
             return std::move(o.reply);
@@ -301,6 +315,14 @@ Reply PgStorage::runAlone(PgDb& db, Job& job) {
             if (attempt < 3) continue;
             std::cerr << "qor-server: storage error: " << e.what() << '\n';
         } catch (const std::exception& e) {
+            // A connection found dropped before the commit was sent took nothing of the
+            // job with it: once more on a new one. A commit that got no answer may have
+            // been done, so it is not repeated.
+            if (db.lost() && !committing && !reopened) {
+                reopened = true;
+                std::cerr << "qor-server: the PostgreSQL connection was lost; the change runs again on a new one\n";
+                continue;
+            }
             db.rollback();
             std::cerr << "qor-server: storage error: " << e.what() << '\n';
         }

@@ -37,6 +37,11 @@ public:
     [[nodiscard]] bool failed() const;
     // Ends the open transaction, if any, without its changes; never throws.
     void rollback() noexcept;
+    // Notices, without a round trip, a connection that the database closed while it was
+    // idle (a restart), so that the next statement opens a new one.
+    void checkIdle() noexcept;
+    // True when the connection was lost (the database went away under it).
+    [[nodiscard]] bool lost() const;
     // Creates the tables or brings them to this server's version, one instance at a time.
     void migrate();
 

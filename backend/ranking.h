@@ -57,7 +57,8 @@ private:
 
 // What became of a score: it waits for its word log until the game's window closes, and
 // then it is ranked or left out of the rankings (kept, marked, and still acknowledged).
-enum ScoreReplay : std::int64_t { kWaiting = 0, kReplayed = 1, kNoWordLog = 2, kNoReplay = 3 };
+// kRankedElsewhere: the player's score of the same game slot is ranked in the other language.
+enum ScoreReplay : std::int64_t { kWaiting = 0, kReplayed = 1, kNoWordLog = 2, kNoReplay = 3, kRankedElsewhere = 4 };
 
 // A committed ranked score, and the periods (with their keys) it counts for; each board
 // keeps a player's best.

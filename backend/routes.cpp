@@ -176,13 +176,19 @@ std::optional<PlayerRow> loadPlayer(Db& db, const std::string& userId) {
                      q.integer(6) != 0, q.integer(7) != 0, q.integer(8), q.integer(9), q.integer(10)};
 }
 
-// The player's row for a change of it: other instances' changes of the same player wait
-// until this transaction ends, so no count read here is overwritten by another's.
-std::optional<PlayerRow> lockPlayer(Db& db, const std::string& userId) {
+// The player's lock: other instances' changes of the same player wait until this
+// transaction ends.
+void lockPlayerKey(Db& db, const std::string& userId) {
     // FNV-1a: the same key in every instance; the top bits keep it apart from games' keys.
     std::uint64_t h = 14695981039346656037ULL;
     for (const char c : userId) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
     db.lock(static_cast<std::int64_t>((h >> 2) | (std::uint64_t{1} << 61)), true);
+}
+
+// The player's row for a change of it, under the player's lock, so that no count read
+// here is overwritten by another instance's.
+std::optional<PlayerRow> lockPlayer(Db& db, const std::string& userId) {
+    lockPlayerKey(db, userId);
     return loadPlayer(db, userId);
 }
 
@@ -264,6 +270,78 @@ std::int64_t foldedThrough(Db& db, const std::string& lang) {
 bool gameClosed(Db& db, const std::string& lang, std::int64_t gameId) {
     Query q = db.query("SELECT 1 FROM game_rankings WHERE lang = ? AND game_id = ?", lang, gameId);
     return q.next();
+}
+
+// Whether the player's score of this game slot is ranked in the other language: a player
+// is ranked in one language per slot. Asked under the player's lock.
+bool rankedElsewhere(Db& db, const std::string& lang, std::int64_t gameId, std::int64_t playerId) {
+    Query q = db.query("SELECT 1 FROM scores WHERE game_id = ? AND player_id = ? AND lang <> ? AND replay = ?", gameId,
+                       playerId, lang, std::int64_t{kReplayed});
+    return q.next();
+}
+
+// Adds one to the player's ranked games: the only scores their statistics take.
+void countRankedGame(Db& db, std::int64_t playerId, std::int64_t score) {
+    db.exec("UPDATE players SET games_played = games_played + 1, total_score = total_score + ?, "
+            "top_score = CASE WHEN top_score < ? THEN ? ELSE top_score END WHERE id = ?",
+            score, score, score, playerId);
+}
+
+// The jokers the player spent in the language while the game ran, as useJoker noted them.
+words::JokersHeld jokersUsed(Db& db, std::int64_t playerId, const Language& l, std::int64_t gameId,
+                             std::int64_t slackMs) {
+    const std::int64_t end = l.schedule.endMs(gameId);
+    words::JokersHeld held{0, 0};
+    Query q = db.query("SELECT kind, count(*) FROM joker_uses WHERE player_id = ? AND lang = ? AND at_ms >= ? "
+                       "AND at_ms <= ? GROUP BY kind",
+                       playerId, l.code, end - kPlayMs - slackMs, end + slackMs);
+    while (q.next()) {
+        if (q.integer(0) == 1) held.doubled = static_cast<int>(q.integer(1));
+        if (q.integer(0) == 2) held.letter = static_cast<int>(q.integer(1));
+    }
+    return held;
+}
+
+// Credits the referrer with a friend's referral: the jokers, and the count shown to the
+// referrer at the next start.
+void creditReferral(Db& db, PlayerRow& p, const std::string& friendUid, const std::string& device, std::int64_t reward,
+                    std::int64_t now, std::int64_t today) {
+    links::recordReferral(db, friendUid, p.id, device, now, today);
+    addEach(p, reward);
+    saveJokers(db, p);
+    db.exec("UPDATE players SET referrals_pending = referrals_pending + 1, "
+            "referral_gift_pending = referral_gift_pending + ? WHERE id = ?",
+            reward, p.id);
+}
+
+// The referral reported for this player, once they have the ranked games it waits for:
+// credited if the rules still allow it, and settled either way.
+void settleReferral(Db& db, const Config& c, std::int64_t friendId) {
+    std::string friendUid, device, referrer;
+    {
+        Query q = db.query("SELECT r.friend_uid, r.device, p.user_id FROM referral_reports r "
+                           "JOIN players f ON f.user_id = r.friend_uid JOIN players p ON p.id = r.referrer_id "
+                           "WHERE f.id = ? AND r.settled = 0 AND f.games_played >= ?",
+                           friendId, std::int64_t{c.links.referralMinRankedGames});
+        if (!q.next()) return;
+        friendUid = q.text(0);
+        device = q.text(1);
+        referrer = q.text(2);
+    }
+    auto p = lockPlayer(db, referrer);
+    if (!p) return;
+    const std::int64_t now = nowMs() / 1000;
+    const std::int64_t today = periodKey(Period::Day, now * 1000);
+    const bool credited = !links::referralRefusal(db, c.links, referrer, p->id, friendUid, device, today);
+    if (credited) creditReferral(db, *p, friendUid, device, c.referralReward, now, today);
+    db.exec("UPDATE referral_reports SET settled = ? WHERE friend_uid = ?", std::int64_t{credited ? 1 : 2}, friendUid);
+}
+
+// A score of the player has just been ranked: their statistics take it, and a referral
+// waiting for their ranked games may be credited.
+void scoreRanked(Db& db, const Config& c, std::int64_t playerId, std::int64_t score) {
+    countRankedGame(db, playerId, score);
+    settleReferral(db, c, playerId);
 }
 
 // The records of a word log; none when one of them is not a record of the client's.
@@ -461,8 +539,8 @@ asio::awaitable<Reply> App::handle(verb method, std::string_view target, std::st
             if (const auto claims = auth_->verifyIdToken(*token)) caller = claims->uid;
         }
         const std::string_view path = target.substr(0, target.find('?'));
-        if (links::Service::owns(path)) r = co_await links_->handle(method, path, std::move(body));
-        else r = co_await dispatch(method, target, std::move(body), caller);
+        if (links::Service::owns(path)) r = co_await links_->handle(method, path, std::move(body), caller, remote);
+        else r = co_await dispatch(method, target, std::move(body), caller, remote);
     } catch (const std::exception& e) {
         std::cerr << "qor-server: internal error: " << logLine(e.what()) << '\n';
         r = errorReply(status::internal_server_error, "EB13", "internal error");
@@ -497,13 +575,18 @@ Reply App::testClock(verb method, std::string_view body) {
     return ok({{"nowMs", nowMs()}});
 }
 
-asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::string body, const Caller& caller) {
+// g++ 12 takes the recycled frame of an awaitable for a mismatched new and delete here
+// (GCC bug 109224): a false alarm.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::string body, const Caller& caller,
+                                     const std::string& remote) {
     const auto q = target.find('?');
     const std::string_view path = target.substr(0, q);
     const std::string_view query = q == std::string_view::npos ? std::string_view{} : target.substr(q + 1);
 
     if (path.starts_with(auth::kRoutePrefix)) {
-        co_return co_await auth_->handle(method, path.substr(auth::kRoutePrefix.size()), query, std::move(body));
+        co_return co_await auth_->handle(method, path.substr(auth::kRoutePrefix.size()), query, std::move(body), remote);
     }
     if (path.starts_with(ads::kRoutePrefix)) {
         co_return ads_->handle(method, path.substr(ads::kRoutePrefix.size()), body, caller);
@@ -564,7 +647,7 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
         co_return errorReply(status::method_not_allowed, "EB11",
                              entry->method == verb::get ? "use GET" : "use POST");
     }
-    if (method == verb::get) co_return co_await (this->*entry->handler)(*lang, json::object(), caller);
+    if (method == verb::get) co_return co_await (this->*entry->handler)(*lang, json::object(), caller, remote);
 
     const DecodedForm form = decodeForm(body, key_);
     if (!form) {
@@ -576,18 +659,19 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
         co_return errorReply(status::bad_request, code, formErrorText(form.error));
     }
     Reply reply = co_await runRoute(entry->handler, entry->acting != Acting::No, entry->acting == Acting::ForPlayerJoker,
-                                    *lang, form.fields, caller);
+                                    *lang, form.fields, caller, remote);
     if (entry->countsOnline) countOnline(*lang, form.fields, reply);
     co_return reply;
 }
+#pragma GCC diagnostic pop
 
 asio::awaitable<Reply> App::runRoute(Handler handler, bool actsForPlayer, bool jokerRoute, Language& lang,
-                                     const Form& form, const Caller& caller) {
+                                     const Form& form, const Caller& caller, const std::string& remote) {
     // Checked before the route: one that acts for a player runs only for their ID token.
     std::optional<Reply> refused;
     if (actsForPlayer) refused = refuseUnlessPlayer(form, caller, jokerRoute);
     if (refused) co_return *refused;
-    co_return co_await (this->*handler)(lang, form, caller);
+    co_return co_await (this->*handler)(lang, form, caller, remote);
 }
 
 void App::countOnline(Language& lang, const Form& form, const Reply& reply) {
@@ -602,7 +686,7 @@ void App::countOnline(Language& lang, const Form& form, const Reply& reply) {
 // ---------------------------------------------------------------------------------
 // Game routes
 
-asio::awaitable<Reply> App::getActiveGame(Language& lang, const Form&, const Caller&) {
+asio::awaitable<Reply> App::getActiveGame(Language& lang, const Form&, const Caller&, const std::string&) {
     const ActiveGame g = lang.schedule.active(nowMs());
     const auto data = lang.content.game(g.gameId);
     const json j = {{"gameInfo", {{"gameId", dec(g.gameId)}, {"timeLeft", dec(g.timeLeft)}, {"data", data->letters}}},
@@ -610,7 +694,7 @@ asio::awaitable<Reply> App::getActiveGame(Language& lang, const Form&, const Cal
     co_return ok(j);
 }
 
-asio::awaitable<Reply> App::getGameServerInfo(Language& lang, const Form&, const Caller&) {
+asio::awaitable<Reply> App::getGameServerInfo(Language& lang, const Form&, const Caller&, const std::string&) {
     const json j = json::array({{{"onlineUsers", dec(lang.online.value())},
                                  {"lang", lang.code},
                                  {"gameTime", dec(kPlayMs / 1000)},
@@ -622,7 +706,7 @@ asio::awaitable<Reply> App::getGameServerInfo(Language& lang, const Form&, const
 // delete here (GCC bug 109224): a false alarm.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Caller&) {
+asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Caller&, const std::string&) {
     const std::int64_t arrival = nowMs();
     Field userId = field(form, "userId");
     Field scoreText = field(form, "score");
@@ -651,7 +735,8 @@ asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Calle
     // a player's id never changes once the player exists.
     const std::optional<std::int64_t> id = co_await findPlayer(userId.value);
     const Reply done = ok({{"okMessage", "score recorded"}, {"onlineUsers", online}});
-    Storage::Work work = [l, user = userId.value, s = *score, g = *gameId, arrival, done, id](Db& db) -> Outcome {
+    Storage::Work work = [l, &c = config_, user = userId.value, s = *score, g = *gameId, arrival, done,
+                          id](Db& db) -> Outcome {
             // Held until the commit: the game's closing, on any instance, waits for this
             // score and then ranks it, or this one sees the game closed.
             db.lock(gameLockKey(l->code, g), false);
@@ -662,22 +747,25 @@ asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Calle
             // Ranked once a word log of the player's game replays to it; the log may come
             // first or after. One score per player and game: a repeated send is answered
             // like the first.
-            bool replayed = false;
-            {
-                Query stored = db.query(
-                    "INSERT INTO scores (lang, game_id, player_id, score, at_ms, replay) VALUES (?, ?, ?, ?, ?, "
-                    "CASE WHEN EXISTS (SELECT 1 FROM word_logs WHERE lang = ? AND game_id = ? AND user_id = ? "
-                    "AND replay_score = ?) THEN CAST(? AS BIGINT) ELSE CAST(? AS BIGINT) END) "
-                    "ON CONFLICT DO NOTHING RETURNING replay",
-                    l->code, g, *id, s, arrival, l->code, dec(g), user, s, std::int64_t{kReplayed},
-                    std::int64_t{kWaiting});
-                if (!stored.next()) return {done, boardsAgain(db, l, g, *id)};
-                replayed = stored.integer(0) == kReplayed;
+            if (Query q = db.query("SELECT 1 FROM scores WHERE lang = ? AND game_id = ? AND player_id = ?", l->code, g, *id);
+                q.next()) {
+                return {done, boardsAgain(db, l, g, *id)};
             }
-            db.exec("UPDATE players SET games_played = games_played + 1, total_score = total_score + ?, "
-                    "top_score = CASE WHEN top_score < ? THEN ? ELSE top_score END WHERE id = ?",
-                    s, s, s, *id);
-            if (!replayed) return {done, {}};
+            std::int64_t mark = kWaiting;
+            if (Query q = db.query("SELECT 1 FROM word_logs WHERE lang = ? AND game_id = ? AND user_id = ? AND replay_score = ?",
+                                   l->code, dec(g), user, s);
+                q.next()) {
+                // One ranking per game slot: the player's other language may have it already.
+                lockPlayerKey(db, user);
+                mark = rankedElsewhere(db, l->code, g, *id) ? kRankedElsewhere : kReplayed;
+            }
+            if (db.exec("INSERT INTO scores (lang, game_id, player_id, score, at_ms, replay) VALUES (?, ?, ?, ?, ?, ?) "
+                        "ON CONFLICT DO NOTHING",
+                        l->code, g, *id, s, arrival, mark) == 0) {
+                return {done, boardsAgain(db, l, g, *id)};
+            }
+            if (mark != kReplayed) return {done, {}};
+            scoreRanked(db, c, *id, s);
             return {done, boardsTake(l, g, *id, s, arrival)};
     };
     Reply reply = co_await storage_->submit(std::move(work), asio::use_awaitable);
@@ -710,7 +798,7 @@ std::string App::rankingJson(Db& db, const Language& lang, std::int64_t gameId) 
     return out;
 }
 
-asio::awaitable<Reply> App::scores(Language& lang, const Form& form, const Caller&) {
+asio::awaitable<Reply> App::scores(Language& lang, const Form& form, const Caller&, const std::string&) {
     Field gameText = field(form, "gameId");
     if (gameText.error) co_return *gameText.error;
     const auto gameId = decimal(gameText.value, std::numeric_limits<std::int32_t>::max());
@@ -760,7 +848,7 @@ asio::awaitable<Reply> App::scores(Language& lang, const Form& form, const Calle
     }
 }
 
-asio::awaitable<Reply> App::topScores(Language& lang, const Form& form, const Caller&) {
+asio::awaitable<Reply> App::topScores(Language& lang, const Form& form, const Caller&, const std::string&) {
     Field userId = field(form, "userId");
     Field type = field(form, "scoreType");
     for (Field* f : {&userId, &type}) {
@@ -794,7 +882,7 @@ asio::awaitable<Reply> App::topScores(Language& lang, const Form& form, const Ca
 // ---------------------------------------------------------------------------------
 // Profile routes
 
-asio::awaitable<Reply> App::registerUser(Language& lang, const Form& form, const Caller&) {
+asio::awaitable<Reply> App::registerUser(Language& lang, const Form& form, const Caller&, const std::string&) {
     Field userId = field(form, "userId");
     if (userId.error) co_return *userId.error;
     if (!printableAscii(userId.value)) co_return malformed("userId");
@@ -870,7 +958,7 @@ asio::awaitable<Reply> App::registerUser(Language& lang, const Form& form, const
     co_return reply;
 }
 
-asio::awaitable<Reply> App::getUser(Language&, const Form& form, const Caller&) {
+asio::awaitable<Reply> App::getUser(Language&, const Form& form, const Caller&, const std::string&) {
     Field userId = field(form, "userId");
     if (userId.error) co_return *userId.error;
     // "EP3" and "EP5" come with status 200: the sign-in shows their own texts only for
@@ -892,7 +980,7 @@ asio::awaitable<Reply> App::getUser(Language&, const Form& form, const Caller&) 
     co_return ok({{"errorCode", "EP5"}, {"errorMessage", "statistics are not available"}});
 }
 
-asio::awaitable<Reply> App::updateUser(Language&, const Form& form, const Caller&) {
+asio::awaitable<Reply> App::updateUser(Language&, const Form& form, const Caller&, const std::string&) {
     Field userId = field(form, "userId");
     if (userId.error) co_return *userId.error;
     const auto nameIt = form.find("userName");
@@ -917,7 +1005,7 @@ asio::awaitable<Reply> App::updateUser(Language&, const Form& form, const Caller
     co_return reply;
 }
 
-asio::awaitable<Reply> App::useJoker(Language&, const Form& form, const Caller&) {
+asio::awaitable<Reply> App::useJoker(Language& lang, const Form& form, const Caller&, const std::string&) {
     Field userId = field(form, "userId");
     Field type = field(form, "type");
     for (Field* f : {&userId, &type}) {
@@ -928,7 +1016,7 @@ asio::awaitable<Reply> App::useJoker(Language&, const Form& form, const Caller&)
     else if (type.value == "joker2x") kind = 1;
     else if (type.value == "jokerLetter") kind = 2;
     if (kind < 0) co_return malformed("type");
-    Storage::Work work = [user = userId.value, kind](Db& db) -> Outcome {
+    Storage::Work work = [user = userId.value, kind, lang = lang.code](Db& db) -> Outcome {
             auto p = lockPlayer(db, user);
             if (!p) return {jsonReply(status::not_found, json({{"errCode", "EJ1"}, {"errorMessage", "unknown player"}}).dump()), {}};
             const std::int64_t now = nowMs() / 1000;
@@ -941,13 +1029,21 @@ asio::awaitable<Reply> App::useJoker(Language&, const Form& form, const Caller&)
                 saveJokers(db, *p);
             }
             db.exec("UPDATE players SET jokers_used = jokers_used + 1 WHERE id = ?", p->id);
+            // Noted for the replay of the game's word log, which may show no more of them.
+            db.exec("INSERT INTO joker_uses (player_id, lang, kind, at_ms) VALUES (?, ?, ?, ?)", p->id, lang,
+                    std::int64_t{kind}, nowMs());
             return {ok({{"okMessage", "joker used"}, {"userInfo", jokerInfo(*p, now)}}), {}};
     };
     Reply reply = co_await storage_->submit(std::move(work), asio::use_awaitable);
     co_return reply;
 }
 
-asio::awaitable<Reply> App::getJokerPack(Language&, const Form& form, const Caller& caller) {
+// g++ 12 takes the recycled frame of an awaitable for a mismatched new and delete here
+// (GCC bug 109224): a false alarm.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+asio::awaitable<Reply> App::getJokerPack(Language&, const Form& form, const Caller& caller,
+                                         const std::string& remote) {
     Field userId = field(form, "userId");
     Field kindText = field(form, "enum");
     Field transId = field(form, "transId");
@@ -961,11 +1057,12 @@ asio::awaitable<Reply> App::getJokerPack(Language&, const Form& form, const Call
     std::string friendUid;
     if (*kind == 8)
         if (auto bad = tokenOwner(form, friendUid)) co_return *bad;
-    Storage::Work work = *kind == 8 ? referralWork(userId.value, transId.value, friendUid)
+    Storage::Work work = *kind == 8 ? referralWork(userId.value, transId.value, friendUid, remote)
                                    : videoPackWork(userId.value, transId.value, caller);
     Reply reply = co_await storage_->submit(std::move(work), asio::use_awaitable);
     co_return reply;
 }
+#pragma GCC diagnostic pop
 
 std::optional<Reply> App::tokenOwner(const Form& form, std::string& uid) const {
     Field token = field(form, "idToken", 4096);
@@ -1015,22 +1112,44 @@ Storage::Work App::videoPackWork(std::string user, std::string trans, Caller cal
 // opening on that device, within the day's limit. The reply is the same kind of success
 // either way, so the device does not try again; the friend learns nothing of the
 // referrer's stock.
-Storage::Work App::referralWork(std::string referrer, std::string device, std::string friendUid) const {
+Storage::Work App::referralWork(std::string referrer, std::string device, std::string friendUid,
+                                std::string address) const {
     return [referrer = std::move(referrer), device = std::move(device), friendUid = std::move(friendUid),
-            reward = std::int64_t{config_.referralReward}, &rules = config_.links](Db& db) -> Outcome {
+            address = std::move(address), &c = config_](Db& db) -> Outcome {
             auto p = lockPlayer(db, referrer);
             if (!p) return {jsonReply(status::not_found, json({{"errCode", "EJ1"}, {"errorMessage", "unknown player"}}).dump()), {}};
             const std::int64_t now = nowMs() / 1000;
             const std::int64_t today = periodKey(Period::Day, now * 1000);
-            if (const auto refusal = links::referralRefusal(db, rules, referrer, p->id, friendUid, device, today)) {
-                return {ok({{"okMessage", "referral not counted"}, {"counted", false}, {"reason", *refusal}}), {}};
+            const auto notCounted = [](const std::string& why) {
+                return Outcome{ok({{"okMessage", "referral not counted"}, {"counted", false}, {"reason", why}}), {}};
+            };
+            if (const auto refusal = links::referralRefusal(db, c.links, referrer, p->id, friendUid, device, today)) {
+                return notCounted(*refusal);
             }
-            links::recordReferral(db, friendUid, p->id, device, now, today);
-            addEach(*p, reward);
-            saveJokers(db, *p);
-            db.exec("UPDATE players SET referrals_pending = referrals_pending + 1, "
-                    "referral_gift_pending = referral_gift_pending + ? WHERE id = ?",
-                    reward, p->id);
+            if (Query q = db.query("SELECT 1 FROM referral_reports WHERE friend_uid = ? OR device = ?", friendUid, device);
+                q.next()) {
+                return notCounted("already reported");
+            }
+            // New accounts made in bulk from one address do not farm referrals.
+            if (Query q = db.query("SELECT count(*) FROM referral_reports WHERE address = ? AND at > ?", address,
+                                   now - 86'400);
+                q.next() && q.integer(0) >= c.links.referralsPerAddressPerDay) {
+                return notCounted("too many referrals from this address today");
+            }
+            db.exec("INSERT INTO referral_reports (friend_uid, referrer_id, device, address, at) VALUES (?, ?, ?, ?, ?)",
+                    friendUid, p->id, device, address, now);
+            // Credited once the friend has played enough ranked games: now, when they have.
+            std::int64_t ranked = 0;
+            if (Query q = db.query("SELECT games_played FROM players WHERE user_id = ?", friendUid); q.next()) {
+                ranked = q.integer(0);
+            }
+            if (ranked < c.links.referralMinRankedGames) {
+                return {ok({{"okMessage", "referral waiting"}, {"counted", false},
+                            {"reason", "it counts once the friend has played a ranked game"}}),
+                        {}};
+            }
+            creditReferral(db, *p, friendUid, device, c.referralReward, now, today);
+            db.exec("UPDATE referral_reports SET settled = 1 WHERE friend_uid = ?", friendUid);
             return {ok({{"okMessage", "referral counted"}, {"counted", true}}), {}};
     };
 }
@@ -1038,6 +1157,10 @@ Storage::Work App::referralWork(std::string referrer, std::string device, std::s
 // ---------------------------------------------------------------------------------
 // Word log
 
+// g++ 12 takes the recycled frame of an awaitable for a mismatched new and delete here
+// (GCC bug 109224): a false alarm.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 asio::awaitable<Reply> App::wordLog(const Form& form, const Caller& caller) {
     Field data = field(form, "data", kMaxWordLogField);
     if (data.error) co_return *data.error;
@@ -1059,14 +1182,23 @@ asio::awaitable<Reply> App::wordLog(const Form& form, const Caller& caller) {
     Language* l = language(code);
     const auto gameId = decimal(game, std::numeric_limits<std::int32_t>::max());
     std::optional<std::int64_t> replayed;
+    const std::optional<std::int64_t> id = co_await findPlayer(user);
     if (l != nullptr && gameId && dec(*gameId) == game) {
         const std::int64_t now = nowMs();
         const std::int64_t end = l->schedule.endMs(*gameId);
         if (now >= end - config_.finishEarlySeconds * 1000LL && now <= end + config_.finishWindowSeconds * 1000LL) {
             const auto words = loggedWords(log);
+            // The jokers the log shows were spent, as the server noted them, while the game ran.
+            words::JokersHeld held{0, 0};
+            if (id && words) {
+                const std::int64_t slack = (config_.finishEarlySeconds + config_.finishWindowSeconds) * 1000LL;
+                auto uses = [l, p = *id, g = *gameId, slack](Db& db) { return jokersUsed(db, p, *l, g, slack); };
+                held = co_await storage_->read(std::move(uses));
+            }
             const words::Replay r =
                 words ? words::replayWordLog(words::letterTable(l->code), l->content.game(*gameId)->letters,
-                                             [l](std::string_view w) { return l->dictionary.containsWord(w); }, *words)
+                                             [l](std::string_view w) { return l->dictionary.containsWord(w); }, *words,
+                                             held)
                       : words::Replay{false, 0, "records that are not the word log's"};
             if (r.ok) {
                 replayed = r.score;
@@ -1076,9 +1208,9 @@ asio::awaitable<Reply> App::wordLog(const Form& form, const Caller& caller) {
             }
         }
     }
-    const std::optional<std::int64_t> id = co_await findPlayer(user);
     const Reply done = ok({{"okMessage", "logged"}});
-    Storage::Work work = [l, user, game, code, gameId, replayed, done, id, body = std::move(data.value)](Db& db) -> Outcome {
+    Storage::Work work = [l, &c = config_, user, game, code, gameId, replayed, done, id,
+                          body = std::move(data.value)](Db& db) -> Outcome {
             const std::int64_t at = nowMs() / 1000;
             // One log per player and game: the first stays, a repeat is answered like it
             // and decides nothing.
@@ -1099,7 +1231,14 @@ asio::awaitable<Reply> App::wordLog(const Form& form, const Caller& caller) {
             db.lock(gameLockKey(l->code, *gameId), false);
             if (gameClosed(db, l->code, *gameId)) return {done, {}};
             if (!id) return {done, {}};
-            // The player's score, sent before its log, is ranked now.
+            // The player's score, sent before its log, is ranked now, unless the player's
+            // other language has this game slot.
+            lockPlayerKey(db, user);
+            if (rankedElsewhere(db, l->code, *gameId, *id)) {
+                db.exec("UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND player_id = ? AND replay = ?",
+                        std::int64_t{kRankedElsewhere}, l->code, *gameId, *id, std::int64_t{kWaiting});
+                return {done, {}};
+            }
             std::int64_t scoredAt = 0;
             {
                 Query q = db.query("UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND player_id = ? "
@@ -1108,11 +1247,13 @@ asio::awaitable<Reply> App::wordLog(const Form& form, const Caller& caller) {
                 if (!q.next()) return {done, {}};
                 scoredAt = q.integer(0);
             }
+            scoreRanked(db, c, *id, *replayed);
             return {done, boardsTake(l, *gameId, *id, *replayed, scoredAt)};
     };
     Reply reply = co_await storage_->submit(std::move(work), asio::use_awaitable);
     co_return reply;
 }
+#pragma GCC diagnostic pop
 
 // ---------------------------------------------------------------------------------
 // Background loops
@@ -1191,15 +1332,23 @@ asio::awaitable<void> App::closeGames(Language& lang) {
                     // A score and its replaying log taken at the same moment on two connections
                     // can each commit without seeing the other; nothing of the game passes
                     // this lock now, so such a score is ranked here.
+                    std::vector<std::pair<std::int64_t, std::int64_t>> ranked;
                     {
                         Query q = db.query(
                             "UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND replay = ? AND EXISTS ("
                             "SELECT 1 FROM word_logs w JOIN players p ON p.user_id = w.user_id "
                             "WHERE p.id = scores.player_id AND w.lang = scores.lang AND w.game_id = ? "
-                            "AND w.replay_score = scores.score) RETURNING player_id, score, at_ms",
-                            std::int64_t{kReplayed}, l->code, gameId, std::int64_t{kWaiting}, dec(gameId));
-                        while (q.next()) crossed.push_back(boardsTake(l, gameId, q.integer(0), q.integer(1), q.integer(2)));
+                            "AND w.replay_score = scores.score) AND NOT EXISTS (SELECT 1 FROM scores o WHERE "
+                            "o.game_id = scores.game_id AND o.player_id = scores.player_id AND o.lang <> scores.lang "
+                            "AND o.replay = ?) RETURNING player_id, score, at_ms",
+                            std::int64_t{kReplayed}, l->code, gameId, std::int64_t{kWaiting}, dec(gameId),
+                            std::int64_t{kReplayed});
+                        while (q.next()) {
+                            crossed.push_back(boardsTake(l, gameId, q.integer(0), q.integer(1), q.integer(2)));
+                            ranked.emplace_back(q.integer(0), q.integer(1));
+                        }
                     }
+                    for (const auto& [player, score] : ranked) scoreRanked(db, config_, player, score);
                     // Scores still waiting for a word log that replays are left out, marked by why.
                     noReplay = db.exec(
                         "UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND replay = ? AND EXISTS ("

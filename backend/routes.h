@@ -5,7 +5,8 @@
 //
 // A route that acts for a player runs only for the ID token of the player its form
 // names; a score enters the rankings only once that player's word log of the game
-// replays to it.
+// replays to it (with the jokers the player spent in the game), and in one language per
+// game slot. Only ranked scores count in a player's statistics and for referrals.
 #pragma once
 
 #include <array>
@@ -134,30 +135,42 @@ private:
     using Form = nlohmann::json;
     // The user whose valid ID token the request carries; none without one.
     using Caller = std::optional<std::string>;
-    using Handler = boost::asio::awaitable<Reply> (App::*)(Language&, const Form&, const Caller&);
+    // remote: the client's address, for the limits per address.
+    using Handler = boost::asio::awaitable<Reply> (App::*)(Language&, const Form&, const Caller&, const std::string&);
 
     boost::asio::awaitable<Reply> dispatch(boost::beast::http::verb method, std::string_view target, std::string body,
-                                           const Caller& caller);
+                                           const Caller& caller, const std::string& remote);
     // A route of the entry script, after the check of who it acts for (a second coroutine:
     // the check inside dispatch trips a false -Wmismatched-new-delete of g++ 12).
     boost::asio::awaitable<Reply> runRoute(Handler handler, bool actsForPlayer, bool jokerRoute, Language& lang,
-                                           const Form& form, const Caller& caller);
+                                           const Form& form, const Caller& caller, const std::string& remote);
 
-    boost::asio::awaitable<Reply> getActiveGame(Language& lang, const Form& form, const Caller& caller);
-    boost::asio::awaitable<Reply> getGameServerInfo(Language& lang, const Form& form, const Caller& caller);
-    boost::asio::awaitable<Reply> finish(Language& lang, const Form& form, const Caller& caller);
-    boost::asio::awaitable<Reply> scores(Language& lang, const Form& form, const Caller& caller);
-    boost::asio::awaitable<Reply> topScores(Language& lang, const Form& form, const Caller& caller);
-    boost::asio::awaitable<Reply> registerUser(Language& lang, const Form& form, const Caller& caller);
-    boost::asio::awaitable<Reply> getUser(Language& lang, const Form& form, const Caller& caller);
-    boost::asio::awaitable<Reply> updateUser(Language& lang, const Form& form, const Caller& caller);
-    boost::asio::awaitable<Reply> useJoker(Language& lang, const Form& form, const Caller& caller);
-    boost::asio::awaitable<Reply> getJokerPack(Language& lang, const Form& form, const Caller& caller);
+    boost::asio::awaitable<Reply> getActiveGame(Language& lang, const Form& form, const Caller& caller,
+                                        const std::string& remote);
+    boost::asio::awaitable<Reply> getGameServerInfo(Language& lang, const Form& form, const Caller& caller,
+                                        const std::string& remote);
+    boost::asio::awaitable<Reply> finish(Language& lang, const Form& form, const Caller& caller,
+                                        const std::string& remote);
+    boost::asio::awaitable<Reply> scores(Language& lang, const Form& form, const Caller& caller,
+                                        const std::string& remote);
+    boost::asio::awaitable<Reply> topScores(Language& lang, const Form& form, const Caller& caller,
+                                        const std::string& remote);
+    boost::asio::awaitable<Reply> registerUser(Language& lang, const Form& form, const Caller& caller,
+                                        const std::string& remote);
+    boost::asio::awaitable<Reply> getUser(Language& lang, const Form& form, const Caller& caller,
+                                        const std::string& remote);
+    boost::asio::awaitable<Reply> updateUser(Language& lang, const Form& form, const Caller& caller,
+                                        const std::string& remote);
+    boost::asio::awaitable<Reply> useJoker(Language& lang, const Form& form, const Caller& caller,
+                                        const std::string& remote);
+    boost::asio::awaitable<Reply> getJokerPack(Language& lang, const Form& form, const Caller& caller,
+                                        const std::string& remote);
     // The account whose ID token the form's "idToken" holds, or the error reply.
     [[nodiscard]] std::optional<Reply> tokenOwner(const Form& form, std::string& uid) const;
     // The storage's work of the two kinds of pack.
     [[nodiscard]] Storage::Work videoPackWork(std::string user, std::string trans, Caller caller) const;
-    [[nodiscard]] Storage::Work referralWork(std::string referrer, std::string device, std::string friendUid) const;
+    [[nodiscard]] Storage::Work referralWork(std::string referrer, std::string device, std::string friendUid,
+                                             std::string address) const;
     boost::asio::awaitable<Reply> wordLog(const Form& form, const Caller& caller);
     [[nodiscard]] static Reply testClock(boost::beast::http::verb method, std::string_view body);
     // The player's id, kept once found (off the writer): it never changes once made.

@@ -101,6 +101,39 @@ CREATE TABLE game_rankings (
     PRIMARY KEY (lang, game_id)
 ) WITHOUT ROWID;
 )sql",
+    // Refresh tokens expire unused and are replaced on use; a new password ends the
+    // sessions opened before it. Joker uses are noted per player for the replay of word
+    // logs, and players' statistics hold their ranked scores only. A referral is reported
+    // once and waits for the friend's ranked games; new accounts' referrals are counted
+    // per client address, short links per player.
+    R"sql(
+ALTER TABLE auth_refresh_tokens ADD COLUMN used_at INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE auth_refresh_tokens ADD COLUMN replaced_at INTEGER NOT NULL DEFAULT 0;
+UPDATE auth_refresh_tokens SET used_at = created_at;
+ALTER TABLE auth_users ADD COLUMN password_set_at INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE joker_uses (
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    lang TEXT NOT NULL,
+    kind INTEGER NOT NULL,
+    at_ms INTEGER NOT NULL
+);
+CREATE INDEX joker_uses_by_player ON joker_uses (player_id, at_ms);
+CREATE TABLE referral_reports (
+    friend_uid TEXT PRIMARY KEY,
+    referrer_id INTEGER NOT NULL REFERENCES players(id),
+    device TEXT NOT NULL,
+    address TEXT NOT NULL,
+    at INTEGER NOT NULL,
+    settled INTEGER NOT NULL DEFAULT 0
+) WITHOUT ROWID;
+CREATE INDEX referral_reports_by_address ON referral_reports (address, at);
+UPDATE players SET
+    games_played = (SELECT count(*) FROM scores WHERE player_id = players.id AND replay = 1),
+    total_score = (SELECT coalesce(sum(score), 0) FROM scores WHERE player_id = players.id AND replay = 1),
+    top_score = (SELECT coalesce(max(score), 0) FROM scores WHERE player_id = players.id AND replay = 1);
+ALTER TABLE short_links ADD COLUMN owner TEXT NOT NULL DEFAULT '';
+CREATE INDEX short_links_by_owner ON short_links (owner, created_at);
+)sql",
 };
 
 }  // namespace

@@ -113,6 +113,8 @@ struct Reply {
     // Empty: JSON. Pages for people ("text/html; ...") get headers that keep them out of
     // caches, frames and other sites.
     std::string contentType;
+    // Above 0: sent as Retry-After (a refusal under a rate limit).
+    std::int64_t retryAfterSeconds = 0;
     [[nodiscard]] const std::string& text() const { return shared ? *shared : body; }
 };
 

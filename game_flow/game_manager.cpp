@@ -494,6 +494,7 @@ engine::Routine GameManager::resumeGame() {
         const std::optional<ActiveGame> active = ActiveGame::of(reply.json);
         if (active && active->gameId == gameId) {
             timeSinceLevelLoad = 0;
+            gameTimeBefore += gameTime;
             gameTime = 0;
             timeLeft = active->timeLeft;
             co_return;

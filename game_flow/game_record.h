@@ -59,6 +59,9 @@ public:
     static inline std::string gameId;
     static inline int timeLeft = 500;
     static inline float gameTime = 0;
+    // Seconds of the game played before it last resumed from the background, where gameTime
+    // starts again: the word log counts a word's second from the game's start.
+    static inline float gameTimeBefore = 0;
     static inline float waitForGameTime = 0;
     static inline int score = 0;
     static inline int scoreTableScore = 0;
@@ -104,6 +107,7 @@ public:
         gameId.clear();
         timeLeft = 500;
         gameTime = 0;
+        gameTimeBefore = 0;
         waitForGameTime = 0;
         score = 0;
         scoreTableScore = 0;

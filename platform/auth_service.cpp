@@ -205,6 +205,10 @@ void AuthService::getIdToken(bool forceRefresh, TokenCallback done) {
         const std::string token = jsonText(r.body, "idToken");
         if (!user || token.empty()) return done(failed<std::string>(malformed()));
         takeIdToken(*user, r.body);
+        // The service hands a new refresh token for the one used, which then stops working.
+        if (const std::string next = jsonText(r.body, "refreshToken");
+            !next.empty() && current_ && current_->uid == user->uid && current_->refreshToken_ == refresh)
+            current_->refreshToken_ = next;
         refreshCurrent(*user);
         done({token, {}});
     });

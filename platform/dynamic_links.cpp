@@ -66,7 +66,8 @@ void DynamicLinks::reset() {
     life_ = std::make_shared<const int>(0);
 }
 
-void DynamicLinks::shortenLink(const std::string& longLink, ShortPathLength length, ShortLinkHandler done) {
+void DynamicLinks::shortenLink(const std::string& longLink, ShortPathLength length, ShortLinkHandler done,
+                               const std::string& idToken) {
     const nlohmann::json body = {{"longDynamicLink", longLink},
                                  {"suffix", {{"option", length == ShortPathLength::Short ? "SHORT" : "UNGUESSABLE"}}}};
     postJsonCall(serviceAddress() + "shortLinks", body, kTimeoutSeconds, life_, [done = std::move(done)](const JsonAnswer& a) {
@@ -84,7 +85,8 @@ void DynamicLinks::shortenLink(const std::string& longLink, ShortPathLength leng
                     if (x.is_string()) r.warnings.push_back(x.get<std::string>());
         }
         if (done) done(r);
-    });
+    }, idToken.empty() ? std::vector<std::pair<std::string, std::string>>{}
+                       : std::vector<std::pair<std::string, std::string>>{{"Authorization", "Bearer " + idToken}});
 }
 
 // --- Receiving -------------------------------------------------------------------------------

@@ -70,7 +70,9 @@ public:
     // Raises a deep link as received (at the next frame).
     void receive(const std::string& url);
 
-    void shortenLink(const std::string& longLink, ShortPathLength length, ShortLinkHandler done);
+    // idToken: the signed-in player's, which the service asks of whoever makes short links.
+    void shortenLink(const std::string& longLink, ShortPathLength length, ShortLinkHandler done,
+                     const std::string& idToken = {});
 
     // The service's address, ending in "/": the setting "client.linkService" unless set.
     void setServiceAddress(std::string address) { service_ = std::move(address); }

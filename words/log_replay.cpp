@@ -83,7 +83,8 @@ int highestComboLevel(double points) {
 }
 
 Replay replayWordLog(const LetterTable& table, std::string_view letters,
-                     const std::function<bool(std::string_view)>& isWord, const std::vector<LoggedWord>& log) {
+                     const std::function<bool(std::string_view)>& isWord, const std::vector<LoggedWord>& log,
+                     JokersHeld jokers) {
     const std::vector<std::string_view> sequence = utf8Letters(letters);
     if (sequence.empty()) return refused("the game has no letters");
     if (log.size() > kMaxLoggedWords) return refused("more words than a game has time for");
@@ -97,6 +98,10 @@ Replay replayWordLog(const LetterTable& table, std::string_view letters,
     std::vector<std::string_view> jokerWord;
     int jokerValue = 0;
     int doubledWords = 0;
+    // Each accepted word's letters and second, for the check against the queue's pace;
+    // the joker's word is the one at jokerAt.
+    std::vector<std::pair<int, std::vector<std::string_view>>> timed;
+    std::size_t jokerAt = 0;
     double barPoints = 0;
     int score = 0;
     for (const LoggedWord& w : log) {
@@ -109,15 +114,19 @@ Replay replayWordLog(const LetterTable& table, std::string_view letters,
         const auto s = scoreWord(table, w, why);
         if (!s) return refused(why);
         if (s->doubled && ++doubledWords > 1) return refused("more than one word doubled");
+        if (s->doubled && doubledWords > jokers.doubled) return refused("a doubled word without a double-word joker");
         if (s->jokerValue != 0) {
             if (!jokerWord.empty()) return refused("more than one word with the letter joker");
+            if (jokers.letter < 1) return refused("a letter joker's word without a letter joker");
             jokerWord = s->letters;
             jokerValue = s->jokerValue;
+            jokerAt = timed.size();
         } else {
             for (const auto l : s->letters) ++used[std::string(l)];
         }
         barPoints += s->barPoints;
         score += static_cast<int>(s->points);
+        timed.emplace_back(w.relativeTs, s->letters);
     }
 
     const auto fits = [&](const Counts& u) {
@@ -136,6 +145,40 @@ Replay replayWordLog(const LetterTable& table, std::string_view letters,
         lettersFit = fits(withJokerWord);
     }
     if (!lettersFit) return refused("words of letters the game did not deal");
+
+    // By each word's second, the words logged until then hold no more of a letter than the
+    // queue had dealt (the log lists its words by points, not by time).
+    std::vector<std::size_t> order(timed.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return timed[a].first < timed[b].first; });
+    const auto dealtBy = [&](int second) {
+        Counts d;
+        const int n = mostLettersDealt(second + kLogSecondsTolerance);
+        for (int i = 0; i < n; ++i) ++d[std::string(sequence[static_cast<std::size_t>(i) % sequence.size()])];
+        return d;
+    };
+    const auto inTime = [&](std::size_t skip) {
+        Counts sofar;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const auto& [second, word] = timed[order[k]];
+            const bool joker = !jokerWord.empty() && order[k] == jokerAt;
+            for (std::size_t i = 0; i < word.size(); ++i)
+                if (!joker || i != skip) ++sofar[std::string(word[i])];
+            // Words of one second are checked together, once the last of them is in.
+            if (k + 1 < order.size() && timed[order[k + 1]].first == second) continue;
+            const Counts d = dealtBy(second);
+            for (const auto& [letter, count] : sofar) {
+                const auto it = d.find(letter);
+                if (it == d.end() || count > it->second) return false;
+            }
+        }
+        return true;
+    };
+    bool timely = jokerWord.empty() && inTime(0);
+    for (std::size_t skip = 0; !timely && skip < jokerWord.size(); ++skip) {
+        if (table.value(jokerWord[skip]) == jokerValue) timely = inTime(skip);
+    }
+    if (!timely) return refused("a word of letters the queue had not dealt by its second");
 
     // Words of one letter are played but not logged: they may have poured their letters'
     // points into the bar too (one of them doubled).

@@ -5,9 +5,11 @@
 // dealt in the game (at most one of them the letter joker's), scored by the rules (the
 // length bonus, at most one word doubled by the double-word joker, the combo level it was
 // logged with) and logged with a combo level that the points poured into the combo bar
-// can reach. The words' seconds restart when a paused game resumes, so the letters are
-// held to what the whole game deals and the bar to all the game's points, not to each
-// word's own second.
+// can reach. The jokers a log shows are held to the ones the player had for the game, and
+// the letters of the words logged by each second to what the queue had dealt by then (a
+// word's second counts from the game's start, the time in the background left out), give
+// or take kLogSecondsTolerance for the rounding of seconds and a frame's step. The bar
+// is held to all the game's points.
 #pragma once
 
 #include "words/letter_scores.h"
@@ -38,11 +40,20 @@ struct Replay {
 
 // The most words a log of one game may hold.
 inline constexpr std::size_t kMaxLoggedWords = 600;
+// Seconds a word's logged second may lag behind the letters it was made of.
+inline constexpr double kLogSecondsTolerance = 2;
+
+// The jokers a player had for the game: words the double-word joker may have doubled,
+// and words the letter joker may have completed (each at most one in a game).
+struct JokersHeld {
+    int doubled = 1;
+    int letter = 1;
+};
 
 // letters: the game's letter sequence; isWord: the dictionary of its language.
 [[nodiscard]] Replay replayWordLog(const LetterTable& table, std::string_view letters,
                                    const std::function<bool(std::string_view)>& isWord,
-                                   const std::vector<LoggedWord>& log);
+                                   const std::vector<LoggedWord>& log, JokersHeld jokers = {});
 
 // The highest combo level a bar can reach when words worth this many points in all were
 // poured into it. The first time it climbs past level L it must have held more than

@@ -262,13 +262,16 @@ void WordCheck::addWordToList(const std::string& kelime, bool accepted, int rawP
     w.accepted = accepted;
     w.cheated = false;
     w.combo_val = comboVal;
-    w.relative_ts = roundHalfEven(GameRecord::gameTime);
+    w.relative_ts = roundHalfEven(GameRecord::gameTimeBefore + GameRecord::gameTime);
     w.raw_pts = rawPts;
     w.pts = pts;
     GameRecord::writtenWords.words.push_back(std::move(w));
 }
 
-void WordCheck::clearWordList() { GameRecord::writtenWords.words.clear(); }
+void WordCheck::clearWordList() {
+    GameRecord::writtenWords.words.clear();
+    GameRecord::gameTimeBefore = 0;
+}
 
 void WordCheck::remapRefs(const engine::CloneMap& m) {
     comboTextBox.remap(m);

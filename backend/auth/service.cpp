@@ -46,6 +46,22 @@ constexpr int kHashThreads = 2;
 constexpr std::string_view kProviderName = "local development provider";
 
 std::int64_t nowSeconds() { return nowMs() / 1000; }
+
+// The limits' names (also their keys' part in Redis).
+const std::string kSignInLimit = "signIn";
+const std::string kSignInAddressLimit = "signInAddress";
+const std::string kSignUpLimit = "signUp";
+const std::string kResetAddressLimit = "resetAddress";
+const std::string kResetEmailLimit = "resetEmail";
+// A refresh token already replaced still gets ID tokens this long (without a successor):
+// two requests of one device may have used it at the same time.
+constexpr std::int64_t kRotationGraceSeconds = 60;
+
+std::optional<RedisAddress> redisOf(const Config& c) {
+    auto address = parseRedisAddress(c.redis);
+    if (address) address->password = c.redisPassword;
+    return address;
+}
 // Tokens live on the wall clock whatever the server's clock rate: a client counts their
 // lifetime in its own seconds.
 std::int64_t tokenSeconds() { return wallMs() / 1000; }
@@ -54,6 +70,13 @@ std::int64_t tokenSeconds() { return wallMs() / 1000; }
 // Replies and request members
 
 Reply success(const json& j) { return jsonReply(status::ok, j.dump()); }
+
+// A refusal under one of the limits, with when to try again.
+Reply tooMany(std::int64_t waitSeconds, std::string_view message) {
+    Reply r = failure(status::too_many_requests, Kind::TooManyRequests, message);
+    r.retryAfterSeconds = std::max<std::int64_t>(1, waitSeconds);
+    return r;
+}
 
 Reply html(status s, std::string page) {
     Reply r = jsonReply(s, std::move(page));
@@ -184,8 +207,8 @@ json userReply(const UserRow& u, const Tokens& tokens, std::int64_t lifetime) {
 // Inside a writer job: a new refresh token for the user, and the session's reply.
 Reply openSession(Db& db, const UserRow& u, const Tokens& tokens, std::int64_t now, std::int64_t lifetime) {
     const std::string refresh = newSecret();
-    db.exec("INSERT INTO auth_refresh_tokens (token_hash, uid, created_at) VALUES (?, ?, ?)", digestHex(refresh),
-            u.uid, now);
+    db.exec("INSERT INTO auth_refresh_tokens (token_hash, uid, created_at, used_at) VALUES (?, ?, ?, ?)",
+            digestHex(refresh), u.uid, now, tokenSeconds());
     db.exec("UPDATE auth_users SET last_sign_in = ? WHERE uid = ?", now, u.uid);
     json j = userReply(u, tokens, lifetime);
     j["refreshToken"] = refresh;
@@ -236,7 +259,11 @@ Text caller(const json& body, const Tokens& tokens) {
     return {claims->uid, std::nullopt};
 }
 
-Text providerAccount(const json& body, const Tokens& tokens) {
+Text providerAccount(const json& body, const Tokens& tokens, bool providerOn) {
+    // Tokens it issued while it was on are worth nothing once it is off.
+    if (!providerOn) {
+        return {{}, failure(status::unauthorized, Kind::General, "the development identity provider is switched off")};
+    }
     Text t = member(body, "accessToken", kMaxToken, Kind::General);
     if (t.error) return t;
     const auto claims = tokens.verifyProviderToken(t.value, tokenSeconds());
@@ -268,6 +295,12 @@ std::string validate(const Settings& s) {
     if (s.signInFailureLimit < 1 || s.signInFailureWindowSeconds < 1 || s.signInBlockSeconds < 1) {
         return "auth: signInFailureLimit, signInFailureWindowSeconds and signInBlockSeconds must be positive";
     }
+    if (s.signInAddressFailureLimit < 1 || s.signInAddressWindowSeconds < 1 || s.signUpLimit < 1 ||
+        s.signUpWindowSeconds < 1 || s.resetMailAddressLimit < 1 || s.resetMailEmailLimit < 1 ||
+        s.resetMailWindowSeconds < 1) {
+        return "auth: the limits per address and per e-mail and their windows must be positive";
+    }
+    if (s.refreshTokenIdleSeconds < 3600) return "auth: refreshTokenIdleSeconds must be at least 3600";
     if (s.passwordHashOps < crypto_pwhash_OPSLIMIT_MIN || s.passwordHashOps > 20 ||
         s.passwordHashMemoryKiB < static_cast<std::int64_t>(crypto_pwhash_MEMLIMIT_MIN / 1024) ||
         s.passwordHashMemoryKiB > 1024 * 1024) {
@@ -290,10 +323,16 @@ Service::Service(const Config& config, Storage& storage)
       bindAddress_(config.bindAddress),
       port_(config.port),
       cost_{config.auth.passwordHashOps, static_cast<std::size_t>(config.auth.passwordHashMemoryKiB) * 1024},
-      limiter_(config.auth.signInFailureLimit, config.auth.signInFailureWindowSeconds, config.auth.signInBlockSeconds),
+      limits_(storage, config.storage == StorageKind::Postgres ? redisOf(config) : std::nullopt),
       storage_(storage),
       hashPool_(kHashThreads) {
     if (!cryptoReady()) throw std::runtime_error("libsodium cannot be initialised");
+    const Settings& a = config.auth;
+    limits_.add(kSignInLimit, {a.signInFailureLimit, a.signInFailureWindowSeconds, a.signInBlockSeconds});
+    limits_.add(kSignInAddressLimit, {a.signInAddressFailureLimit, a.signInAddressWindowSeconds, a.signInBlockSeconds});
+    limits_.add(kSignUpLimit, {a.signUpLimit, a.signUpWindowSeconds, a.signUpWindowSeconds});
+    limits_.add(kResetAddressLimit, {a.resetMailAddressLimit, a.resetMailWindowSeconds, a.resetMailWindowSeconds});
+    limits_.add(kResetEmailLimit, {a.resetMailEmailLimit, a.resetMailWindowSeconds, a.resetMailWindowSeconds});
     const std::filesystem::path beside = std::filesystem::path(config.database).parent_path();
     if (settings_.keyFile.empty()) settings_.keyFile = (beside / "qor-auth.key").string();
     if (settings_.outbox.empty()) settings_.outbox = (beside / "outbox").string();
@@ -343,7 +382,7 @@ std::string Service::publicBase() const {
 std::string Service::linkBase() const { return publicBase() + std::string(kRoutePrefix); }
 
 asio::awaitable<Reply> Service::handle(verb method, std::string_view operation, std::string_view query,
-                                       std::string body) {
+                                       std::string body, std::string client) {
     if (operation == "resetPassword") {
         if (method == verb::get) co_return co_await resetPage(query);
         if (method == verb::post) co_return co_await resetPassword(std::move(body));
@@ -352,7 +391,7 @@ asio::awaitable<Reply> Service::handle(verb method, std::string_view operation, 
     struct Operation {
         std::string_view name;
         verb method;
-        asio::awaitable<Reply> (Service::*run)(const Json&);
+        asio::awaitable<Reply> (Service::*run)(const Json&, std::string);
     };
     static const Operation kOperations[] = {
         {"signUp", verb::post, &Service::signUp},
@@ -379,13 +418,16 @@ asio::awaitable<Reply> Service::handle(verb method, std::string_view operation, 
         if (!request) co_return failure(status::bad_request, Kind::General, "the request is not a JSON object");
         parsed = std::move(request.value);
     }
-    co_return co_await (this->*op->run)(parsed);
+    co_return co_await (this->*op->run)(parsed, std::move(client));
 }
 
 // ---------------------------------------------------------------------------------
 // Operations
 
-asio::awaitable<Reply> Service::signUp(const Json&) {
+asio::awaitable<Reply> Service::signUp(const Json&, std::string client) {
+    if (const std::int64_t wait = co_await limits_.wait(kSignUpLimit, client); wait > 0) {
+        co_return tooMany(wait, "too many sign-ups from this address; try again later");
+    }
     const std::int64_t now = nowSeconds();
     const std::int64_t lifetime = settings_.idTokenSeconds;
     Storage::Work work = [tokens = tokens_, now, lifetime](Db& db) -> Outcome {
@@ -396,43 +438,66 @@ asio::awaitable<Reply> Service::signUp(const Json&) {
     co_return co_await storage_.submit(std::move(work), asio::use_awaitable);
 }
 
-asio::awaitable<Reply> Service::signInWithPassword(const Json& body) {
+// g++ 12 takes the recycled frame of an awaitable for a mismatched new and delete here
+// (GCC bug 109224): a false alarm.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+asio::awaitable<Reply> Service::signInWithPassword(const Json& body, std::string client) {
     Text email = emailMember(body);
     if (email.error) co_return *email.error;
     Text password = member(body, "password", kMaxPassword, Kind::MissingPassword);
     if (password.error) co_return *password.error;
-    if (!limiter_.admit(email.value, nowSeconds())) {
-        co_return failure(status::too_many_requests, Kind::TooManyRequests,
-                          "too many failed sign-ins with this address; try again later");
+    // Guesses spread over many e-mail addresses are counted by where they come from.
+    if (const std::int64_t wait = co_await limits_.wait(kSignInAddressLimit, client, false); wait > 0) {
+        co_return tooMany(wait, "too many failed sign-ins from this address; try again later");
+    }
+    if (const std::int64_t wait = co_await limits_.wait(kSignInLimit, email.value); wait > 0) {
+        co_return tooMany(wait, "too many failed sign-ins with this address; try again later");
     }
     auto look = [address = email.value](Db& db) { return userByEmail(db, address); };
     const auto user = co_await storage_.read(std::move(look));
     if (!user || user->passwordHash.empty()) {
         // Nothing to guess at an address without an account.
-        limiter_.clear(email.value);
-        co_return failure(status::not_found, Kind::UserNotFound, "there is no user with this e-mail address");
+        co_await limits_.clear(kSignInLimit, email.value);
+        co_return co_await signInFailed(
+            failure(status::not_found, Kind::UserNotFound, "there is no user with this e-mail address"), std::move(client));
     }
-    co_return co_await checkPassword(user->uid, user->passwordHash, std::move(email.value), std::move(password.value));
+    co_return co_await checkPassword(user->uid, user->passwordHash, std::move(email.value), std::move(password.value),
+                                     std::move(client));
+}
+#pragma GCC diagnostic pop
+
+asio::awaitable<Reply> Service::signInFailed(Reply reply, std::string client) {
+    (void)co_await limits_.wait(kSignInAddressLimit, std::move(client));
+    co_return reply;
 }
 
-asio::awaitable<Reply> Service::checkPassword(std::string uid, std::string hash, std::string email, std::string password) {
+asio::awaitable<Reply> Service::checkPassword(std::string uid, std::string hash, std::string email, std::string password,
+                                              std::string client) {
     auto check = [hash, pw = std::move(password)] { return verifyPassword(hash, pw); };
     const bool right = co_await offload(std::move(check));
-    if (!right) co_return failure(status::unauthorized, Kind::WrongPassword, "wrong password");
-    limiter_.clear(email);
+    if (!right) {
+        co_return co_await signInFailed(failure(status::unauthorized, Kind::WrongPassword, "wrong password"),
+                                        std::move(client));
+    }
+    co_await limits_.clear(kSignInLimit, email);
     const std::int64_t now = nowSeconds();
     const std::int64_t lifetime = settings_.idTokenSeconds;
     Storage::Work work = [uid, hash, tokens = tokens_, now, lifetime](Db& db) -> Outcome {
         const auto u = userById(db, uid);
         // The password changed while it was being checked.
         if (!u || u->passwordHash != hash) return {failure(status::unauthorized, Kind::WrongPassword, "wrong password"), {}};
+        // Sessions opened before the password was set anew end with this sign-in.
+        db.exec("DELETE FROM auth_refresh_tokens WHERE uid = ? AND created_at < "
+                "(SELECT password_set_at FROM auth_users WHERE uid = ?)",
+                uid, uid);
         return {openSession(db, *u, *tokens, now, lifetime), {}};
     };
     co_return co_await storage_.submit(std::move(work), asio::use_awaitable);
 }
 
-asio::awaitable<Reply> Service::signInWithFacebook(const Json& body) {
-    Text account = providerAccount(body, *tokens_);
+asio::awaitable<Reply> Service::signInWithFacebook(const Json& body, std::string) {
+    Text account = providerAccount(body, *tokens_, settings_.developmentProvider);
     if (account.error) co_return *account.error;
     bool createUser = true;
     if (const auto it = body.find("createUser"); it != body.end()) {
@@ -456,7 +521,7 @@ asio::awaitable<Reply> Service::signInWithFacebook(const Json& body) {
     co_return co_await storage_.submit(std::move(work), asio::use_awaitable);
 }
 
-asio::awaitable<Reply> Service::linkWithPassword(const Json& body) {
+asio::awaitable<Reply> Service::linkWithPassword(const Json& body, std::string) {
     Text uid = caller(body, *tokens_);
     if (uid.error) co_return *uid.error;
     Text email = emailMember(body);
@@ -486,10 +551,10 @@ asio::awaitable<Reply> Service::linkPassword(std::string uid, std::string email,
     co_return co_await storage_.submit(std::move(work), asio::use_awaitable);
 }
 
-asio::awaitable<Reply> Service::linkWithFacebook(const Json& body) {
+asio::awaitable<Reply> Service::linkWithFacebook(const Json& body, std::string) {
     Text uid = caller(body, *tokens_);
     if (uid.error) co_return *uid.error;
-    Text account = providerAccount(body, *tokens_);
+    Text account = providerAccount(body, *tokens_, settings_.developmentProvider);
     if (account.error) co_return *account.error;
     const std::int64_t now = nowSeconds();
     const std::int64_t lifetime = settings_.idTokenSeconds;
@@ -501,24 +566,67 @@ asio::awaitable<Reply> Service::linkWithFacebook(const Json& body) {
     co_return co_await storage_.submit(std::move(work), asio::use_awaitable);
 }
 
-asio::awaitable<Reply> Service::token(const Json& body) {
+asio::awaitable<Reply> Service::token(const Json& body, std::string) {
     Text refresh = member(body, "refreshToken", kMaxToken, Kind::NoSignedInUser);
     if (refresh.error) co_return *refresh.error;
-    auto look = [digest = digestHex(refresh.value)](Db& db) {
-        Query q = db.query(
-            "SELECT u.uid, u.email, u.password_hash, u.facebook_account FROM auth_refresh_tokens t "
-            "JOIN auth_users u ON u.uid = t.uid WHERE t.token_hash = ?",
-            digest);
-        return firstUser(q);
+    // Each use hands out a successor and ends the token (after a short grace); a token
+    // unused for refreshTokenIdleSeconds has expired.
+    Storage::Work work = [digest = digestHex(refresh.value), tokens = tokens_, lifetime = settings_.idTokenSeconds,
+                          idle = settings_.refreshTokenIdleSeconds, created = nowSeconds()](Db& db) -> Outcome {
+        const std::int64_t now = tokenSeconds();
+        const Reply invalid = failure(status::unauthorized, Kind::NoSignedInUser, "the refresh token is not valid");
+        std::optional<UserRow> user;
+        std::int64_t usedAt = 0, replacedAt = 0;
+        {
+            Query q = db.query(
+                "SELECT u.uid, u.email, u.password_hash, u.facebook_account, t.used_at, t.replaced_at "
+                "FROM auth_refresh_tokens t JOIN auth_users u ON u.uid = t.uid WHERE t.token_hash = ?",
+                digest);
+            user = firstUser(q);
+            if (user) {
+                usedAt = q.integer(4);
+                replacedAt = q.integer(5);
+            }
+        }
+        if (!user) return {invalid, {}};
+        if (replacedAt > 0) {
+            if (now - replacedAt <= kRotationGraceSeconds) return {success(userReply(*user, *tokens, lifetime)), {}};
+            return {invalid, {}};
+        }
+        if (usedAt < now - idle) {
+            db.exec("DELETE FROM auth_refresh_tokens WHERE token_hash = ?", digest);
+            return {failure(status::unauthorized, Kind::NoSignedInUser, "the refresh token has expired"), {}};
+        }
+        // Another request replaced it a moment ago: that one hands out the successor.
+        if (db.exec("UPDATE auth_refresh_tokens SET replaced_at = ? WHERE token_hash = ? AND replaced_at = 0", now,
+                    digest) == 0) {
+            return {success(userReply(*user, *tokens, lifetime)), {}};
+        }
+        db.exec("DELETE FROM auth_refresh_tokens WHERE uid = ? AND ((replaced_at > 0 AND replaced_at < ?) OR used_at < ?)",
+                user->uid, now - kRotationGraceSeconds, now - idle);
+        const std::string next = newSecret();
+        db.exec("INSERT INTO auth_refresh_tokens (token_hash, uid, created_at, used_at) VALUES (?, ?, ?, ?)",
+                digestHex(next), user->uid, created, now);
+        json j = userReply(*user, *tokens, lifetime);
+        j["refreshToken"] = next;
+        return {success(j), {}};
     };
-    const std::optional<UserRow> user = co_await storage_.read(std::move(look));
-    if (!user) co_return failure(status::unauthorized, Kind::NoSignedInUser, "the refresh token is not valid");
-    co_return success(userReply(*user, *tokens_, settings_.idTokenSeconds));
+    co_return co_await storage_.submit(std::move(work), asio::use_awaitable);
 }
 
-asio::awaitable<Reply> Service::sendPasswordResetEmail(const Json& body) {
+// g++ 12 takes the recycled frame of an awaitable for a mismatched new and delete here
+// (GCC bug 109224): a false alarm.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+asio::awaitable<Reply> Service::sendPasswordResetEmail(const Json& body, std::string client) {
     Text email = emailMember(body);
     if (email.error) co_return *email.error;
+    if (const std::int64_t wait = co_await limits_.wait(kResetAddressLimit, client); wait > 0) {
+        co_return tooMany(wait, "too many reset mails asked for from this address; try again later");
+    }
+    if (const std::int64_t wait = co_await limits_.wait(kResetEmailLimit, email.value); wait > 0) {
+        co_return tooMany(wait, "too many reset mails sent to this e-mail address; try again later");
+    }
     std::string lang = "en";
     if (const auto it = body.find("lang"); it != body.end()) {
         if (!it->is_string()) co_return failure(status::bad_request, Kind::General, "lang is not a string");
@@ -549,15 +657,16 @@ asio::awaitable<Reply> Service::sendPasswordResetEmail(const Json& body) {
     }
     co_return reply;
 }
+#pragma GCC diagnostic pop
 
-asio::awaitable<Reply> Service::providerStatus(const Json&) {
+asio::awaitable<Reply> Service::providerStatus(const Json&, std::string) {
     if (!settings_.developmentProvider) {
         co_return failure(status::not_found, Kind::General, "the development identity provider is switched off");
     }
     co_return success({{"provider", kProviderName}, {"enabled", true}});
 }
 
-asio::awaitable<Reply> Service::providerToken(const Json& body) {
+asio::awaitable<Reply> Service::providerToken(const Json& body, std::string) {
     if (!settings_.developmentProvider) {
         co_return failure(status::not_found, Kind::General, "the development identity provider is switched off");
     }
@@ -627,8 +736,8 @@ asio::awaitable<Reply> Service::resetPassword(std::string body) {
     auto hashing = [pw = std::move(password), cost] { return hashPassword(pw, cost); };
     const auto hash = co_await offload(std::move(hashing));
     if (!hash) co_return html(status::internal_server_error, resetInvalidPage(lang));
-    SignInLimiter* limiter = &limiter_;
-    Storage::Work work = [digest = digestHex(code), hash = *hash, lang, now, limiter](Db& db) -> Outcome {
+    auto resetEmail = std::make_shared<std::string>();
+    Storage::Work work = [digest = digestHex(code), hash = *hash, lang, now, resetEmail](Db& db) -> Outcome {
         std::string uid;
         std::string email;
         {
@@ -640,12 +749,17 @@ asio::awaitable<Reply> Service::resetPassword(std::string body) {
             uid = q.text(0);
             email = q.text(1);
         }
-        // Every other link sent to this user stops working too.
+        // Every other link sent to this user stops working too, and every session opened
+        // before: whoever knew the old password is signed out.
         db.exec("UPDATE auth_reset_codes SET used_at = ? WHERE uid = ? AND used_at IS NULL", now, uid);
-        db.exec("UPDATE auth_users SET password_hash = ? WHERE uid = ?", hash, uid);
-        return {html(status::ok, resetDonePage(lang)), [limiter, email] { limiter->clear(email); }};
+        db.exec("UPDATE auth_users SET password_hash = ?, password_set_at = ? WHERE uid = ?", hash, now, uid);
+        db.exec("DELETE FROM auth_refresh_tokens WHERE uid = ?", uid);
+        *resetEmail = email;
+        return {html(status::ok, resetDonePage(lang)), {}};
     };
-    co_return co_await storage_.submit(std::move(work), asio::use_awaitable);
+    Reply reply = co_await storage_.submit(std::move(work), asio::use_awaitable);
+    if (reply.status == status::ok && !resetEmail->empty()) co_await limits_.clear(kSignInLimit, *resetEmail);
+    co_return reply;
 }
 
 }  // namespace backend::auth

@@ -60,9 +60,11 @@ public:
     // Finishes the hashing in progress.
     void stop();
 
-    // `operation` is the target's path after the prefix.
+    // `operation` is the target's path after the prefix; `client` the address the request
+    // came from, which the limits per address count.
     [[nodiscard]] boost::asio::awaitable<Reply> handle(boost::beast::http::verb method, std::string_view operation,
-                                                       std::string_view query, std::string body);
+                                                       std::string_view query, std::string body,
+                                                       std::string client = {});
 
     // The user an ID token stands for, if this service signed it and it is still valid;
     // for the routes that act for a player (with bearerToken() of its header).
@@ -74,21 +76,24 @@ public:
 
 private:
     using Json = nlohmann::json;
-    boost::asio::awaitable<Reply> signUp(const Json& body);
-    boost::asio::awaitable<Reply> signInWithPassword(const Json& body);
+    boost::asio::awaitable<Reply> signUp(const Json& body, std::string client);
+    boost::asio::awaitable<Reply> signInWithPassword(const Json& body, std::string client);
+    // A failed sign-in, counted against the client's address, and its reply.
+    boost::asio::awaitable<Reply> signInFailed(Reply reply, std::string client);
     // Its second half, once the account is found (one coroutine for both trips a false
     // -Wmismatched-new-delete of g++ 12).
-    boost::asio::awaitable<Reply> checkPassword(std::string uid, std::string hash, std::string email, std::string password);
-    boost::asio::awaitable<Reply> signInWithFacebook(const Json& body);
-    boost::asio::awaitable<Reply> linkWithPassword(const Json& body);
+    boost::asio::awaitable<Reply> checkPassword(std::string uid, std::string hash, std::string email, std::string password,
+                                                std::string client);
+    boost::asio::awaitable<Reply> signInWithFacebook(const Json& body, std::string client);
+    boost::asio::awaitable<Reply> linkWithPassword(const Json& body, std::string client);
     // The second half of linkWithPassword, after its checks (one coroutine for both
     // trips a false -Wmismatched-new-delete of g++ 12).
     boost::asio::awaitable<Reply> linkPassword(std::string uid, std::string email, std::string password);
-    boost::asio::awaitable<Reply> linkWithFacebook(const Json& body);
-    boost::asio::awaitable<Reply> token(const Json& body);
-    boost::asio::awaitable<Reply> sendPasswordResetEmail(const Json& body);
-    boost::asio::awaitable<Reply> providerStatus(const Json& body);
-    boost::asio::awaitable<Reply> providerToken(const Json& body);
+    boost::asio::awaitable<Reply> linkWithFacebook(const Json& body, std::string client);
+    boost::asio::awaitable<Reply> token(const Json& body, std::string client);
+    boost::asio::awaitable<Reply> sendPasswordResetEmail(const Json& body, std::string client);
+    boost::asio::awaitable<Reply> providerStatus(const Json& body, std::string client);
+    boost::asio::awaitable<Reply> providerToken(const Json& body, std::string client);
     boost::asio::awaitable<Reply> resetPage(std::string_view query);
     // True while the reset code is unused and unexpired.
     boost::asio::awaitable<bool> resetCodeValid(const std::string& code, std::int64_t now);
@@ -105,7 +110,7 @@ private:
     std::uint16_t port_ = 0;
     HashCost cost_;
     std::shared_ptr<const Tokens> tokens_;
-    SignInLimiter limiter_;
+    Limits limits_;
     Storage& storage_;
     boost::asio::thread_pool hashPool_;
 };

@@ -15,6 +15,20 @@ struct Settings {
     int signInFailureLimit = 5;
     std::int64_t signInFailureWindowSeconds = 300;
     std::int64_t signInBlockSeconds = 900;
+    // Failed sign-ins from one client address, whatever the e-mail addresses, within the
+    // window that block the client address for signInBlockSeconds.
+    int signInAddressFailureLimit = 20;
+    std::int64_t signInAddressWindowSeconds = 600;
+    // Sign-ups from one client address within the window.
+    int signUpLimit = 100;
+    std::int64_t signUpWindowSeconds = 3600;
+    // Reset mails asked for from one client address, and sent to one e-mail address,
+    // within the window.
+    int resetMailAddressLimit = 10;
+    int resetMailEmailLimit = 3;
+    std::int64_t resetMailWindowSeconds = 3600;
+    // A refresh token unused this long expires; each use hands out its successor.
+    std::int64_t refreshTokenIdleSeconds = 30 * 86400;
     std::int64_t resetCodeSeconds = 3600;
     // Where reset mails are written, one RFC 5322 file each.
     std::string outbox;

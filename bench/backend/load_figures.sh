@@ -50,6 +50,10 @@ cleanup() {
 trap cleanup EXIT
 # PostgreSQL's own user (under root) goes through to the cluster's folder inside.
 [ "$cluster" -eq 1 ] && chmod 711 "$dir"
+# qor-loadgen signs all its players up from one address: its servers' settings lift the
+# limit of sign-ups per address that a deployment keeps.
+sed 's/"auth": {/"auth": { "signUpLimit": 1000000000,/' resources/deployment.json >"$dir/settings.json"
+grep -q '"signUpLimit"' "$dir/settings.json" || { echo "no auth settings to lift the sign-up limit in" >&2; exit 1; }
 
 port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 # The cluster's port and the ones after it, below the ephemeral range: there the instances'
@@ -85,13 +89,13 @@ for run in $(seq "$runs"); do
   peaks=""
   if [ "$cluster" -eq 1 ]; then
     cluster_port=$(cluster_ports) || { echo "no free ports for the cluster" >&2; exit 1; }
-    QOR_SERVER=$server QOR_SERVER_ARGS="--epoch $((now - 150 + lead)) $server_args" cluster start >"$dir/cluster.log" 2>&1 \
+    QOR_SETTINGS=$dir/settings.json QOR_SERVER=$server QOR_SERVER_ARGS="--epoch $((now - 150 + lead)) $server_args" cluster start >"$dir/cluster.log" 2>&1 \
       || { cat "$dir/cluster.log" >&2; exit 1; }
     port=$cluster_port
     pid_args=()
   else
     # shellcheck disable=SC2086
-    "$server" --port 0 --db "$dir/qor.sqlite" --epoch $((now - 150 + lead)) $server_args \
+    "$server" --config "$dir/settings.json" --port 0 --db "$dir/qor.sqlite" --epoch $((now - 150 + lead)) $server_args \
       >"$dir/server.out" 2>"$dir/server.err" &
     server_pid=$!
     for _ in $(seq 100); do grep -q listening "$dir/server.out" && break; sleep 0.1; done

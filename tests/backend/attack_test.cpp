@@ -2,6 +2,8 @@
 // without their ID token, rewards that were not earned, scores that no word log bears out,
 // and a registration that leaves out what it is checked by.
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "auth/crypto.h"
 #include "auth/tokens.h"
 #include "test_server.h"
+#include "words/letter_scores.h"
 #include "words/play_pace.h"
 
 namespace {
@@ -363,3 +366,352 @@ TEST(Attacks, RegistrationAndItsBuildCheckCannotBeSkippedByLeavingAFieldOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// An operation of the authentication service as a client at `from` sends it through a
+// trusted proxy.
+HttpResult authFrom(const ServerProcess& s, const std::string& operation, const json& body, const std::string& from) {
+    return test_support::loopbackRequest(s.port(), "POST", "/auth/v1/" + operation, body.dump(), "application/json", "",
+                                         from);
+}
+
+// The code of the one reset mail in the outbox (taken out of it).
+std::string resetCode(const ServerProcess& s) {
+    std::string code;
+    for (const auto& e : std::filesystem::directory_iterator(s.outbox())) {
+        const std::string text = fileText(e.path());
+        const auto at = text.find("resetPassword?code=");
+        if (at != std::string::npos) code = text.substr(at + 19, text.find_first_of("&\r\n", at + 19) - at - 19);
+        std::filesystem::remove(e.path());
+    }
+    return code;
+}
+
+// What a refusal under a limit must be: 429, kind 13 and a Retry-After; "" when it is.
+std::string limited(const HttpResult& r) {
+    if (r.status != 429 || r.json.value("errorKind", 0) != 13 || r.retryAfter.empty()) {
+        return std::to_string(r.status) + " " + r.body + " (Retry-After \"" + r.retryAfter + "\")";
+    }
+    return {};
+}
+
+// A word log's first word doubled by the double-word joker, or completed by the letter joker.
+json withJoker(json log, bool doubled) {
+    const words::LetterTable& table = words::letterTable(log.value("lang", "en"));
+    json& w = log["words"][0];
+    std::string read = w["kelime"].get<std::string>();
+    if (!doubled) read = std::string(words::kJoker) + read.substr(words::utf8Letters(read)[0].size());
+    w["raw_pts"] = static_cast<int>(words::calculateRawScore(table, read));
+    w["pts"] = words::calculateWordScore(table, read, doubled);
+    return log;
+}
+
+}  // namespace
+
+// The second round of attacks, each refused by what it tried to get: sessions that outlive
+// a reset, the development provider once it is off, limits per address and e-mail, scores
+// from letters not dealt yet or jokers not spent, one game slot ranked twice, statistics
+// and referrals without a ranked game, and the link service's page and limits.
+TEST(Attacks, SecondRoundEachRefused) {
+    // Accounts: low limits, the client's address as a proxy names it.
+    TempDir accountsDir;
+    ServerProcess accounts(accountsDir.path(),
+                           {{"trustedProxies", {"127.0.0.1"}},
+                            {"auth",
+                             {{"signUpLimit", 3},
+                              {"resetMailAddressLimit", 3},
+                              {"resetMailEmailLimit", 2},
+                              {"signInAddressFailureLimit", 4},
+                              {"signInFailureLimit", 20}}}},
+                           gameZeroEndsIn(150));
+    accounts.start();
+    int addresses = 0;
+    // Setting up takes an address of its own each time, so that only the attacks meet the limits.
+    const auto fresh = [&] { return "198.51.100." + std::to_string(++addresses); };
+    const auto session = [&](const std::string& email) {
+        const json s = authFrom(accounts, "signUp", json::object(), fresh()).json;
+        if (!email.empty()) {
+            EXPECT_EQ(authFrom(accounts, "linkWithPassword",
+                               {{"idToken", s.value("idToken", "")}, {"email", email}, {"password", "secret1"}}, fresh())
+                          .status,
+                      200);
+        }
+        return s;
+    };
+    const auto refresh = [&](const std::string& token) { return authFrom(accounts, "token", {{"refreshToken", token}}, fresh()); };
+    const auto signedOut = [](const HttpResult& r) {
+        return r.status == 401 && r.json.value("errorKind", 0) == 24 ? "" : std::to_string(r.status) + " " + r.body;
+    };
+    const auto sql = [&](const std::string& q) { return queryText(accounts.database(), q); };
+
+    // Scores: game 0 ends in 8 s and takes its scores all game long.
+    TempDir gameDir;
+    ServerProcess game(gameDir.path(),
+                       {{"finishEarlySeconds", 150},
+                        {"trustedProxies", {"127.0.0.1"}},
+                        {"links", {{"referralMinRankedGames", 1}, {"referralsPerAddressPerDay", 2}, {"shortLinksPerHour", 3}}}},
+                       gameZeroEndsIn(8));
+    game.start();
+    const auto player = [&] {
+        const std::string u = game.newUserId();
+        EXPECT_EQ(game.post("en", "profile/register", {{"userId", u}, {"buildVersion", "7"}}).status, 200);
+        return u;
+    };
+    const auto gameSql = [&](const std::string& q) { return queryText(game.database(), q); };
+    const auto mark = [&](const std::string& u, const std::string& lang) {
+        return gameSql("SELECT replay FROM scores WHERE lang = '" + lang + "' AND game_id = 0 AND player_id = "
+                       "(SELECT id FROM players WHERE user_id = '" + u + "')");
+    };
+    const auto send = [&](const std::string& u, json log) {
+        log["user_id"] = u;
+        EXPECT_EQ(game.wordLog(log).status, 200);
+        const HttpResult r = game.post(log["lang"], "game/finish",
+                                       {{"userId", u}, {"score", std::to_string(logScore(log))}, {"gameId", "0"}});
+        EXPECT_EQ(r.json.value("okMessage", ""), "score recorded") << r.body;
+    };
+    const std::vector<std::string> words = wordsOfGame("en", 0, 3, 4);
+    const std::vector<std::string> wordsTr = wordsOfGame("tr", 0, 3, 4);
+    ASSERT_EQ(words.size(), 3u);
+    ASSERT_EQ(wordsTr.size(), 3u);
+    const json honest = playedLog("", "en", 0, words);
+    const auto jokers = [&](const std::string& u) {
+        return gameSql("SELECT joker_lock || '|' || joker_2x || '|' || joker_letter FROM players WHERE user_id = '" + u + "'");
+    };
+    const auto shorten = [&](const std::string& maker, const std::string& longLink) {
+        return game.raw("POST", "/links/v1/shortLinks", json{{"longDynamicLink", longLink}}.dump(), "application/json",
+                        game.idTokenOf(maker));
+    };
+    const auto invitation = [](const std::string& referrer, const std::string& extra = "") {
+        return "http://l.example/l/?link=" + urlEncode("https://qor.example/?refId=" + referrer) + extra;
+    };
+    // A friend's device opens the referrer's link, makes its account, registers it and
+    // reports the referral from `from`.
+    const auto referred = [&](const std::string& referrer, const std::string& link, const std::string& device,
+                              const std::string& from) {
+        EXPECT_EQ(game.raw("POST", "/links/v1/open", json{{"shortLink", link}, {"device", device}}.dump(), "application/json")
+                      .status,
+                  200);
+        const std::string friendUid = game.newUserId();
+        EXPECT_EQ(game.post("en", "profile/register", {{"userId", friendUid}, {"buildVersion", "7"}}).status, 200);
+        const HttpResult r = test_support::loopbackRequest(
+            game.port(), "POST", "/en/index.php?r=profile/getJokerPack",
+            form({{"userId", referrer}, {"enum", "8"}, {"transId", device}, {"idToken", game.idTokenOf(friendUid)}}),
+            "application/x-www-form-urlencoded", game.idTokenOf(friendUid), from);
+        EXPECT_EQ(r.status, 200) << r.body;
+        return std::make_pair(friendUid, r.json);
+    };
+
+    const struct {
+        const char* name;
+        // Tries the attack; "" when it was refused, else what got through.
+        std::function<std::string()> attack;
+    } attacks[] = {
+        {"a session opened before a password reset gets ID tokens after it",
+         [&]() -> std::string {
+             const json s = session("reset@example.com");
+             EXPECT_EQ(authFrom(accounts, "sendPasswordResetEmail", {{"email", "reset@example.com"}}, fresh()).status, 200);
+             const HttpResult page = accounts.raw("POST", "/auth/v1/resetPassword",
+                                                  "code=" + resetCode(accounts) + "&lang=en&password=secret2&confirm=secret2");
+             EXPECT_EQ(page.status, 200) << page.body;
+             return signedOut(refresh(s.value("refreshToken", "")));
+         }},
+        {"a refresh token unused for longer than its lifetime",
+         [&]() -> std::string {
+             const json s = session("");
+             sql("UPDATE auth_refresh_tokens SET used_at = used_at - 31 * 86400 WHERE uid = '" + s["user"].value("uid", "") + "'");
+             return signedOut(refresh(s.value("refreshToken", "")));
+         }},
+        {"a refresh token used again well after its successor was handed out",
+         [&]() -> std::string {
+             const json s = session("");
+             const HttpResult first = refresh(s.value("refreshToken", ""));
+             const std::string next = first.json.value("refreshToken", "");
+             if (next.empty() || next == s.value("refreshToken", "")) return "no successor: " + first.body;
+             sql("UPDATE auth_refresh_tokens SET replaced_at = replaced_at - 120 WHERE replaced_at > 0");
+             if (refresh(next).status != 200) return std::string("the successor does not work");
+             return signedOut(refresh(s.value("refreshToken", "")));
+         }},
+        {"a development-provider token issued while it was on, once it is off",
+         [&]() -> std::string {
+             TempDir dir;
+             std::string token, idToken;
+             {
+                 ServerProcess on(dir.path(), json::object(), gameZeroEndsIn(150));
+                 on.start();
+                 token = on.auth("devProvider/token", {{"account", "mallory"}}).json.value("accessToken", "");
+                 EXPECT_EQ(on.auth("signInWithFacebook", {{"accessToken", token}}).status, 200);
+                 idToken = on.auth("signUp", json::object()).json.value("idToken", "");
+                 on.stop();
+             }
+             ServerProcess off(dir.path(), {{"auth", {{"developmentProvider", false}}}}, gameZeroEndsIn(150));
+             off.start();
+             std::string through;
+             for (const HttpResult& r : {off.auth("signInWithFacebook", {{"accessToken", token}}),
+                                         off.auth("linkWithFacebook", {{"idToken", idToken}, {"accessToken", token}})}) {
+                 if (r.status != 401 || r.json.value("errorKind", 0) != 1) through += std::to_string(r.status) + " " + r.body;
+             }
+             return through;
+         }},
+        {"sign-ups in bulk from one address",
+         [&]() -> std::string {
+             for (int i = 0; i < 3; ++i) {
+                 if (authFrom(accounts, "signUp", json::object(), "203.0.113.5").status != 200) return std::string("early");
+             }
+             const std::string refused = limited(authFrom(accounts, "signUp", json::object(), "203.0.113.5"));
+             if (authFrom(accounts, "signUp", json::object(), "203.0.113.6").status != 200) return std::string("others too");
+             return refused;
+         }},
+        {"sign-ups in bulk behind a made-up X-Forwarded-For, from no proxy the server trusts",
+         [&]() -> std::string {
+             TempDir dir;
+             ServerProcess direct(dir.path(), {{"auth", {{"signUpLimit", 2}}}}, gameZeroEndsIn(150));
+             direct.start();
+             HttpResult last;
+             for (int i = 0; i < 3; ++i) last = authFrom(direct, "signUp", json::object(), "192.0.2." + std::to_string(i + 1));
+             return limited(last);
+         }},
+        {"reset mails in bulk to one e-mail address",
+         [&]() -> std::string {
+             (void)session("mailed@example.com");
+             for (int i = 0; i < 2; ++i) {
+                 if (authFrom(accounts, "sendPasswordResetEmail", {{"email", "mailed@example.com"}}, fresh()).status != 200) {
+                     return std::string("early");
+                 }
+             }
+             return limited(authFrom(accounts, "sendPasswordResetEmail", {{"email", "mailed@example.com"}}, fresh()));
+         }},
+        {"reset mails in bulk from one address",
+         [&]() -> std::string {
+             for (int i = 0; i < 3; ++i) {
+                 (void)authFrom(accounts, "sendPasswordResetEmail", {{"email", "n" + std::to_string(i) + "@example.com"}},
+                                "203.0.113.9");
+             }
+             return limited(authFrom(accounts, "sendPasswordResetEmail", {{"email", "n9@example.com"}}, "203.0.113.9"));
+         }},
+        {"one password tried over many e-mail addresses from one address",
+         [&]() -> std::string {
+             (void)session("sprayed@example.com");
+             for (int i = 0; i < 4; ++i) {
+                 (void)authFrom(accounts, "signInWithPassword",
+                                {{"email", "v" + std::to_string(i) + "@example.com"}, {"password", "guess12"}}, "203.0.113.12");
+             }
+             const std::string refused = limited(authFrom(
+                 accounts, "signInWithPassword", {{"email", "sprayed@example.com"}, {"password", "secret1"}}, "203.0.113.12"));
+             if (authFrom(accounts, "signInWithPassword", {{"email", "sprayed@example.com"}, {"password", "secret1"}}, fresh())
+                     .status != 200) {
+                 return std::string("the account's owner elsewhere is blocked too");
+             }
+             return refused;
+         }},
+        {"a word logged at 0 s from letters the queue deals later",
+         [&]() -> std::string {
+             json early = honest;
+             int latest = 0;
+             for (json& w : early["words"]) {
+                 latest = std::max(latest, w["relative_ts"].get<int>());
+                 w["relative_ts"] = 0;
+             }
+             if (latest < 10) return std::string("the honest log needs no late letters");
+             const std::string u = player();
+             send(u, early);
+             return mark(u, "en") == "1" ? "ranked" : "";
+         }},
+        {"a doubled word with no double-word joker spent",
+         [&]() -> std::string {
+             const std::string u = player();
+             send(u, withJoker(honest, true));
+             return mark(u, "en") == "1" ? "ranked" : "";
+         }},
+        {"a letter joker's word with no letter joker spent",
+         [&]() -> std::string {
+             const std::string u = player();
+             send(u, withJoker(honest, false));
+             return mark(u, "en") == "1" ? "ranked" : "";
+         }},
+        {"one account ranked in both languages for one game slot",
+         [&]() -> std::string {
+             const std::string u = player();
+             send(u, honest);
+             send(u, playedLog("", "tr", 0, wordsTr));
+             return mark(u, "en") + mark(u, "tr") == "14" ? "" : "marks en|tr " + mark(u, "en") + "|" + mark(u, "tr");
+         }},
+        {"a score without a replaying word log in the player's statistics",
+         [&]() -> std::string {
+             const std::string u = player();
+             EXPECT_EQ(game.post("en", "game/finish", {{"userId", u}, {"score", "99999"}, {"gameId", "0"}}).status, 200);
+             const json stats = game.post("en", "profile/getUser", {{"userId", u}}).json;
+             return stats.value("topScore", "") + stats.value("totalScore", "") + stats.value("totalPlayed", "") == "000"
+                        ? ""
+                        : stats.dump();
+         }},
+        {"a referral by a new account that has played no ranked game",
+         [&]() -> std::string {
+             const std::string referrer = player();
+             const std::string link = shorten(referrer, invitation(referrer)).json.value("shortLink", "");
+             const std::string before = jokers(referrer);
+             const auto [friendUid, reply] = referred(referrer, link, "device-farm-0", "");
+             if (reply.value("counted", true) || jokers(referrer) != before) return "credited at once: " + reply.dump();
+             // Once the friend has a ranked game, the referral counts.
+             send(friendUid, honest);
+             if (jokers(referrer) == before) return std::string("never credited after the friend's ranked game");
+             return std::string();
+         }},
+        {"new accounts' referrals in bulk from one address",
+         [&]() -> std::string {
+             const std::string referrer = player();
+             const std::string link = shorten(referrer, invitation(referrer)).json.value("shortLink", "");
+             std::string reason;
+             for (int i = 1; i <= 3; ++i) {
+                 reason = referred(referrer, link, "device-farm-" + std::to_string(i), "192.0.2.44").second.value("reason", "");
+             }
+             return reason == "too many referrals from this address today" ? "" : "the third: " + reason;
+         }},
+        {"a landing page with a store and an image address of someone else",
+         [&]() -> std::string {
+             const std::string maker = player();
+             const HttpResult r = shorten(maker, invitation(maker, "&afl=" + urlEncode("https://phish.example/get") + "&si=" +
+                                                                    urlEncode("https://phish.example/logo.png")));
+             if (r.status != 200 || r.json["warning"].size() != 2) return "shortened: " + r.body;
+             const std::string code = r.json.value("shortLink", "").substr(r.json.value("shortLink", "").rfind('/') + 1);
+             const std::string page = game.raw("GET", "/l/" + code, "").body;
+             return page.find("phish.example") == std::string::npos ? "" : "on the page";
+         }},
+        {"a short link without a signed-in player's token",
+         [&]() -> std::string {
+             const HttpResult r = game.raw("POST", "/links/v1/shortLinks", json{{"longDynamicLink", invitation("x")}}.dump(),
+                                           "application/json");
+             return r.status == 401 && r.json.value("errorCode", "") == "EA1" ? "" : r.body;
+         }},
+        {"short links in bulk from one player",
+         [&]() -> std::string {
+             const std::string maker = player();
+             for (int i = 0; i < 3; ++i) {
+                 if (shorten(maker, invitation(maker)).status != 200) return std::string("early");
+             }
+             const HttpResult r = shorten(maker, invitation(maker));
+             return r.status == 429 && r.json.value("errorCode", "") == "EL5" && !r.retryAfter.empty() ? "" : r.body;
+         }},
+    };
+    for (const auto& a : attacks) EXPECT_EQ(a.attack(), "") << a.name;
+
+    // The honest player of the same game is ranked, once, with statistics of that game.
+    const std::string honestPlayer = player();
+    send(honestPlayer, honest);
+    EXPECT_EQ(mark(honestPlayer, "en"), "1");
+    const json stats = game.post("en", "profile/getUser", {{"userId", honestPlayer}}).json;
+    EXPECT_EQ(stats.value("totalPlayed", ""), "1");
+    EXPECT_EQ(stats.value("topScore", ""), std::to_string(logScore(honest)));
+    // And a doubled word after a double-word joker spent in the game replays.
+    const std::string spender = player();
+    EXPECT_EQ(game.post("en", "profile/useJoker", {{"userId", spender}, {"type", "joker2x"}}).status, 200);
+    send(spender, withJoker(honest, true));
+    EXPECT_EQ(mark(spender, "en"), "1");
+
+    game.stop();  // Its log is whole
+    const std::string serverLog = game.log();
+    for (const char* why : {"a word of letters the queue had not dealt by its second",
+                            "a doubled word without a double-word joker", "a letter joker's word without a letter joker"}) {
+        EXPECT_NE(serverLog.find(std::string("does not replay: ") + why), std::string::npos) << why;
+    }
+}

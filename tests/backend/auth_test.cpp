@@ -164,12 +164,15 @@ TEST(AuthService, SignUpGivesAUserWhoseTokensTheServiceSignsAndChecks) {
     EXPECT_EQ(refreshed.json["user"]["uid"], uid);
     EXPECT_EQ(refreshed.json["user"]["email"], "a@example.com");
     EXPECT_TRUE(ours.verifyIdToken(refreshed.json.value("idToken", ""), nowSeconds()));
-    EXPECT_FALSE(refreshed.json.contains("refreshToken"));
+    // Each use hands out the refresh token's successor.
+    const std::string next = refreshed.json.value("refreshToken", "");
+    EXPECT_FALSE(next.empty());
+    EXPECT_NE(next, session.value("refreshToken", ""));
 
     // Acknowledged means committed; the key stays, so tokens outlive the process.
     s.server.kill9();
     s.server.start();
-    expectOutcome(s.op("token", {{"refreshToken", session["refreshToken"]}}), 200, kOk, "refresh after a restart");
+    expectOutcome(s.op("token", {{"refreshToken", next}}), 200, kOk, "refresh after a restart");
     expectOutcome(link(session.value("idToken", ""), "b@example.com"), 409, 15, "the first ID token after a restart");
     EXPECT_EQ(s.server.postWithToken("en", "profile/register", {{"userId", uid}, {"buildVersion", "9"}},
                                      refreshed.json.value("idToken", ""))

@@ -175,6 +175,51 @@ TEST(BackendHttp, OneAddressGetsItsShareOnly) {
     EXPECT_EQ(status, 200) << "a closed connection frees its slot";
 }
 
+TEST(BackendHttp, EveryConnectionOverTheCapGetsItsRefusal) {
+    TempDir dir;
+    ServerProcess server(dir.path(), json{{"maxConnectionsPerAddress", 1}}, gameZeroEndsIn(90));
+    server.start();
+    Raw held(server.port(), "127.0.5.1");
+    ASSERT_EQ(held.request("GET", kActiveGame).status, 200);
+    // Many more at once than refusals may linger, all kept open until each has read.
+    std::vector<std::unique_ptr<Raw>> over;
+    for (int i = 0; i < 150; ++i) over.push_back(std::make_unique<Raw>(server.port(), "127.0.5.1"));
+    int answered = 0;
+    for (auto& c : over) {
+        const Raw::Answer a = c->request("GET", kActiveGame);
+        answered += a.status == 503 && a.json.value("errorCode", "") == "EB14" && a.retryAfter == "2";
+    }
+    EXPECT_EQ(answered, 150) << "refusals answered 503 with Retry-After";
+    over.clear();
+    EXPECT_EQ(held.request("GET", kActiveGame).status, 200);
+}
+
+TEST(BackendHttp, ABodyOverItsLimitIsRefused413InTheServicesOwnForm) {
+    TempDir dir;
+    ServerProcess server(dir.path(), json::object(), gameZeroEndsIn(90));
+    server.start();
+    const struct {
+        const char* target;
+        const char* member;  // The error member of the service
+        std::size_t length;
+    } cases[] = {
+        {"/auth/v1/signUp", "errorKind", 2 << 20},
+        {"/auth/v1/signInWithPassword", "errorKind", 65 * 1024},
+        {"/en/index.php?r=game/finish", "errorCode", 2 << 20},
+        {"/links/v1/shortLinks", "errorCode", 2 << 20},
+        {"/log/words", "errorCode", 300 * 1024},
+    };
+    for (const auto& c : cases) {
+        Raw raw(server.port());
+        // Only the header: the refusal comes before the body.
+        raw.send(std::string("POST ") + c.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                 "Content-Length: " + std::to_string(c.length) + "\r\n\r\n");
+        const Raw::Answer a = raw.read();
+        EXPECT_EQ(a.status, 413) << c.target << ": " << a.body;
+        EXPECT_TRUE(a.json.contains(c.member)) << c.target << ": " << a.body;
+    }
+}
+
 TEST(BackendHttp, RequestsAreAnsweredWholeOrRefusedBeforeTheClose) {
     TempDir dir;
     ServerProcess server(dir.path(), json::object(), gameZeroEndsIn(90));

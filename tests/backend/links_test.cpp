@@ -17,12 +17,15 @@ std::int64_t num(const json& v) { return v.is_string() ? std::stoll(v.get<std::s
 struct Links {
     explicit Links(json server = json::object()) : server(dir.path(), std::move(server), gameZeroEndsIn(150)) {
         this->server.start();
+        maker = this->server.newUserId();
     }
     TempDir dir;
     ServerProcess server;
+    std::string maker;  // The signed-in player who makes the short links
 
     [[nodiscard]] HttpResult call(const std::string& operation, const json& body) const {
-        return server.raw("POST", "/links/v1/" + operation, body.dump(), "application/json");
+        return server.raw("POST", "/links/v1/" + operation, body.dump(), "application/json",
+                          operation == "shortLinks" ? server.idTokenOf(maker) : "");
     }
     // A short link to a deep link, with a preview.
     [[nodiscard]] std::string shorten(const std::string& deepLink, const std::string& title = "Qor") const {
@@ -103,7 +106,7 @@ TEST(Links, BadRequestsAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const HttpResult r = s.server.raw("POST", "/links/v1/shortLinks", c.body, "application/json");
+        const HttpResult r = s.server.raw("POST", "/links/v1/shortLinks", c.body, "application/json", s.server.idTokenOf(s.maker));
         EXPECT_EQ(r.status, c.status) << r.body;
         EXPECT_EQ(r.json.value("errorCode", ""), c.code);
     }

@@ -150,6 +150,52 @@ TEST(ManyInstances, WhilePostgresRestartsTheInstancesAnswerErrorsAndThenReconnec
     }
 }
 
+TEST(ManyInstances, FailedSignInsCountOnEveryInstanceAndAfterAPostgresRestartNothingFails) {
+    // Three instances behind no proxy, as nginx spreads a client's guesses over them.
+    Databases db(Store::Postgres);
+    TempDir keyDir;
+    json settings = db.settings();
+    settings["auth"] = {{"keyFile", (keyDir.path() / "shared.key").string()}, {"signInFailureLimit", 5}};
+    std::vector<std::unique_ptr<TempDir>> dirs;
+    std::vector<std::unique_ptr<ServerProcess>> servers;
+    for (int i = 0; i < 3; ++i) {
+        dirs.push_back(std::make_unique<TempDir>());
+        servers.push_back(std::make_unique<ServerProcess>(dirs.back()->path(), settings, gameZeroEndsIn(150)));
+        servers.back()->start();
+    }
+    const json session = servers[0]->auth("signUp", json::object()).json;
+    ASSERT_EQ(servers[1]
+                  ->auth("linkWithPassword",
+                         {{"idToken", session.value("idToken", "")}, {"email", "kept@example.com"}, {"password", "secret1"}})
+                  .status,
+              200);
+    int wrong = 0;
+    for (; wrong < 15; ++wrong) {
+        const HttpResult r =
+            servers[static_cast<std::size_t>(wrong) % 3]->auth("signInWithPassword", {{"email", "kept@example.com"}, {"password", "guess12"}});
+        if (r.status == 429) break;
+        EXPECT_EQ(r.status, 401) << r.body;
+    }
+    EXPECT_EQ(wrong, 5) << "wrong passwords tried before every instance blocks";
+    for (const auto& s : servers) {
+        const HttpResult r = s->auth("signInWithPassword", {{"email", "kept@example.com"}, {"password", "secret1"}});
+        EXPECT_EQ(r.status, 429) << r.body;
+        EXPECT_EQ(r.json.value("errorKind", 0), 13);
+    }
+
+    // A restart drops every pooled connection: the next request on each is answered all
+    // the same, on a connection opened anew.
+    for (int i = 0; i < 12; ++i) ASSERT_EQ(servers[static_cast<std::size_t>(i) % 3]->raw("POST", "/auth/v1/signUp", "{}", "application/json").status, 200);
+    db.postgres->stop();
+    db.postgres->start();
+    int failed = 0;
+    for (int i = 0; i < 60; ++i) {
+        const HttpResult r = servers[static_cast<std::size_t>(i) % 3]->raw("POST", "/auth/v1/signUp", "{}", "application/json");
+        failed += r.status != 200;
+    }
+    EXPECT_EQ(failed, 0) << "sign-ups of 60 failed after the restart";
+}
+
 // scripts/cluster in a folder of the test's own, on ports that were free.
 class Cluster {
 public:
@@ -169,7 +215,12 @@ public:
                            {"minBuildVersion", 5},
                            {"finishEarlySeconds", 5},
                            {"finishWindowSeconds", 20},
-                           {"auth", {{"developmentProvider", true}, {"passwordHashOps", 1}, {"passwordHashMemoryKiB", 8}}}}}};
+                           // The test's players all sign up from this machine.
+                           {"auth",
+                            {{"developmentProvider", true},
+                             {"passwordHashOps", 1},
+                             {"passwordHashMemoryKiB", 8},
+                             {"signUpLimit", 100000}}}}}};
         std::ofstream(dir_.path() / "settings.json") << settings.dump(2);
         // PostgreSQL's own user (under root) goes through to its folder inside.
         std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
@@ -292,11 +343,11 @@ TEST(ManyInstances, AnInstanceKilledDuringABurstOfScoresLosesNoAcknowledgedOne) 
     for (auto& t : senders) t.join();
     ASSERT_TRUE(killed);
 
-    // Requests in flight at the kill may fail (one a sender), and each of nginx's four
-    // workers may pass one more score to the dead instance on a kept connection before
-    // it marks it down (a POST already sent is not tried again); then the others answer all.
+    // Requests in flight at the kill, and those nginx passes to the dead instance on a kept
+    // connection before it marks it down, go on to the others: every game route is
+    // idempotent, so nginx sends POSTs again too.
     std::lock_guard lock(mutex);
-    EXPECT_LE(failedAfterKill.size(), 8u + 4u) << "only the requests in flight on the killed instance";
+    EXPECT_TRUE(failedAfterKill.empty()) << failedAfterKill.size() << " failed after the kill";
     EXPECT_TRUE(failedBeforeKill.empty()) << firstFailure;
     for (const int i : acknowledged) {
         EXPECT_EQ(cluster.sql("SELECT s.score FROM scores s JOIN players p ON p.id = s.player_id WHERE s.lang = 'en' "

@@ -413,7 +413,7 @@ TEST_P(BackendJokers, PacksAreGrantedOncePerTransaction) {
     // referrer's invitation link, then made its account, whose ID token the report carries.
     const std::string longLink = "http://l.example/l/?link=" + urlEncode("https://qor.example/?refId=" + s.user("referrer"));
     const HttpResult shortened = s.server.raw("POST", "/links/v1/shortLinks", json{{"longDynamicLink", longLink}}.dump(),
-                                              "application/json");
+                                              "application/json", s.server.idTokenOf(s.user("referrer")));
     ASSERT_EQ(shortened.status, 200) << shortened.body;
     const auto referral = [&](const std::string& device, const std::string& idToken) {
         return s.server.post("en", "profile/getJokerPack",

@@ -97,7 +97,14 @@ ServerProcess::ServerProcess(std::filesystem::path dir, nlohmann::json server, C
           {"errorMessageEP27", "Account suspended"},
           {"shareMessage", {{"tr", "{{score}} puan yaptım"}, {"en", "I made {{score}} points"}}},
           // The cheapest Argon2id cost: the tests hash many passwords.
-          {"auth", {{"developmentProvider", true}, {"passwordHashOps", 1}, {"passwordHashMemoryKiB", 8}}},
+          // The tests sign many users up from one address; a referral counts at once.
+          {"auth",
+           {{"developmentProvider", true}, {"passwordHashOps", 1}, {"passwordHashMemoryKiB", 8}, {"signUpLimit", 1000000}}},
+          {"links",
+           {{"referralMinRankedGames", 0},
+            {"referralsPerAddressPerDay", 1000000},
+            {"storeAddresses", {"https://qor.example/"}},
+            {"imageAddresses", {"https://qor.example/"}}}},
           // Videos of a second, which the tests watch by moving the clock on.
           {"ads", {{"videoSeconds", 1}}},
           {"videoPacksPerDay", 3}}}};

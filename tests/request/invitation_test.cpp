@@ -106,11 +106,12 @@ protected:
         c.domainUriPrefix = server.base() + "l";
         std::string url;
         bool done = false;
+        const std::string token = test_support::signUpAnonymously(static_cast<std::uint16_t>(server.port())).idToken;
         engine::dynamicLinks().shortenLink(c.longDynamicLink(), engine::ShortPathLength::Short, [&](const engine::ShortLink& r) {
             EXPECT_TRUE(r.ok()) << r.error;
             url = r.url;
             done = true;
-        });
+        }, token);
         EXPECT_TRUE(runUntil(e, [&] { return done; }));
         return url;
     }

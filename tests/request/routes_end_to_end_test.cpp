@@ -365,7 +365,8 @@ TEST_F(RoutesEndToEnd, AReferralRewardsTheReferrerAtTheNextRegistration) {
     const auto port = static_cast<std::uint16_t>(server->port());
     const std::string device = "dev_" + engine::platform().deviceId();
     const nlohmann::json longLink = {{"longDynamicLink", "http://l.example/l/?link=https%3A%2F%2Fqor.example%2F%3FrefId%3D" + referrer}};
-    const auto shortLink = test_support::loopbackRequest(port, "POST", "/links/v1/shortLinks", longLink.dump(), "application/json");
+    const auto shortLink = test_support::loopbackRequest(port, "POST", "/links/v1/shortLinks", longLink.dump(), "application/json",
+                                                         test_support::signUpAnonymously(port).idToken);
     ASSERT_EQ(shortLink.status, 200) << shortLink.body;
     const nlohmann::json opened = {{"shortLink", shortLink.json.value("shortLink", "")}, {"device", device}};
     ASSERT_EQ(test_support::loopbackRequest(port, "POST", "/links/v1/open", opened.dump(), "application/json").status, 200);

@@ -26,7 +26,10 @@ ServerProcess::ServerProcess(const ServerOptions& options) {
     std::random_device rd;
     dir_ = fs::temp_directory_path() / ("qor-request-e2e-" + std::to_string(rd()) + std::to_string(rd()));
     fs::create_directories(dir_);
-    nlohmann::json server = options.server;
+    // The tests sign many users up from one address, and a referral counts at once.
+    nlohmann::json server = {{"auth", {{"signUpLimit", 1000000}}},
+                             {"links", {{"referralMinRankedGames", 0}, {"referralsPerAddressPerDay", 1000000}}}};
+    server.update(options.server, true);
     if (options.testClockMs) server["testClockStartMs"] = *options.testClockMs;
     std::ofstream(dir_ / "config.json") << nlohmann::json({{"requestPassphrase", kPassphrase}, {"server", server}}).dump();
     std::vector<std::string> args = {"--config", (dir_ / "config.json").string(), "--db", (dir_ / "qor.sqlite").string(),

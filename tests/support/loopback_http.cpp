@@ -15,7 +15,8 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 
 HttpResult loopbackRequest(std::uint16_t port, const std::string& method, const std::string& target,
-                           const std::string& body, const std::string& contentType, const std::string& idToken) {
+                           const std::string& body, const std::string& contentType, const std::string& idToken,
+                           const std::string& forwardedFor) {
     asio::io_context io;
     beast::tcp_stream stream(io);
     stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
@@ -23,6 +24,7 @@ HttpResult loopbackRequest(std::uint16_t port, const std::string& method, const 
     req.set(http::field::host, "127.0.0.1");
     if (!body.empty()) req.set(http::field::content_type, contentType);
     if (!idToken.empty()) req.set(http::field::authorization, "Bearer " + idToken);
+    if (!forwardedFor.empty()) req.set("X-Forwarded-For", forwardedFor);
     req.body() = body;
     req.prepare_payload();
     stream.expires_after(std::chrono::seconds(30));
@@ -34,6 +36,7 @@ HttpResult loopbackRequest(std::uint16_t port, const std::string& method, const 
     HttpResult r;
     r.status = static_cast<int>(parser.get().result_int());
     r.body = parser.get().body();
+    r.retryAfter = std::string(parser.get()[http::field::retry_after]);
     r.json = nlohmann::json::parse(r.body, nullptr, false);
     return r;
 }

@@ -13,14 +13,16 @@ struct HttpResult {
     int status = 0;
     std::string body;
     nlohmann::json json;  // Discarded value when the body is not JSON
+    std::string retryAfter;  // The Retry-After header; "" without one
 };
 
 // Throws boost::system::system_error when the server cannot be reached. With an ID token,
-// the request carries it in an "Authorization: Bearer" header, as the client sends it.
+// the request carries it in an "Authorization: Bearer" header, as the client sends it; with
+// forwardedFor, an "X-Forwarded-For" header as a reverse proxy sends it.
 [[nodiscard]] HttpResult loopbackRequest(std::uint16_t port, const std::string& method, const std::string& target,
                                          const std::string& body,
                                          const std::string& contentType = "application/x-www-form-urlencoded",
-                                         const std::string& idToken = "");
+                                         const std::string& idToken = "", const std::string& forwardedFor = "");
 
 struct AnonymousUser {
     std::string uid;

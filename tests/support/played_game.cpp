@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 
 namespace test_support {
 
@@ -33,9 +34,24 @@ std::vector<std::string> wordsOfGame(const std::string& lang, std::int64_t gameI
 nlohmann::json playedLog(const std::string& userId, const std::string& lang, std::int64_t gameId,
                          const std::vector<std::string>& words) {
     const words::LetterTable& table = words::letterTable(lang);
+    const std::string letters = letterseq::generate(lang, static_cast<std::uint64_t>(gameId));
+    const auto sequence = words::utf8Letters(letters);
     nlohmann::json list = nlohmann::json::array();
     int second = 3;
+    // Each word is logged once the queue has dealt its letters and the earlier words'.
+    std::map<std::string, int> used;
     for (const std::string& w : words) {
+        for (const auto l : words::utf8Letters(w)) ++used[std::string(l)];
+        std::map<std::string, int> dealt;
+        int n = 0;
+        const auto covered = [&] {
+            for (const auto& [l, c] : used)
+                if (dealt[l] < c) return false;
+            return true;
+        };
+        while (!covered() && n < 10 * static_cast<int>(sequence.size()) + 1000 && !sequence.empty())
+            ++dealt[std::string(sequence[static_cast<std::size_t>(n++) % sequence.size()])];
+        while (second < words::kGameSeconds && words::mostLettersDealt(second) < n) ++second;
         list.push_back({{"kelime", w},
                         {"accepted", true},
                         {"cheated", false},
@@ -43,7 +59,7 @@ nlohmann::json playedLog(const std::string& userId, const std::string& lang, std
                         {"relative_ts", second},
                         {"raw_pts", static_cast<int>(words::calculateRawScore(table, w))},
                         {"pts", words::calculateWordScore(table, w)}});
-        second += 4;
+        second = std::min(second + 4, words::kGameSeconds);
     }
     return {{"user_id", userId}, {"game_id", std::to_string(gameId)}, {"app_version", 1},
             {"lang", lang},      {"dic_version", 2},                    {"words", list}};

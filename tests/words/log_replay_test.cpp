@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -81,11 +82,41 @@ TEST(WordLogReplay, AcceptsTheLogsTheGameWritesAndRefusesTheOthers) {
 }
 
 TEST(WordLogReplay, TheSequenceRepeatsAsTheQueueDealsIt) {
-    // "CAT" over and over: a whole game deals some fifty of each letter.
-    std::vector<LoggedWord> log(50, played("CAT"));
+    // "CAT" over and over: a whole game deals some fifty of each letter, one word every
+    // three seconds.
+    std::vector<LoggedWord> log;
+    while (log.size() < 50) log.push_back(played("CAT", 1, false, -1, std::min(3 * static_cast<int>(log.size()), 150)));
     EXPECT_TRUE(words::replayWordLog(words::letterTable("en"), "CAT", isWord, log).ok);
-    log.resize(60, played("CAT"));
+    while (log.size() < 60) log.push_back(played("CAT", 1, false, -1, 150));
     EXPECT_FALSE(words::replayWordLog(words::letterTable("en"), "CAT", isWord, log).ok);
+}
+
+TEST(WordLogReplay, WordsAreHeldToTheLettersDealtByTheirSecondAndToTheJokersHeld) {
+    // CAT's letters come 30 letters into the queue: dealt after some 15 seconds.
+    const std::string late = std::string(30, 'E') + "CAT" + std::string(167, 'E');
+    const words::JokersHeld none{0, 0}, doubleOnly{1, 0};
+    const struct {
+        const char* name;
+        std::string letters;
+        std::vector<LoggedWord> log;
+        words::JokersHeld jokers;
+        bool replays;
+    } cases[] = {
+        {"a word logged once its letters were dealt", late, {played("CAT", 1, false, -1, 20)}, {}, true},
+        {"a word logged before its letters were dealt", late, {played("CAT", 1, false, -1, 0)}, {}, false},
+        {"letters dealt by its second, listed after a later word", kLetters,
+         {played("DOG", 1, false, -1, 9), played("CAT", 1, false, -1, 1)}, {}, true},
+        {"the second of two words' letters taken by the first", "CATE" + std::string(196, 'E'),
+         {played("CAT", 1, false, -1, 0), played("CAT", 1, false, -1, 1)}, {}, false},
+        {"a doubled word with a double-word joker", kLetters, {played("CAT", 1, true)}, doubleOnly, true},
+        {"a doubled word without one", kLetters, {played("CAT", 1, true)}, none, false},
+        {"the letter joker's word without a letter joker", kLetters, {played("QAT", 1, false, 0)}, doubleOnly, false},
+        {"no jokers and none used", kLetters, {played("CAT"), played("DOG")}, none, true},
+    };
+    for (const auto& c : cases) {
+        const words::Replay r = words::replayWordLog(words::letterTable("en"), c.letters, isWord, c.log, c.jokers);
+        EXPECT_EQ(r.ok, c.replays) << c.name << ": " << r.why;
+    }
 }
 
 TEST(WordLogReplay, TheComboBarClimbsALevelForEveryThirtyTimesItsLevelOfPoints) {

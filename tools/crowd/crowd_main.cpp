@@ -165,7 +165,10 @@ struct Language {
 };
 
 struct Member {
-    sim::Identity who;  // The account at the authentication service, with its ID token
+    // The account at the authentication service, with its ID token: one for the copies
+    // that the word logs take, since each use of its refresh token hands out the next.
+    std::shared_ptr<sim::Identity> who = std::make_shared<sim::Identity>();
+    std::string key;  // Its name among the kept accounts
     std::string name;
     crowd::Skill skill;
 };
@@ -260,6 +263,18 @@ asio::awaitable<void> sleepUntil(const Crowd& c, std::int64_t ms) {
     }
 }
 
+// The player's ID token, fetched anew when it is about to expire; the refresh token that
+// the fetch hands out is kept for the next run.
+asio::awaitable<std::string> memberToken(Crowd& c, Member& m, sim::Connection& conn, std::string& why) {
+    const std::string before = m.who->refreshToken;
+    std::string token = co_await sim::idToken(conn, c.server, *m.who, why);
+    if (m.who->refreshToken != before && !m.key.empty()) {
+        c.accounts[m.key] = {{"uid", m.who->userId}, {"refreshToken", m.who->refreshToken}};
+        c.saveAccounts();
+    }
+    co_return token;
+}
+
 // Signs one player up: an account of the authentication service (kept from an earlier
 // run, or a new anonymous one), registered with the game server like the client's, and a
 // name with the robot mark.
@@ -270,29 +285,30 @@ asio::awaitable<std::optional<Member>> signUp(Crowd& c, Language& l, std::size_t
     sim::Connection conn(co_await asio::this_coro::executor);
     std::string why;
     const std::string key = l.code + "-" + std::to_string(index);
+    m.key = key;
     if (const auto kept = c.accounts.find(key); kept != c.accounts.end() && kept->is_object()) {
-        m.who.userId = kept->value("uid", "");
-        m.who.refreshToken = kept->value("refreshToken", "");
+        m.who->userId = kept->value("uid", "");
+        m.who->refreshToken = kept->value("refreshToken", "");
     }
-    if (m.who.userId.empty()) {
+    if (m.who->userId.empty()) {
         const std::string signUpTarget = "/auth/v1/signUp";
         const std::string empty = "{}";
         const sim::Result r = co_await sim::exchange(conn, c.server, "POST", signUpTarget, empty);
-        if (!sim::good(r, why) || !m.who.takeSession(engine::parseJson(r.body, engine::JsonShape::Object).value)) {
+        if (!sim::good(r, why) || !m.who->takeSession(engine::parseJson(r.body, engine::JsonShape::Object).value)) {
             c.error(l, m, "sign-up: " + (why.empty() ? std::string("no session in the reply") : why));
             co_return std::nullopt;
         }
-        c.accounts[key] = {{"uid", m.who.userId}, {"refreshToken", m.who.refreshToken}};
+        c.accounts[key] = {{"uid", m.who->userId}, {"refreshToken", m.who->refreshToken}};
         c.saveAccounts();
     }
     // Every request for the player carries their ID token, as the client's do.
-    std::string token = co_await sim::idToken(conn, c.server, m.who, why);
+    std::string token = co_await memberToken(c, m, conn, why);
     if (token.empty()) {
         c.error(l, m, "ID token: " + why);
         co_return std::nullopt;
     }
     const std::string registerTarget = l.base + "profile/register";
-    const std::string registerBody = encodeForm({{"userId", m.who.userId}, {"buildVersion", std::to_string(c.buildVersion)}}, c.key);
+    const std::string registerBody = encodeForm({{"userId", m.who->userId}, {"buildVersion", std::to_string(c.buildVersion)}}, c.key);
     const sim::Result reg = co_await sim::exchange(conn, c.server, "POST", registerTarget, registerBody, token);
     if (!sim::good(reg, why)) {
         c.error(l, m, "profile/register: " + why);
@@ -306,7 +322,7 @@ asio::awaitable<std::optional<Member>> signUp(Crowd& c, Language& l, std::size_t
     // A name someone else took keeps the mark with the player's number.
     for (const std::string& wanted : {m.name, "bot-" + l.code + std::to_string(index)}) {
         const std::string target = l.base + "profile/updateUser";
-        const std::string body = encodeForm({{"userId", m.who.userId}, {"userName", wanted}}, c.key);
+        const std::string body = encodeForm({{"userId", m.who->userId}, {"userName", wanted}}, c.key);
         const sim::Result r = co_await sim::exchange(conn, c.server, "POST", target, body, token);
         if (sim::good(r, why)) {
             m.name = wanted;
@@ -356,7 +372,7 @@ asio::awaitable<void> sendWordLog(Crowd& c, Language& l, Member m, std::int64_t 
     co_await sleepUntil(c, atMs);
     sim::Connection conn(co_await asio::this_coro::executor);
     std::string why;
-    const std::string token = co_await sim::idToken(conn, c.server, m.who, why);
+    const std::string token = co_await memberToken(c, m, conn, why);
     const std::string body = encodeForm({{"data", text}}, c.key);
     const sim::Result r = co_await sim::exchange(conn, c.server, "POST", c.logPath, body, token);
     if (!sim::good(r, why)) {
@@ -398,7 +414,7 @@ asio::awaitable<void> play(Crowd& c, Language& l, Member& m, std::uint64_t seed)
         // The client sorts its log by points, best first, before it sends it.
         std::stable_sort(game.log.words.begin(), game.log.words.end(),
                          [](const WordInfo& a, const WordInfo& b) { return a.pts > b.pts; });
-        game.log.user_id = m.who.userId;
+        game.log.user_id = m.who->userId;
         game.log.game_id = std::to_string(g->gameId);
         game.log.app_version = c.buildVersion;
         game.log.lang = l.code;
@@ -410,9 +426,9 @@ asio::awaitable<void> play(Crowd& c, Language& l, Member& m, std::uint64_t seed)
         co_await sleepUntil(c, afterEnd());
         const std::string target = l.base + "game/finish";
         const std::string body = encodeForm(
-            {{"userId", m.who.userId}, {"score", std::to_string(game.score)}, {"gameId", std::to_string(g->gameId)}}, c.key);
+            {{"userId", m.who->userId}, {"score", std::to_string(game.score)}, {"gameId", std::to_string(g->gameId)}}, c.key);
         std::string why;
-        const std::string token = co_await sim::idToken(conn, c.server, m.who, why);
+        const std::string token = co_await memberToken(c, m, conn, why);
         bool ok = false;
         // Two tries, the second only when no reply came, as the client's request does.
         for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
