@@ -110,6 +110,7 @@ std::string applyFile(const std::string& path, Config& c) {
         take(*s, "maxConnections", c.maxConnections, error);
         take(*s, "maxConnectionsPerAddress", c.maxConnectionsPerAddress, error);
         take(*s, "keepAliveSeconds", c.keepAliveSeconds, error);
+        take(*s, "metricsPort", c.metricsPort, error);
         take(*s, "trustedProxies", c.trustedProxies, error);
         take(*s, "wordLogDays", c.wordLogDays, error);
         take(*s, "onlineMaxPlayers", c.onlineMaxPlayers, error);
@@ -202,6 +203,7 @@ std::string validate(const Config& c) {
         return "maxConnections must be >= 0 (0: what the file limit allows) and maxConnectionsPerAddress >= 1";
     }
     if (c.keepAliveSeconds < 1 || c.keepAliveSeconds > 300) return "keepAliveSeconds must lie in 1..300";
+    if (c.metricsPort < 0 || c.metricsPort > 65535) return "metricsPort must lie in 0..65535 (0: no metrics)";
     if (c.wordLogDays < 1) return "wordLogDays must be at least 1";
     if (c.onlineMaxPlayers < 1) return "onlineMaxPlayers must be at least 1";
     return auth::validate(c.auth);
@@ -242,6 +244,8 @@ std::string usage() {
            "                    proxy all come from the proxy's)\n"
            "  --trusted-proxy ADDR  a reverse proxy whose X-Forwarded-For names the client\n"
            "                    (may be given more than once)\n"
+           "  --metrics-port P  serve the metrics (Prometheus text format) at\n"
+           "                    http://127.0.0.1:P/metrics\n"
            "  --help            show this text\n";
 }
 
@@ -256,7 +260,7 @@ ConfigResult loadConfig(const std::vector<std::string>& args) {
                                               "--epoch",  "--clock-rate", "--resources", "--threads",
                                               "--storage", "--postgres",  "--redis",
                                               "--redis-password-file", "--public-address",
-                                              "--max-connections-per-address", "--trusted-proxy"};
+                                              "--max-connections-per-address", "--trusted-proxy", "--metrics-port"};
         bool known = false;
         for (const char* k : kValued) known = known || a == k;
         if (!known) return {std::nullopt, 2, "unknown option " + a + "\n\n" + usage()};
@@ -283,6 +287,7 @@ ConfigResult loadConfig(const std::vector<std::string>& args) {
         else if (key == "--redis-password-file") c.redisPasswordFile = value;
         else if (key == "--public-address") c.auth.publicAddress = value;
         else if (key == "--max-connections-per-address") ok = parseNumber(value, c.maxConnectionsPerAddress);
+        else if (key == "--metrics-port") ok = parseNumber(value, c.metricsPort);
         else if (key == "--trusted-proxy") c.trustedProxies.push_back(value);
         if (!ok) return {std::nullopt, 2, "bad value for " + key + ": " + value};
     }

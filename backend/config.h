@@ -65,6 +65,8 @@ struct Config {
     int maxConnections = 0;
     int maxConnectionsPerAddress = 512;
     int keepAliveSeconds = 5;  // Idle time of a kept-alive connection between requests
+    // Loopback port of the metrics in the Prometheus text format (0: none).
+    int metricsPort = 0;
     // Reverse proxies (their addresses) whose X-Forwarded-For names the client: the limits
     // per client address count that one. Empty: every peer is the client.
     std::vector<std::string> trustedProxies;

@@ -2,6 +2,8 @@
 // the session; listening and accepting; the server's loops.
 #include "http_server.h"
 
+#include "metrics.h"
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -89,6 +91,7 @@ public:
         return Admission::Served;
     }
     void release(const std::string& address) {
+        metrics::connectionClosed();
         std::lock_guard lock(mutex_);
         --total_;
         if (const auto it = byAddress_.find(address); it != byAddress_.end() && --it->second == 0) byAddress_.erase(it);
@@ -409,12 +412,17 @@ asio::awaitable<void> HttpServer::Impl::accept(Loop& loop) {
         std::string remote = socket.remote_endpoint(ignored).address().to_string();
         switch (limits.admit(remote)) {
             case ConnectionLimits::Admission::Served:
+                metrics::connectionOpened();
                 asio::co_spawn(loop.io, session(loop, std::move(socket), std::move(remote)), asio::detached);
                 break;
             case ConnectionLimits::Admission::Refused:
+                metrics::connectionRefused();
                 asio::co_spawn(loop.io, refuse(loop, std::move(socket)), asio::detached);
                 break;
-            case ConnectionLimits::Admission::Dropped: refuseAtOnce(socket); break;
+            case ConnectionLimits::Admission::Dropped:
+                metrics::connectionRefused();
+                refuseAtOnce(socket);
+                break;
         }
     }
 }

@@ -1,6 +1,7 @@
 // qor-server: the reference game server for both languages.
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "config.h"
 #include "http_server.h"
+#include "metrics.h"
 #include "routes.h"
 #include "schedule.h"
 
@@ -44,6 +46,13 @@ int main(int argc, char** argv) {
         const std::uint16_t port = http.listen(config.bindAddress, config.port);
         app.setListeningPort(port);
         app.start(http.mainLoop());
+
+        std::optional<metrics::Server> metricsServer;
+        if (config.metricsPort > 0) {
+            metricsServer.emplace(http.mainLoop(), static_cast<std::uint16_t>(config.metricsPort),
+                                  [&app](std::string& out) { app.writeOnlineCounts(out); });
+            std::cerr << "qor-server: metrics at http://127.0.0.1:" << metricsServer->port() << "/metrics\n";
+        }
 
         boost::asio::signal_set signals(http.mainLoop(), SIGINT, SIGTERM);
         signals.async_wait([&](const boost::system::error_code&, int) { http.stop(); });

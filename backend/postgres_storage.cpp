@@ -6,6 +6,7 @@
 
 #include <libpq-fe.h>
 
+#include "metrics.h"
 #include "schema.h"
 
 namespace backend {
@@ -253,6 +254,7 @@ void PgStorage::worker() {
                     group.push_back(std::move(writes_.front()));
                     writes_.pop_front();
                 }
+                metrics::writerBatch(group.size(), writes_.size());
             }
         }
         db.checkIdle();
@@ -280,6 +282,7 @@ void PgStorage::runGroup(PgDb& db, std::vector<Job>& group) {
                 if (db.failed()) throw RetryError("a change of the group failed");
             }
             db.execScript("COMMIT");
+            metrics::committed();
             for (Outcome& o : outcomes) {
                 if (o.afterCommit) o.afterCommit();
                 replies.push_back(std::move(o.reply));
@@ -308,6 +311,7 @@ Reply PgStorage::runAlone(PgDb& db, Job& job) {
             }
             committing = true;
             db.execScript("COMMIT");
+            metrics::committed();
             if (o.afterCommit) o.afterCommit();
             return std::move(o.reply);
         } catch (const RetryError& e) {

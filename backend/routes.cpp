@@ -3,6 +3,7 @@
 // loops (closing games, online count).
 #include "routes.h"
 
+#include "metrics.h"
 #include "name_rule.h"
 #include "platform/json_parse.h"
 #include "postgres_storage.h"
@@ -532,6 +533,7 @@ Language* App::language(std::string_view code) {
 
 asio::awaitable<Reply> App::handle(verb method, std::string_view target, std::string body, std::string remote,
                                    std::string authorization) {
+    const auto arrived = std::chrono::steady_clock::now();
     Reply r;
     try {
         Caller caller;
@@ -557,7 +559,14 @@ asio::awaitable<Reply> App::handle(verb method, std::string_view target, std::st
                   << boost::beast::http::to_string(method) << ' ' << logLine(shown) << " from " << logLine(remote)
                   << '\n';
     }
+    metrics::request(target, static_cast<unsigned>(r.status),
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - arrived).count());
     co_return r;
+}
+
+void App::writeOnlineCounts(std::string& out) const {
+    out += "# HELP qor_online_players Players counted online, by language.\n# TYPE qor_online_players gauge\n";
+    for (const auto& l : languages_) out += "qor_online_players{lang=\"" + l->code + "\"} " + std::to_string(l->online.value()) + "\n";
 }
 
 Reply App::testClock(verb method, std::string_view body) {
@@ -1380,6 +1389,7 @@ asio::awaitable<void> App::closeGames(Language& lang) {
         };
         const Reply r = co_await storage_->submit(std::move(work), asio::use_awaitable);
         if (r.status == status::ok) {
+            metrics::gameClosed(static_cast<double>(nowMs() - closeAt) / 1000);
             // Whichever instance fixed the ranking stores the bests; one that died on the way
             // leaves its game to the next closing.
             co_await foldClosedGames(lang, gameId - 1);

@@ -127,6 +127,9 @@ public:
                                                        std::string body, std::string remote,
                                                        std::string authorization = {});
 
+    // The online count of each language, as metrics lines.
+    void writeOnlineCounts(std::string& out) const;
+
     [[nodiscard]] static std::size_t bodyLimit(std::string_view target);
     // The refusal of a body over that limit, in the form of the route's own errors.
     [[nodiscard]] static Reply tooLarge(std::string_view target);

@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <sqlite3.h>
 
+#include "metrics.h"
 #include "schema.h"
 #include "sqlite_wal_writes.h"
 
@@ -315,12 +316,14 @@ void SqliteStorage::run() {
                 batch.push_back(std::move(queue_.front()));
                 queue_.pop_front();
             }
+            metrics::writerBatch(batch.size(), queue_.size());
         }
         bool committed = false;
         for (bool alone = batch.size() == 1; !committed; alone = true) {
             try {
                 runBatch(batch, outcomes, alone);
                 committed = true;
+                metrics::committed();
             } catch (const std::exception& e) {
                 outcomes.clear();
                 try {
