@@ -7,6 +7,7 @@
 #include "letter_play/draggable2d.h"
 #include "letter_play/drop_zone2d.h"
 #include "letter_play/game_timeout_animation.h"
+#include "letter_play/keyboard_play.h"
 #include "letter_play/letter_queue.h"
 #include "letter_play/placeholder.h"
 #include "letter_play/tile_anim.h"
@@ -444,6 +445,13 @@ PlayScreen buildPlayScreen(Object* game1, Object* game2, bool tutorial) {
     hud.accept->addListener([checkRef] {
         if (auto* c = checkRef.get()) c->getWordFromTable();
     });
+
+    auto* keys = world->addComponent<KeyboardPlay>();
+    keys->queueObject = queueObj;
+    keys->tableObject = table;
+    keys->acceptButton = hud.accept;
+    keys->jokerButtons = {hud.j2x->getComponent<engine::Button>(), hud.jLock->getComponent<engine::Button>(),
+                          hud.jTile->getComponent<engine::Button>()};
 
     PlayScreen screen;
     screen.jokers = wireJokers(game1, hud, drop, felt, tutorial);
