@@ -11,7 +11,9 @@
 #include "screens/loading_manager.h"
 #include "screens/market_popup.h"
 #include "screens/popup_panel.h"
+#include "screens/look_settings.h"
 #include "screens/settings.h"
+#include "localization/localized_labels.h"
 
 namespace scenes {
 
@@ -236,26 +238,69 @@ ToggleButton* settingRow(Object* card, const std::string& name, const std::strin
     return toggle;
 }
 
+// Set while the menu scene is built again for a new look: the settings open at once.
+bool& reopenSettingsAfterReload() {
+    static bool reopen = false;
+    return reopen;
+}
+
+class ReopenSettings : public engine::Behaviour<ReopenSettings> {
+public:
+    void start() override {
+        if (!reopenSettingsAfterReload()) return;
+        reopenSettingsAfterReload() = false;
+        (void)openPopup("SettingsPopupBase");
+    }
+};
+
+// The colour theme, named on a control that turns to the next one, and larger text. A
+// change builds the menu scene again in the new look, with the settings open.
+void lookRows(const Popup& p, float y) {
+    using namespace build;
+    auto* look = p.root->addComponent<LookSettings>();
+    Object* row = panel(p.card, "ThemeRow", {640, 90}, {0, y}, theme::kCardLine, theme::kRoundSmall);
+    TextStyle st = bodyStyle();
+    st.color = theme::kInk;
+    st.bold = true;
+    st.align = engine::Align::Left;
+    localLabel(row, "Label", "settings_theme", {250, 60}, {-180, 0}, st);
+    ButtonStyle pick = secondaryStyle(theme::kSmall);
+    Object* b = textButton(row, "Theme", LookSettings::themeKey(0), {330, 64}, {140, 0}, on(look, &LookSettings::nextTheme), pick);
+    // The name follows the stored choice, not a fixed key.
+    if (auto* lt = b->find("Text")->getComponent<LocalizedText>()) lt->setEnabled(false);
+    look->themeName = b->find("Text")->getComponent<engine::Label>();
+    look->largeText = settingRow(p.card, "LargeText", "settings_large_text", y - 100);
+    look->onLookChanged = [] {
+        theme::applyStoredLook();
+        reopenSettingsAfterReload() = true;
+        (void)engine::app().loadSceneAsync("menu");
+    };
+}
+
 void settingsPopup(Object* canvas) {
     using namespace build;
-    Popup p = popup(canvas, "SettingsPopupBase", {780, 560});
+    canvas->addComponent<ReopenSettings>();
+    Popup p = popup(canvas, "SettingsPopupBase", {780, 760});
     auto* settings = p.root->addComponent<Settings>();
     badge(p, theme::kGlyphGear, theme::kIconButton);
     title(p, "settings_title");
-    settings->sound = settingRow(p.card, "Sound", "settings_sound", 60);
-    settings->notification = settingRow(p.card, "Notification", "settings_notifications", -45);
+    settings->sound = settingRow(p.card, "Sound", "settings_sound", 160);
+    settings->notification = settingRow(p.card, "Notification", "settings_notifications", 60);
+    lookRows(p, -40);
     ButtonStyle link = quietStyle(theme::kSmall);
     link.fill = {1, 1, 1, 0};
     link.textColor = theme::kCool;
     link.sprite = theme::kRoundSmall;
     textButton(p.card, "PrivacyButton", "settings_privacy_policy", {320, 56}, {-170, -130},
                on(settings, &Settings::privacyPage), link);
+    p.card->find("PrivacyButton")->setAnchoredPosition({-170, -230});
     // The tutorial's picture pager, in place of the settings.
     engine::Ref<PopupPanel> self(p.panel);
     textButton(p.card, "GuideButton", "settings_quick_guide", {320, 56}, {170, -130}, [self] {
         if (self) self->closePanel();
         (void)openPopup("TutorialPanelPopupBase");
     }, link);
+    p.card->find("GuideButton")->setAnchoredPosition({170, -230});
     textButton(p.card, "CloseButton", "common_close", {300, 88}, {0, buttonRow(p)}, closer(p.panel),
                primaryStyle(theme::kBody));
 }
