@@ -2,6 +2,7 @@
 // profile routes (registration, statistics, names, jokers); word log; background
 // loops (closing games, online count).
 #include "routes.h"
+#include "round_review.h"
 
 #include "platform/json_parse.h"
 #include "postgres_storage.h"
@@ -1122,6 +1123,7 @@ void App::start(asio::io_context& io) {
     for (auto& l : languages_) {
         // Games whose window closed while no server ran take no more scores either.
         l->closedThrough = l->schedule.lastEnded(now - config_.finishWindowSeconds * 1000LL);
+        l->reviewWords = std::async(std::launch::async, loadReviewWords, config_.wordListsDir, l->code).share();
         asio::co_spawn(io, closeGames(*l), asio::detached);
     }
     asio::co_spawn(io, countOnline(), asio::detached);
@@ -1149,6 +1151,7 @@ asio::awaitable<void> App::closeGames(Language& lang) {
             if (ec) co_return;
             continue;
         }
+        co_await reviewGame(lang, gameId);
         // Every instance closes every game; the first fixes the ranking and the others
         // take it as fixed. The lock waits for the scores being taken, on any instance:
         // the ranking holds each acknowledged score of the game, and none comes after it.

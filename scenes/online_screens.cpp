@@ -364,6 +364,14 @@ void buildOnlineResult(engine::Object* panel) {
     scene->wordTablePanel = &sv->object();
     scene->GTWord = gtw;
     scene->emptyNote = emptyNote(words, "NoWords", "result_no_words", {340, 120});
+
+    ReviewLook look;
+    look.cardSize = {400, 700};
+    look.tableSize = {380, 600};
+    look.tablePos = {0, -45};
+    look.top = 350;
+    look.ownKey = "result_your_words";
+    reviewPages(words, words->find("Heading"), {&sv->object(), scene->emptyNote.get()}, templates, look);
 }
 
 // --- [leaderboard] ----------------------------------------------------------------------

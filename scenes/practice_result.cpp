@@ -82,7 +82,7 @@ void wordCard(Object* panel, Object* templates, SinglePlayerShowScoreScene* scen
     heading.size = theme::kHeading;
     heading.font = "heavy";
     heading.align = engine::Align::Left;
-    localLabel(c, "Heading", "practice_result_your_words", {520, 60}, {-100, 280}, heading);
+    Object* headingLabel = localLabel(c, "Heading", "practice_result_your_words", {480, 60}, {-140, 280}, heading);
     image(rect(c, "Rule", {kTableW - 40, 4}, {0, 236}), theme::kPanelLight, theme::kPill);
 
     engine::ScrollView* sv = scrollView(c, "WordTable", {kTableW, 540}, {0, -40});
@@ -103,6 +103,16 @@ void wordCard(Object* panel, Object* templates, SinglePlayerShowScoreScene* scen
     scene->wordTablePanel = sv->object().find("Viewport/Content");
     scene->GTWord = gt;
     scene->emptyNote = empty;
+
+    ReviewLook look;
+    look.cardSize = {kTableW + 40, 660};
+    look.tableSize = {kTableW, 540};
+    look.tablePos = {0, -40};
+    look.rowWidth = kTableW - 2 * kRowInset;
+    look.rowHeight = kRowH;
+    look.top = 330;
+    look.ownKey = "practice_result_your_words";
+    reviewPages(c, headingLabel, {&sv->object(), empty}, templates, look);
 }
 
 } // namespace

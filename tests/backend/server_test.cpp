@@ -513,6 +513,36 @@ TEST_P(BackendScores, AScoreWhoseLogCrossedItIsRankedAtTheClose) {
     EXPECT_EQ(s.server.log().find("does not replay"), std::string::npos);
 }
 
+// The round's review comes with the game's ranking, made once at the close: the best
+// words the letters allowed, best first, and the longest and the
+// highest-scoring word of the players whose logs replayed, with their names.
+TEST_P(BackendScores, TheRankingCarriesTheRoundsReview) {
+    const Running s(GetParam());
+    for (const char* id : {"a", "b"}) s.registerUser(id);
+    const std::vector<std::string> words = wordsOfGame("en", 0, 3);
+    ASSERT_EQ(words.size(), 3u);
+    s.play("a", {words[2]});
+    s.play("b", {words[0], words[1]});
+    const json reply = s.server.post("en", "game/scores", {{"gameId", "0"}}).json;
+    ASSERT_TRUE(reply.contains("review")) << reply;
+    const json& review = reply["review"];
+    ASSERT_FALSE(review["best"].empty()) << review;
+    int last = 1 << 30;
+    for (const json& w : review["best"]) {
+        EXPECT_LE(num(w["points"]), last) << review;
+        last = num(w["points"]);
+    }
+    std::string nameA, nameB;
+    for (const json& row : reply["scores"]) (row["score"] == std::to_string(logScore(playedLog(s.user("a"), "en", 0, {words[2]}))) ? nameA : nameB) = row["userName"];
+    EXPECT_EQ(review["top"]["word"], words[0]) << review;
+    EXPECT_EQ(review["top"]["userName"], nameB);
+    const auto letters = [](const std::string& w) { return w.size(); };
+    std::string longest = words[0];
+    for (const std::string& w : words)
+        if (letters(w) > letters(longest)) longest = w;
+    EXPECT_EQ(review["longest"]["word"].get<std::string>().size(), longest.size()) << review;
+}
+
 // The stored period bests take a game's ranked scores when its window closes, and a
 // restart finds the ranked scores of games not taken yet.
 TEST_P(BackendScores, PeriodBestsAreStoredWhenTheWindowClosesAndAfterARestart) {
