@@ -33,7 +33,9 @@ void addPlayersWords(Db& db, const std::string& lang, std::int64_t gameId, json&
         "SELECT p.name, w.body FROM word_logs w JOIN players p ON p.user_id = w.user_id "
         "WHERE w.lang = ? AND w.game_id = ? AND w.replay_score IS NOT NULL",
         lang, std::to_string(gameId));
+    std::int64_t players = 0;
     while (q.next()) {
+        ++players;
         const json log = json::parse(q.text(1), nullptr, false);
         const auto list = log.is_object() ? log.find("words") : log.end();
         if (!log.is_object() || list == log.end() || !list->is_array()) continue;
@@ -58,6 +60,8 @@ void addPlayersWords(Db& db, const std::string& lang, std::int64_t gameId, json&
     };
     put("longest", longest);
     put("top", top);
+    // The players of the round whose logs replayed: the ranking's, for the percentile.
+    review["players"] = std::to_string(players);
 }
 
 } // namespace backend

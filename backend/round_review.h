@@ -22,7 +22,8 @@ namespace backend {
                                            const std::string& letters);
 
 // Adds "longest" and "top" ({"word", "userName", "points"}) from the accepted words of the
-// game's replayed word logs; nothing when no log holds an accepted word.
+// game's replayed word logs (none when no log holds an accepted word), and "players", the
+// number of those logs.
 void addPlayersWords(Db& db, const std::string& lang, std::int64_t gameId, nlohmann::json& review);
 
 } // namespace backend

@@ -2,6 +2,7 @@
 // profile routes (registration, statistics, names, jokers); word log; background
 // loops (closing games, online count).
 #include "routes.h"
+#include "player_stats.h"
 #include "round_review.h"
 
 #include "platform/json_parse.h"
@@ -531,6 +532,7 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
         {"game/topScores", verb::post, &App::topScores, Acting::ForPlayer},
         {"profile/register", verb::post, &App::registerUser, Acting::ForPlayer, true},
         {"profile/getUser", verb::post, &App::getUser, Acting::ForPlayer, true},
+        {"profile/getStats", verb::post, &App::getStats, Acting::ForPlayer},
         {"profile/updateUser", verb::post, &App::updateUser, Acting::ForPlayer, true},
         {"profile/useJoker", verb::post, &App::useJoker, Acting::ForPlayerJoker, true},
         {"profile/getJokerPack", verb::post, &App::getJokerPack, Acting::No},
@@ -862,6 +864,19 @@ asio::awaitable<Reply> App::getUser(Language&, const Form& form, const Caller&) 
                     {"topScore", dec(q.integer(2))},
                     {"userName", q.text(3)}};
         };
+        const json j = co_await storage_->read(std::move(stats));
+        co_return ok(j);
+    } catch (const StorageError& e) {
+        std::cerr << "qor-server: storage error: " << logLine(e.what()) << '\n';
+    }
+    co_return ok({{"errorCode", "EP5"}, {"errorMessage", "statistics are not available"}});
+}
+
+asio::awaitable<Reply> App::getStats(Language& lang, const Form& form, const Caller&) {
+    Field userId = field(form, "userId");
+    if (userId.error) co_return *userId.error;
+    try {
+        auto stats = [user = userId.value, code = lang.code](Db& db) { return playerStats(db, code, user); };
         const json j = co_await storage_->read(std::move(stats));
         co_return ok(j);
     } catch (const StorageError& e) {

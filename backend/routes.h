@@ -152,6 +152,8 @@ private:
     boost::asio::awaitable<Reply> topScores(Language& lang, const Form& form, const Caller& caller);
     boost::asio::awaitable<Reply> registerUser(Language& lang, const Form& form, const Caller& caller);
     boost::asio::awaitable<Reply> getUser(Language& lang, const Form& form, const Caller& caller);
+    // The statistics screen's numbers (player_stats.h).
+    boost::asio::awaitable<Reply> getStats(Language& lang, const Form& form, const Caller& caller);
     boost::asio::awaitable<Reply> updateUser(Language& lang, const Form& form, const Caller& caller);
     boost::asio::awaitable<Reply> useJoker(Language& lang, const Form& form, const Caller& caller);
     boost::asio::awaitable<Reply> getJokerPack(Language& lang, const Form& form, const Caller& caller);

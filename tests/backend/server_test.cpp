@@ -543,6 +543,36 @@ TEST_P(BackendScores, TheRankingCarriesTheRoundsReview) {
     EXPECT_EQ(review["longest"]["word"].get<std::string>().size(), longest.size()) << review;
 }
 
+// The statistics screen's numbers: the ranked games of the language, their average, best
+// and last scores, and the best word and longest combo of the kept word logs.
+TEST_P(BackendScores, StatisticsOfAKnownSetOfGames) {
+    const Running s(GetParam());
+    for (const char* id : {"a", "idle"}) s.registerUser(id);
+    const std::vector<std::string> words = wordsOfGame("en", 0, 2);
+    ASSERT_EQ(words.size(), 2u);
+    const int score = s.play("a", words);
+    ASSERT_EQ(s.server.post("en", "game/scores", {{"gameId", "0"}}).json["scores"].size(), 1u);
+    const json log = playedLog(s.user("a"), "en", 0, words);
+    const json first = log["words"][0], second = log["words"][1];
+    const json& better = first["pts"].get<double>() >= second["pts"].get<double>() ? first : second;
+
+    const json stats = s.server.post("en", "profile/getStats", {{"userId", s.user("a")}}).json;
+    EXPECT_EQ(stats["games"], "1") << stats;
+    EXPECT_EQ(stats["average"], std::to_string(score));
+    EXPECT_EQ(stats["best"], std::to_string(score));
+    EXPECT_EQ(stats["last"], json::array({std::to_string(score)}));
+    EXPECT_EQ(stats["bestWord"]["word"], better["kelime"]);
+    EXPECT_EQ(stats["longestCombo"], "1");
+    // The other language has none of them.
+    EXPECT_EQ(s.server.post("tr", "profile/getStats", {{"userId", s.user("a")}}).json["games"], "0");
+
+    const json idle = s.server.post("en", "profile/getStats", {{"userId", s.user("idle")}}).json;
+    EXPECT_EQ(idle["games"], "0") << idle;
+    EXPECT_EQ(idle["average"], "0");
+    EXPECT_TRUE(idle["last"].empty());
+    EXPECT_FALSE(idle.contains("bestWord"));
+}
+
 // The stored period bests take a game's ranked scores when its window closes, and a
 // restart finds the ranked scores of games not taken yet.
 TEST_P(BackendScores, PeriodBestsAreStoredWhenTheWindowClosesAndAfterARestart) {
