@@ -16,6 +16,7 @@
 #include "results/all_scores.h"
 #include "results/generate_table.h"
 #include "results/generate_word_table.h"
+#include "results/percentile.h"
 #include "results/score_scene.h"
 #include "results/send_score_scene.h"
 #include "results/wait_for_game.h"
@@ -326,8 +327,10 @@ void resultCard(Object* panel, SendScoreScene* scene) {
     Object* rank = label(badge, "Rank", "0", {210, 96}, {0, 2}, style(72, theme::kAccent, true));
     scene->rank = rank->getComponent<engine::Label>();
 
-    localLabel(c, "NextCaption", "result_next_game_in", {380, 44}, {0, -50}, style(theme::kSmall, theme::kInkMuted, true));
-    Object* next = label(c, "Countdown", "0", {300, 100}, {0, -118}, style(88, theme::kCool, true));
+    Object* percentile = label(c, "Percentile", "", {400, 36}, {0, -30}, style(theme::kCaption, theme::kInk, true));
+    c->addComponent<PercentileLabel>()->label = percentile->getComponent<engine::Label>();
+    localLabel(c, "NextCaption", "result_next_game_in", {380, 44}, {0, -72}, style(theme::kSmall, theme::kInkMuted, true));
+    Object* next = label(c, "Countdown", "0", {300, 100}, {0, -136}, style(88, theme::kCool, true));
     scene->remainingTimeText = next->getComponent<engine::Label>();
 
     Object* share = textButton(c, "Share", "result_share", {340, 96}, {0, -262}, shareResult, primaryStyle(36));

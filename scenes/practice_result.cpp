@@ -1,7 +1,10 @@
 // The practice result screen: the score on a card of its own with the two ways on (play
 // again, main menu), and beside it the accepted words, best first, in a scrolling table
 // of alternating rows.
+#include "game_flow/game_record.h"
+#include "localization/localization_manager.h"
 #include "results/generate_word_table.h"
+#include "results/practice_stats.h"
 #include "results/single_player_show_score_scene.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
@@ -82,7 +85,7 @@ void wordCard(Object* panel, Object* templates, SinglePlayerShowScoreScene* scen
     heading.size = theme::kHeading;
     heading.font = "heavy";
     heading.align = engine::Align::Left;
-    Object* headingLabel = localLabel(c, "Heading", "practice_result_your_words", {480, 60}, {-140, 280}, heading);
+    Object* headingLabel = localLabel(c, "Heading", "practice_result_your_words", {520, 60}, {-100, 280}, heading);
     image(rect(c, "Rule", {kTableW - 40, 4}, {0, 236}), theme::kPanelLight, theme::kPill);
 
     engine::ScrollView* sv = scrollView(c, "WordTable", {kTableW, 540}, {0, -40});
@@ -117,6 +120,15 @@ void wordCard(Object* panel, Object* templates, SinglePlayerShowScoreScene* scen
 
 } // namespace
 
+// Each practice game shown here goes into the device's statistics once.
+class RecordPracticeGame : public engine::Behaviour<RecordPracticeGame> {
+public:
+    void onEnable() override {
+        auto* lm = LocalizationManager::localizationManager.get();
+        results::recordPracticeGame(lm ? lm->currentLanguage : "tr", GameRecord::score, GameRecord::writtenWords);
+    }
+};
+
 void buildPracticeResult(engine::Object* panel) {
     using namespace build;
     screenHeader(panel, "practice_result_title", backAsKey);
@@ -124,6 +136,7 @@ void buildPracticeResult(engine::Object* panel) {
     // Row templates stay hidden outside the table, so a rebuild never removes them.
     Object* templates = rect(panel, "Templates", {kTableW, kRowH});
     auto* scene = panel->addComponent<SinglePlayerShowScoreScene>();
+    panel->addComponent<RecordPracticeGame>();
     Object* scoreLabel = nullptr;
     scoreCard(panel, scoreLabel);
     scene->score = scoreLabel->getComponent<engine::Label>();

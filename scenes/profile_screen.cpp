@@ -97,6 +97,8 @@ void buildProfileScreen(engine::Object* panel) {
                    p->setActive(true);
                },
                edit);
+    textButton(player, "Statistics", "profile_statistics", {200, 60}, {220, 172},
+               [] { (void)openPopup("StatsPopupBase"); }, edit);
     image(rect(player, "Rule", {kCardW - 120, 4}, {0, 120}), theme::kCardLine, theme::kPill);
     info->gameCount = labelOf(stat(player, "Games", "profile_games_played", {-160, 10}));
     info->totalScore = labelOf(stat(player, "Total", "profile_total_score", {160, 10}));

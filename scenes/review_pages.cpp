@@ -32,13 +32,23 @@ engine::Label* ownedText(Object* o) {
 
 void reviewPages(Object* card, Object* heading, const std::vector<Object*>& own, Object* templates, const ReviewLook& look) {
     using namespace build;
+    // The control that turns the pages sits at the card's foot; the tables make room.
+    constexpr float kFoot = 70;
     Object* ownPage = rect(card, "OwnPage", look.cardSize, {0, 0});
-    for (Object* o : own) o->setParent(ownPage, false);
+    for (Object* o : own) {
+        o->setParent(ownPage, false);
+        if (o->getComponent<engine::ScrollView>()) {
+            const build::Vec2 s = o->rectSize();
+            o->setSizeDelta({s.x, s.y - kFoot});
+            const engine::Vec3 p = o->localPosition();
+            o->setLocalPosition({p.x, p.y + kFoot / 2, p.z});
+        }
+    }
 
     Object* page = rect(card, "ReviewPage", look.cardSize, {0, 0});
     // Room under the table for the players' words of an online round.
-    const build::Vec2 size{look.tableSize.x, look.tableSize.y - 90};
-    engine::ScrollView* sv = scrollView(page, "ReviewTable", size, {look.tablePos.x, look.tablePos.y + 45});
+    const build::Vec2 size{look.tableSize.x, look.tableSize.y - 90 - kFoot};
+    engine::ScrollView* sv = scrollView(page, "ReviewTable", size, {look.tablePos.x, look.tablePos.y + 45 + kFoot / 2});
     auto* table = sv->content->addComponent<ReviewTable>();
     table->oddRow = reviewRow(templates, "ReviewOddRow", look.rowWidth, look.rowHeight, theme::kCard);
     table->evenRow = reviewRow(templates, "ReviewEvenRow", look.rowWidth, look.rowHeight, theme::kTile);
@@ -50,7 +60,7 @@ void reviewPages(Object* card, Object* heading, const std::vector<Object*>& own,
     table->noneNote = none;
     TextStyle players = style(theme::kCaption, theme::kTextLight, false, engine::Align::Left);
     table->playersLine = label(page, "Players", "", {look.tableSize.x - 20, 80},
-                               {0, look.tablePos.y - look.tableSize.y / 2 + 40}, players)
+                               {0, look.tablePos.y - look.tableSize.y / 2 + 40 + kFoot}, players)
                              ->getComponent<engine::Label>();
     page->setActive(false);
 
@@ -60,8 +70,8 @@ void reviewPages(Object* card, Object* heading, const std::vector<Object*>& own,
     sw->ownKey = look.ownKey;
     sw->heading = ownedText(heading);
     ButtonStyle turn = secondaryStyle(theme::kCaption);
-    Object* b = textButton(card, "ReviewButton", "review_show_best", {220, 52},
-                           {look.cardSize.x / 2 - 140, look.top - 40}, on(sw, &ReviewSwitch::toggle), turn);
+    Object* b = textButton(card, "ReviewButton", "review_show_best", {260, 52},
+                           {0, look.top - look.cardSize.y + kFoot / 2 + 6}, on(sw, &ReviewSwitch::toggle), turn);
     sw->caption = ownedText(b->find("Text"));
 }
 

@@ -91,6 +91,9 @@ struct ReviewLook {
 void reviewPages(engine::Object* card, engine::Object* heading, const std::vector<engine::Object*>& own,
                  engine::Object* templates, const ReviewLook& look);
 
+// The statistics screen, a dialog opened from the profile ("StatsPopupBase").
+void buildStatsPopup(engine::Object* canvas);
+
 // The popups, each under its root name, as the last children of canvas.
 void buildPopups(engine::Object* canvas);
 // The profile screen's content with its Login and ProfileInfo on panel.
