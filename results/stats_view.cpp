@@ -81,9 +81,10 @@ void StatsView::show(StatsColumn& c, const json& stats, const std::string& messa
     if (auto* p = c.plot.get()) p->plot(scores);
 }
 
-void StatsView::onEnable() {
+void StatsView::refresh() {
     show(practice, results::practiceStats(results::loadPracticeStore(), language()), "stats_none");
     show(online, json(), "stats_loading");
+    stopRoutine("fetchOnline");
     startRoutine("fetchOnline", fetchOnline());
 }
 

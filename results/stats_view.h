@@ -41,7 +41,9 @@ public:
     // The player's user id at the game server; the accounts, above, set it.
     std::function<std::string()> userId;
 
-    void onEnable() override;
+    // Fills both columns: the practice games' at once, the online games' once the server
+    // answers. The profile's control calls it as it opens the screen.
+    void refresh();
     // Shows a statistics object (the shape of "profile/getStats"); a missing one shows
     // the note's message instead of numbers.
     static void show(StatsColumn& column, const nlohmann::json& stats, const std::string& messageKey);

@@ -17,6 +17,7 @@
 #include "results/generate_table.h"
 #include "results/generate_word_table.h"
 #include "results/percentile.h"
+#include "results/word_meanings.h"
 #include "results/score_scene.h"
 #include "results/send_score_scene.h"
 #include "results/wait_for_game.h"
@@ -112,6 +113,7 @@ Object* wordRow(Object* parent, const std::string& name, float width, Color stri
     image(row, strip, theme::kRoundSmall);
     label(row, "word", "", {width * 0.66f, 48}, {-width * 0.13f, 0}, style(28, theme::kInk, true, engine::Align::Left));
     label(row, "score", "", {width * 0.26f, 48}, {width * 0.34f, 0}, style(28, theme::kAccentDark, true, engine::Align::Right));
+    row->addComponent<WordMeaningTap>();
     row->setActive(false);
     return row;
 }

@@ -11,6 +11,7 @@
 #include "screens/loading_manager.h"
 #include "screens/market_popup.h"
 #include "screens/popup_panel.h"
+#include "results/word_meanings.h"
 #include "screens/look_settings.h"
 #include "screens/settings.h"
 #include "localization/localized_labels.h"
@@ -312,8 +313,20 @@ const std::vector<std::string>& popupNames() {
         "ConfirmDialogBase",   "MarketStarPopupBase",   "MailLoginPopupBase", "SelectUserPopupBase",
         "VideoJokerPopupBase", "NoVideoJokerPopupBase", "GunlukJokerPopupBase", "RefJokerPopupBase",
         "ShareGamePopupBase",  "LanguagePopupBase",     "SettingsPopupBase", "TutorialPanelPopupBase",
-        "StatsPopupBase"};
+        "StatsPopupBase", "MeaningPopupBase"};
     return names;
+}
+
+// The meaning of a tapped word: the word, its kind and what it means.
+void meaningPopup(Object* canvas) {
+    using namespace build;
+    Popup p = popup(canvas, "MeaningPopupBase", {900, 520});
+    badge(p, theme::kIconLetters, theme::kCool);
+    auto* view = p.root->addComponent<MeaningView>();
+    view->word = label(p.card, "Word", "", {800, 70}, {0, 150}, style(theme::kHeading, theme::kInk, true))->getComponent<engine::Label>();
+    view->kind = label(p.card, "Kind", "", {800, 40}, {0, 96}, style(theme::kSmall, theme::kInkMuted, false))->getComponent<engine::Label>();
+    view->text = label(p.card, "Text", "", {780, 200}, {0, -20}, bodyStyle())->getComponent<engine::Label>();
+    textButton(p.card, "CloseButton", "common_close", {300, 88}, {0, buttonRow(p)}, closer(p.panel), primaryStyle(theme::kBody));
 }
 
 void buildPopups(Object* canvas) {
@@ -332,6 +345,7 @@ void buildPopups(Object* canvas) {
     sharePopup(canvas);
     languagePopup(canvas);
     settingsPopup(canvas);
+    meaningPopup(canvas);
 }
 
 } // namespace scenes

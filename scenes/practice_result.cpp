@@ -5,6 +5,7 @@
 #include "localization/localization_manager.h"
 #include "results/generate_word_table.h"
 #include "results/practice_stats.h"
+#include "results/word_meanings.h"
 #include "results/single_player_show_score_scene.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
@@ -46,6 +47,7 @@ Object* rowTemplate(Object* parent, const std::string& name, build::Color strip)
     pts.color = theme::kAccentDark;
     pts.align = engine::Align::Right;
     label(row, "score", "", {170, kRowH - 8}, {235, 0}, pts);
+    row->addComponent<WordMeaningTap>();
     row->setActive(false);
     return row;
 }

@@ -8,6 +8,7 @@
 #include "scenes/build.h"
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
+#include "results/stats_view.h"
 #include "screens/popup_panel.h"
 
 namespace scenes {
@@ -98,7 +99,11 @@ void buildProfileScreen(engine::Object* panel) {
                },
                edit);
     textButton(player, "Statistics", "profile_statistics", {200, 60}, {220, 172},
-               [] { (void)openPopup("StatsPopupBase"); }, edit);
+               [] {
+                   if (!openPopup("StatsPopupBase")) return;
+                   if (auto* view = engine::app().findComponent<StatsView>()) view->refresh();
+               },
+               edit);
     image(rect(player, "Rule", {kCardW - 120, 4}, {0, 120}), theme::kCardLine, theme::kPill);
     info->gameCount = labelOf(stat(player, "Games", "profile_games_played", {-160, 10}));
     info->totalScore = labelOf(stat(player, "Total", "profile_total_score", {160, 10}));

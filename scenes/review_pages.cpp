@@ -2,6 +2,7 @@
 // words the round allowed, and after an online game the players' longest and top words.
 #include "localization/localized_labels.h"
 #include "results/review_table.h"
+#include "results/word_meanings.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
@@ -18,6 +19,7 @@ Object* reviewRow(Object* parent, const std::string& name, float width, float he
     image(row, strip, theme::kRoundSmall);
     label(row, "word", "", {width * 0.66f, height - 8}, {-width * 0.13f, 0}, style(28, theme::kInk, true, engine::Align::Left));
     label(row, "score", "", {width * 0.26f, height - 8}, {width * 0.34f, 0}, style(28, theme::kAccentDark, true, engine::Align::Right));
+    row->addComponent<WordMeaningTap>();
     row->setActive(false);
     return row;
 }

@@ -1,7 +1,9 @@
 // Play by keyboard through the driver: a practice word typed letter by letter, taken back
-// with Backspace and submitted with Enter, on the real game screen.
+// with Backspace and submitted with Enter, on the real game screen; then the word tapped
+// in the result's word list shows its meaning.
 #include "client_process.h"
 #include "words/letter_scores.h"
+#include "words/meanings.h"
 #include "words/word_finder.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -48,7 +51,7 @@ std::string keysFor(const std::string& word, const std::string& lang, const std:
     return keys;
 }
 
-TEST(KeyboardPlay, APracticeWordTypedTakenBackAndSubmitted) {
+TEST(KeyboardPlay, APracticeWordTypedTakenBackSubmittedAndExplained) {
     for (const std::string lang : {"tr", "en"}) {
         SCOPED_TRACE(lang);
         ClientProcess qor({"--offline", "--lang", lang, "--seed", "3"});
@@ -62,8 +65,18 @@ TEST(KeyboardPlay, APracticeWordTypedTakenBackAndSubmitted) {
         ASSERT_GE(letters.size(), 8u);
         std::ifstream list(words::plainWordListPath(QOR_WORDLISTS_DIR, lang));
         const words::WordFinder finder(words::letterTable(lang), list, 8);
-        const std::optional<std::string> word = finder.best(letters);
-        ASSERT_TRUE(word);
+        std::ifstream meaningFile(std::string(QOR_RESOURCES_DIR) + "/meanings_" + lang);
+        std::stringstream meaningText;
+        meaningText << meaningFile.rdbuf();
+        const words::Meanings meanings(meaningText.str());
+        // The best word in view that the shipped meanings explain.
+        std::optional<std::string> word;
+        for (const std::string& w : finder.fitting(letters, 2000))
+            if (w.size() >= 3 && meanings.find(w)) {
+                word = w;
+                break;
+            }
+        ASSERT_TRUE(word) << "no explained word in view";
         const std::string keys = keysFor(*word, lang, {letters.begin(), letters.end()});
 
         ASSERT_EQ(qor.send({{"cmd", "key"}, {"text", keys}})["ok"], true);
@@ -82,6 +95,22 @@ TEST(KeyboardPlay, APracticeWordTypedTakenBackAndSubmitted) {
         EXPECT_EQ(logged[0]["kelime"], *word) << "typed " << keys;
         EXPECT_EQ(logged[0]["accepted"], true);
         EXPECT_GT(qor.send({{"cmd", "get"}, {"name", "GameManager.score"}})["value"].get<int>(), 0);
+
+        // The game's end, and the word tapped in the result's list.
+        qor.send({{"cmd", "advance"}, {"seconds", 155}});
+        std::string row;
+        const json all = qor.send({{"cmd", "objects"}});
+        for (const json& o : all["objects"]) {
+            const std::string path = o["path"];
+            if (path.find("SinglePlayerShowScore") != std::string::npos && path.ends_with("/word") && o.value("text", "") == *word)
+                row = path.substr(0, path.size() - 5);
+        }
+        ASSERT_FALSE(row.empty()) << "the word " << *word << " is not in the result's list";
+        ASSERT_EQ(qor.send({{"cmd", "tap"}, {"path", row}})["ok"], true);
+        qor.send({{"cmd", "advance"}, {"seconds", 0.5}});
+        EXPECT_EQ(qor.send({{"cmd", "get"}, {"name", "popup"}})["value"], "MeaningPopupBase");
+        const json shown = qor.send({{"cmd", "find"}, {"path", "Canvas/MeaningPopupBase/Base/Dialog/Text"}});
+        EXPECT_EQ(shown["object"]["text"], meanings.find(*word)->text) << *word;
         qor.send({{"cmd", "quit"}});
     }
 }

@@ -47,3 +47,44 @@ TEST(RoundReview, AReviewLineReadsBackAndSkipsWhatIsMalformed) {
 }
 
 } // namespace
+
+// Words explained, from the shipped meaning files: a word of its own, a form that takes its
+// lemma's meaning, and a word the data does not hold.
+#include "words/meanings.h"
+
+#include <fstream>
+
+namespace {
+
+words::Meanings shipped(const std::string& lang) {
+    std::ifstream in(std::string(QOR_RESOURCES_DIR) + "/meanings_" + lang);
+    std::stringstream text;
+    text << in.rdbuf();
+    return words::Meanings(text.str());
+}
+
+TEST(Meanings, AKnownWordOfEachLanguageAndNone) {
+    const words::Meanings en = shipped("en"), tr = shipped("tr");
+    const auto dog = en.find("DOG");
+    ASSERT_TRUE(dog);
+    EXPECT_EQ(dog->kind, "noun");
+    EXPECT_TRUE(dog->text.starts_with("a member of the genus Canis")) << dog->text;
+    const auto dogs = en.find("DOGS");
+    ASSERT_TRUE(dogs);
+    EXPECT_EQ(dogs->lemma, "DOG");
+    EXPECT_EQ(dogs->text, dog->text);
+    const auto abla = tr.find("ABLA");
+    ASSERT_TRUE(abla);
+    EXPECT_EQ(abla->text, "Bir kimsenin kendisinden büyük kız kardeşi.");
+    EXPECT_FALSE(en.find("QXZV"));
+    EXPECT_FALSE(tr.find("dog")) << "lookups are by the upper-case word";
+}
+
+TEST(Meanings, ALemmaReferenceLeadsOneStepOnly) {
+    const words::Meanings m("B\t=A\nA\tnoun\ta letter\nC\t=B\nD\tnoun\t\n");
+    EXPECT_EQ(m.find("B")->text, "a letter");
+    EXPECT_FALSE(m.find("C")) << "a reference to a reference";
+    EXPECT_FALSE(m.find("D")) << "an empty meaning is none";
+}
+
+} // namespace
