@@ -74,6 +74,10 @@ bool inView(const Object& tile) {
 void KeyboardPlay::update() {
     const auto& keys = engine::app().keysThisFrame();
     if (keys.empty()) return;
+    const auto state = GameRecord::gameState;
+    const bool playing = isTutorial ? state == GameRecord::TUTORIAL
+                                    : state == GameRecord::GAME || state == GameRecord::GAME_SINGLE;
+    if (!playing) return;
     // A popup over the game takes the keys' place as it takes the pointer's.
     if (GameRecord* r = GameRecord::live(); r && r->ispopupPanelOpen) return;
     for (const engine::KeyInput& k : keys) handle(k);

@@ -33,6 +33,9 @@ public:
     engine::Ref<engine::Button> acceptButton;
     // The joker controls in the order of the keys 1, 2 and 3.
     std::array<engine::Ref<engine::Button>, 3> jokerButtons;
+    // The tutorial's play screen: its keys count only in the tutorial, the game's only
+    // in a game (both screens stay built while another is on view).
+    bool isTutorial = false;
 
     void update() override;
 

@@ -513,6 +513,7 @@ PlayScreen buildPlayScreen(Object* game1, Object* game2, bool tutorial) {
     });
 
     auto* keys = world->addComponent<KeyboardPlay>();
+    keys->isTutorial = tutorial;
     keys->queueObject = queueObj;
     keys->tableObject = table;
     keys->acceptButton = hud.accept;
