@@ -35,7 +35,12 @@ json playerStats(Db& db, const std::string& lang, const std::string& userId) {
     std::string bestWord;
     double bestPoints = -1;
     std::int64_t longestCombo = 0;
-    Query logs = db.query("SELECT body FROM word_logs WHERE user_id = ? AND lang = ? AND replay_score IS NOT NULL", userId, lang);
+    // The logs of the games counted above: a log that replayed but whose score was left out
+    // (sent after the window) is no game of the player's.
+    Query logs = db.query(
+        "SELECT w.body FROM word_logs w JOIN scores s ON s.player_id = ? AND s.lang = w.lang "
+        "AND s.game_id = CAST(w.game_id AS BIGINT) AND s.replay = ? WHERE w.user_id = ? AND w.lang = ?",
+        id, std::int64_t{kReplayed}, userId, lang);
     while (logs.next()) {
         const json log = json::parse(logs.text(0), nullptr, false);
         const auto list = log.is_object() ? log.find("words") : log.end();

@@ -1,6 +1,7 @@
 // A player's statistics in one language, for the statistics screen: games ranked, their
-// average and best score, the last 50 scores (oldest first), and, from the word logs
-// still kept (the server keeps them wordLogDays), the best word and the longest combo.
+// average and best score, the last 50 scores (oldest first), and, from the word logs of
+// those games still kept (the server keeps them wordLogDays), the best word and the
+// longest combo.
 #pragma once
 
 #include "storage.h"

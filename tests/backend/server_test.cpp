@@ -566,7 +566,11 @@ TEST_P(BackendScores, StatisticsOfAKnownSetOfGames) {
     // The other language has none of them.
     EXPECT_EQ(s.server.post("tr", "profile/getStats", {{"userId", s.user("a")}}).json["games"], "0");
 
+    // A log that replayed for a score never ranked (sent after the window) counts for nothing.
+    s.execSql("INSERT INTO word_logs (at, user_id, game_id, lang, body, replay_score) VALUES (0, '" + s.user("idle") +
+              R"(', '0', 'en', '{"words":[{"kelime":"ZZZ","accepted":true,"pts":99,"combo_val":5}]}', 99))");
     const json idle = s.server.post("en", "profile/getStats", {{"userId", s.user("idle")}}).json;
+    EXPECT_EQ(idle["longestCombo"], "0");
     EXPECT_EQ(idle["games"], "0") << idle;
     EXPECT_EQ(idle["average"], "0");
     EXPECT_TRUE(idle["last"].empty());
