@@ -141,6 +141,30 @@ json Automation::handle(const json& cmd) {
         runFrames_(1);
         return {{"ok", true}};
     }
+    if (c == "key") {
+        // Keys of a desktop keyboard outside a text field, one frame each: "text" types its
+        // characters, "key" is "Backspace", "Enter" or "Escape" (the back key).
+        std::string text, key;
+        if (!engine::readMember(cmd, "text", text)) return error("\"text\" must be a string");
+        if (!engine::readMember(cmd, "key", key)) return error("\"key\" must be a string");
+        if (text.empty() == key.empty()) return error("give \"text\" or \"key\"");
+        if (!key.empty()) {
+            if (key == "Escape") e_.backKeyDown();
+            else if (key == "Backspace") e_.keyInput({engine::KeyInput::Kind::Backspace, {}});
+            else if (key == "Enter") e_.keyInput({engine::KeyInput::Kind::Enter, {}});
+            else return error("unknown key " + key);
+            runFrames_(1);
+            return {{"ok", true}};
+        }
+        for (size_t i = 0; i < text.size();) {
+            const auto b = static_cast<unsigned char>(text[i]);
+            const size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            e_.keyInput({engine::KeyInput::Kind::Text, text.substr(i, len)});
+            runFrames_(1);
+            i += len;
+        }
+        return {{"ok", true}};
+    }
     if (c == "pause") {
         // The app going to the background and coming back, as a phone does it.
         bool paused = true;

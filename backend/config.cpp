@@ -113,6 +113,7 @@ std::string applyFile(const std::string& path, Config& c) {
         take(*s, "metricsPort", c.metricsPort, error);
         take(*s, "trustedProxies", c.trustedProxies, error);
         take(*s, "wordLogDays", c.wordLogDays, error);
+        take(*s, "wordLists", c.wordListsDir, error);
         take(*s, "onlineMaxPlayers", c.onlineMaxPlayers, error);
         const auto j = s->find("startingJokers");
         if (j != s->end() && j->is_object()) {
@@ -214,6 +215,9 @@ std::string validate(const Config& c) {
 Config defaultConfig() {
     Config c;
     c.resourcesDir = QOR_RESOURCES_DIR;
+#ifdef QOR_WORDLISTS_DIR
+    c.wordListsDir = QOR_WORDLISTS_DIR;
+#endif
     return c;
 }
 

@@ -74,6 +74,9 @@ struct Config {
     // Players counted online at most (the count's memory is bounded by it).
     int onlineMaxPlayers = 1'000'000;
     std::string resourcesDir;
+    // The plain word lists (words_tr.txt, words_en.txt) the round's review finds the best
+    // words in; without them a game's review lists no best words.
+    std::string wordListsDir;
     auth::Settings auth;
     links::Settings links;
     ads::Settings ads;

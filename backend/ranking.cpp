@@ -89,7 +89,8 @@ RankingCache::Text RankingCache::reply(std::int64_t gameId, std::int64_t timeLef
     if (it == entries_.end() || !it->second.text) return nullptr;
     Entry& e = it->second;
     if (!e.reply || e.replyTimeLeft != timeLeft) {
-        e.reply = std::make_shared<const std::string>(R"({"scores":)" + *e.text + R"(,"timeLeft":")" +
+        const std::string review = e.review ? R"(,"review":)" + *e.review : std::string();
+        e.reply = std::make_shared<const std::string>(R"({"scores":)" + *e.text + review + R"(,"timeLeft":")" +
                                                       std::to_string(timeLeft) + "\"}");
         e.replyTimeLeft = timeLeft;
     }
@@ -130,6 +131,13 @@ bool RankingCache::claim(std::int64_t gameId) {
 void RankingCache::release(std::int64_t gameId) {
     std::lock_guard lock(mutex_);
     entries_[gameId].computing = false;
+}
+
+void RankingCache::setReview(std::int64_t gameId, std::string reviewJson) {
+    std::lock_guard lock(mutex_);
+    Entry& e = entries_[gameId];
+    e.review = std::make_shared<const std::string>(std::move(reviewJson));
+    e.reply = nullptr;
 }
 
 void RankingCache::trim() {

@@ -127,11 +127,15 @@ public:
     [[nodiscard]] bool claim(std::int64_t gameId);
     // Gives up a claim that could not compute.
     void release(std::int64_t gameId);
+    // The round's review (a JSON object's text) that the reply carries beside the ranking;
+    // set before the ranking is published, so every reply of the game has it.
+    void setReview(std::int64_t gameId, std::string reviewJson);
 
 private:
     struct Entry {
         Text text;
         Text reply;
+        Text review;
         std::int64_t replyTimeLeft = -1;
         bool computing = false;
         std::vector<std::weak_ptr<boost::asio::steady_timer>> waiters;

@@ -2,6 +2,8 @@
 // profile routes (registration, statistics, names, jokers); word log; background
 // loops (closing games, online count).
 #include "routes.h"
+#include "player_stats.h"
+#include "round_review.h"
 
 #include "metrics.h"
 #include "name_rule.h"
@@ -643,6 +645,7 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
         {"game/topScores", verb::post, &App::topScores, Acting::ForPlayer},
         {"profile/register", verb::post, &App::registerUser, Acting::ForPlayer, true},
         {"profile/getUser", verb::post, &App::getUser, Acting::ForPlayer, true},
+        {"profile/getStats", verb::post, &App::getStats, Acting::ForPlayer},
         {"profile/updateUser", verb::post, &App::updateUser, Acting::ForPlayer, true},
         {"profile/useJoker", verb::post, &App::useJoker, Acting::ForPlayerJoker, true},
         {"profile/getJokerPack", verb::post, &App::getJokerPack, Acting::No},
@@ -989,6 +992,19 @@ asio::awaitable<Reply> App::getUser(Language&, const Form& form, const Caller&, 
     co_return ok({{"errorCode", "EP5"}, {"errorMessage", "statistics are not available"}});
 }
 
+asio::awaitable<Reply> App::getStats(Language& lang, const Form& form, const Caller&, const std::string&) {
+    Field userId = field(form, "userId");
+    if (userId.error) co_return *userId.error;
+    try {
+        auto stats = [user = userId.value, code = lang.code](Db& db) { return playerStats(db, code, user); };
+        const json j = co_await storage_->read(std::move(stats));
+        co_return ok(j);
+    } catch (const StorageError& e) {
+        std::cerr << "qor-server: storage error: " << logLine(e.what()) << '\n';
+    }
+    co_return ok({{"errorCode", "EP5"}, {"errorMessage", "statistics are not available"}});
+}
+
 asio::awaitable<Reply> App::updateUser(Language&, const Form& form, const Caller&, const std::string&) {
     Field userId = field(form, "userId");
     if (userId.error) co_return *userId.error;
@@ -1295,6 +1311,7 @@ void App::start(asio::io_context& io) {
     for (auto& l : languages_) {
         // Games whose window closed while no server ran take no more scores either.
         l->closedThrough = l->schedule.lastEnded(now - config_.finishWindowSeconds * 1000LL);
+        l->reviewWords = std::async(std::launch::async, loadReviewWords, config_.wordListsDir, l->code).share();
         asio::co_spawn(io, closeGames(*l), asio::detached);
     }
     asio::co_spawn(io, countOnline(), asio::detached);
@@ -1322,6 +1339,7 @@ asio::awaitable<void> App::closeGames(Language& lang) {
             if (ec) co_return;
             continue;
         }
+        co_await reviewGame(lang, gameId);
         // Every instance closes every game; the first fixes the ranking and the others
         // take it as fixed. The lock waits for the scores being taken, on any instance:
         // the ranking holds each acknowledged score of the game, and none comes after it.

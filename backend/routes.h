@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <future>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -35,6 +36,7 @@
 #include "sec.h"
 #include "storage.h"
 #include "words/word_digest.h"
+#include "words/word_finder.h"
 
 namespace backend {
 
@@ -100,6 +102,8 @@ struct Language {
     OnlineCounter online;
     // The words of the language, for the replay of word logs.
     words::DigestSet dictionary;
+    // The plain word list of the round's review, read in the background at the start.
+    std::shared_future<std::shared_ptr<const words::WordFinder>> reviewWords;
     // Scores left out of the rankings since the start: without a word log, or with one
     // that does not replay.
     std::atomic<std::int64_t> leftOutNoLog{0};
@@ -162,6 +166,9 @@ private:
                                         const std::string& remote);
     boost::asio::awaitable<Reply> getUser(Language& lang, const Form& form, const Caller& caller,
                                         const std::string& remote);
+    // The statistics screen's numbers (player_stats.h).
+    boost::asio::awaitable<Reply> getStats(Language& lang, const Form& form, const Caller& caller,
+                                        const std::string& remote);
     boost::asio::awaitable<Reply> updateUser(Language& lang, const Form& form, const Caller& caller,
                                         const std::string& remote);
     boost::asio::awaitable<Reply> useJoker(Language& lang, const Form& form, const Caller& caller,
@@ -180,6 +187,9 @@ private:
     boost::asio::awaitable<std::optional<std::int64_t>> findPlayer(const std::string& userId);
 
     boost::asio::awaitable<void> closeGames(Language& lang);
+    // Sets the round's review of a game whose window has closed, before its ranking is
+    // published (round_review_route.cpp).
+    boost::asio::awaitable<void> reviewGame(Language& lang, std::int64_t gameId);
     // Puts a closed game's ranked scores into the stored period bests.
     boost::asio::awaitable<void> foldGame(Language& lang, std::int64_t gameId);
     // Folds the games through `through` with ranked scores not folded yet.

@@ -285,6 +285,54 @@ void Draggable2d::onPointerUp(const engine::PointerEvent&) {
     }
 }
 
+// --- Keyboard -------------------------------------------------------------------------
+
+bool Draggable2d::placeOnTable() {
+    if (isDestroying || held_ || tileMode != TileModes::IN_QUEUE) return false;
+    bind();
+    Object* container = object().parent();
+    auto* table = tableDropZone.get();
+    if (!container || container != queueObject.get() || !table || table->tileCount >= kTableLimit) return false;
+    returnBase = ReturnBases::QUEUE;
+    placeholder = createPlaceholder(std::string(letter_play::kTablePlaceholderName));
+    queuePlaceholder = createPlaceholder(std::string(letter_play::kQueuePlaceholderName));
+    if (container->parent()) object().setParent(container->parent(), true);
+    ++table->tileCount;
+    slotGivenBack_ = false;
+    placeholder->setParent(tableObject.get(), true);
+    placeholder->setAsLastSibling();
+    zone = lastZone = Zones::TABLE;
+    tileMode = TileModes::RETURN_TO_TABLE;
+    if (auto* a = tAnim.get()) a->toDrop();
+    play(swapTile);
+    return true;
+}
+
+bool Draggable2d::takeBackToQueue() {
+    if (isDestroying || held_) return false;
+    if (tileMode != TileModes::IN_TABLE && tileMode != TileModes::RETURN_TO_TABLE) return false;
+    if (returnBase != ReturnBases::QUEUE && returnBase != ReturnBases::TABLE) return false;
+    Object* table = tableObject.get();
+    if (!table) return false;
+    if (isTutorial && isDelete) {
+        isTutorial = false;
+        TutorialEventManager::TriggerEvent("nextStep");
+    }
+    if (!queuePlaceholder) {
+        throwAway(true);
+        return true;
+    }
+    releaseTableSlot();
+    if (Object* ph = placeholder.get()) ph->destroy();
+    placeholder = nullptr;
+    if (object().parent() == table && table->parent()) object().setParent(table->parent(), true);
+    zone = lastZone = Zones::QUEUE;
+    returnBase = ReturnBases::QUEUE;
+    tileMode = TileModes::RETURN_TO_QUEUE;
+    if (auto* a = tAnim.get()) a->toDrop();
+    return true;
+}
+
 // --- Per frame ------------------------------------------------------------------------
 
 void Draggable2d::update() {

@@ -79,6 +79,13 @@ public:
     // Finds the queue, the table, the zones and the sounds in the tile's world.
     void bind();
 
+    // Keyboard play: a queue tile goes to the end of the table's row as if dragged there
+    // (false when the table is full or the tile is not resting in the queue); a tile on
+    // the table, or on its way there, glides back to its queue slot, or is thrown away
+    // when the slot has scrolled off.
+    bool placeOnTable();
+    bool takeBackToQueue();
+
 private:
     [[nodiscard]] engine::Vec2 pointerInWorld(engine::Vec2 screen) const;
     void setLayers(int face);

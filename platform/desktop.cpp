@@ -148,12 +148,19 @@ bool DesktopFrontEnd::pumpInput(Engine& e) {
                 }
             break;
         }
-        case SDL_TEXTINPUT: InputField::typeText(ev.text.text); break;
-        case SDL_KEYDOWN:
-            if (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK) e.backKeyDown();
-            else if (ev.key.keysym.sym == SDLK_BACKSPACE) InputField::backspace();
-            else if (ev.key.keysym.sym == SDLK_RETURN || ev.key.keysym.sym == SDLK_KP_ENTER) InputField::submit();
+        // Keys go to the focused text field; without one they are the game's (keyboard play).
+        case SDL_TEXTINPUT:
+            if (InputField::focusedField()) InputField::typeText(ev.text.text);
+            else e.keyInput({KeyInput::Kind::Text, ev.text.text});
             break;
+        case SDL_KEYDOWN: {
+            const SDL_Keycode k = ev.key.keysym.sym;
+            const bool field = InputField::focusedField() != nullptr;
+            if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) e.backKeyDown();
+            else if (k == SDLK_BACKSPACE) field ? InputField::backspace() : e.keyInput({KeyInput::Kind::Backspace, {}});
+            else if (k == SDLK_RETURN || k == SDLK_KP_ENTER) field ? InputField::submit() : e.keyInput({KeyInput::Kind::Enter, {}});
+            break;
+        }
         default: break;
         }
     }

@@ -43,6 +43,8 @@ void Engine::frame(float delta, double realDelta) {
     if (inBackground_) return;
     backThisFrame_ = backQueued_;
     backQueued_ = false;
+    keysThisFrame_.clear();
+    keysThisFrame_.swap(keysQueued_);
     time_.unscaledDeltaTime = delta;
     time_.deltaTime = delta * time_.timeScale;
     time_.time += time_.deltaTime;

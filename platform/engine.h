@@ -54,6 +54,14 @@ struct SceneLoading {
 
 enum class PointerPhase { Down, Drag, Up };
 
+// A key of a desktop keyboard, outside a text field: typed text (one character, as the
+// keyboard's layout gives it) or one of the editing keys.
+struct KeyInput {
+    enum class Kind { Text, Backspace, Enter };
+    Kind kind = Kind::Text;
+    std::string text;   // UTF-8, for Kind::Text
+};
+
 struct PointerEvent {
     Vec2 screen;            // pixels, origin top left
     Object* target = nullptr;
@@ -157,6 +165,15 @@ public:
     void pointerUp(Vec2 p);
     void backKeyDown() { backQueued_ = true; }
     [[nodiscard]] bool backPressed() const { return backThisFrame_; }
+    // Keys typed outside a text field, delivered with the next frame like the back key.
+    void keyInput(KeyInput k) {
+        keysQueued_.push_back(std::move(k));
+        keyboardUsed_ = true;
+    }
+    [[nodiscard]] const std::vector<KeyInput>& keysThisFrame() const { return keysThisFrame_; }
+    // Whether a keyboard has been used in this run (a desktop, not a phone's touch screen).
+    [[nodiscard]] bool keyboardUsed() const { return keyboardUsed_; }
+    void setKeyboardUsed(bool used) { keyboardUsed_ = used; }
     [[nodiscard]] bool pointerHeld() const { return pressed_ != nullptr; }
     [[nodiscard]] Vec2 pointerPosition() const { return pointer_; }
     // The topmost active object under a screen point that takes the pointer.
@@ -240,6 +257,8 @@ private:
     Vec2 pointer_{};
     bool backQueued_ = false;
     bool backThisFrame_ = false;
+    std::vector<KeyInput> keysQueued_, keysThisFrame_;
+    bool keyboardUsed_ = false;
 
     std::map<std::string, std::function<nlohmann::json()>, std::less<>> published_;
     std::map<std::string, std::function<void()>, std::less<>> pollers_;

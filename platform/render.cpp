@@ -487,8 +487,8 @@ void Renderer::drawLabel(const Object& o, const Label& l) {
     struct Placed { const Run* run; int px; float w, h; };
     struct Line { std::vector<Placed> items; float w = 0, h = 0; };
     std::vector<Line> lines;
-    float scale = 1;
-    for (int attempt = 0; attempt < 12; ++attempt) {
+    float scale = l.shrinkToFit ? textScale() : 1;
+    for (int attempt = 0; attempt < 14; ++attempt) {
         lines.assign(1, {});
         for (const Run& r : runs) {
             if (r.newline) {

@@ -190,6 +190,13 @@ void InputField::lateUpdate() {
 
 InputField* InputField::focusedField() { return g_focus.get(); }
 
+namespace {
+float g_textScale = 1;
+} // namespace
+
+void setTextScale(float scale) { g_textScale = scale > 0 ? scale : 1; }
+float textScale() { return g_textScale; }
+
 void InputField::typeText(const std::string& utf8) {
     InputField* f = g_focus.get();
     if (!f) return;

@@ -99,6 +99,11 @@ public:
     std::unique_ptr<Component> cloneComponent() const override { return std::make_unique<Label>(*this); }
 };
 
+// The player's text size: a label that fits its text to its rectangle draws it this many
+// times larger, as far as the rectangle holds it (1, the default: as laid out).
+void setTextScale(float scale);
+[[nodiscard]] float textScale();
+
 // The text of a label with its rich-text tags removed.
 [[nodiscard]] std::string plainText(const std::string& rich);
 

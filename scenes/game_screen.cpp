@@ -7,6 +7,7 @@
 #include "letter_play/draggable2d.h"
 #include "letter_play/drop_zone2d.h"
 #include "letter_play/game_timeout_animation.h"
+#include "letter_play/keyboard_play.h"
 #include "letter_play/letter_queue.h"
 #include "letter_play/placeholder.h"
 #include "letter_play/tile_anim.h"
@@ -16,6 +17,8 @@
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
 #include "words/word_check.h"
+
+#include <algorithm>
 
 namespace scenes {
 
@@ -37,7 +40,6 @@ constexpr float kBinX = 110;
 constexpr float kOffscreenY = -95;    // the joker tile's template, below the bottom edge
 
 // --- Looks ----------------------------------------------------------------------------
-const Color kFelt = theme::kFelt;
 // Rim and stitching shade whatever colour the felt has.
 const Color kFeltRim = Color::hex(0x000000, 0.38f);
 const Color kFeltLine = Color::hex(0xffffff, 0.16f);
@@ -213,6 +215,52 @@ void jokerTemplates(Object* world, Object* plc, float x) {
     slot->addComponent<Placeholder>();
 }
 
+// --- Verdicts and states by shape --------------------------------------------------------
+
+// A check mark for an accepted word and a cross for a rejected one, beside the table's
+// worth for a moment: the verdict reads without telling two colours apart.
+class VerdictMark : public engine::Behaviour<VerdictMark> {
+public:
+    engine::Ref<engine::Label> label;
+    engine::Color acceptColor, rejectColor;
+    static constexpr float kShown = 0.9f, kFade = 0.3f;
+
+    void show(bool accepted) {
+        auto* l = label.get();
+        if (!l) return;
+        l->text = accepted ? theme::kGlyphCheck : theme::kGlyphCross;
+        l->color = accepted ? acceptColor : rejectColor;
+        left_ = kShown;
+    }
+    void update() override {
+        auto* l = label.get();
+        if (!l || left_ <= 0) return;
+        left_ -= engine::deltaTime();
+        l->color.a = left_ <= 0 ? 0 : std::min(1.f, left_ / kFade);
+    }
+    void remapRefs(const engine::CloneMap& m) override { label.remap(m); }
+
+private:
+    float left_ = 0;
+};
+
+// Shows its target while its source is active: the lock on the combo bar while the hold
+// joker's ring is on, so a held bar reads by its shape as well as its colour.
+class FollowActive : public engine::Behaviour<FollowActive> {
+public:
+    engine::ObjRef source, target;
+    void lateUpdate() override {
+        Object* t = target.get();
+        if (!t) return;
+        const bool on = source && source->activeSelf();
+        if (t->activeSelf() != on) t->setActive(on);
+    }
+    void remapRefs(const engine::CloneMap& m) override {
+        source.remap(m);
+        target.remap(m);
+    }
+};
+
 // --- The heads-up display ---------------------------------------------------------------
 
 struct Hud {
@@ -271,7 +319,7 @@ Hud buildHud(Object* game1) {
         ->align = engine::Align::Left;
     Object* bar = rect(combo, "ComboBar", {250, 22}, {44, -16});
     image(bar, theme::kPanelLight, theme::kPill);
-    h.comboFill = image(rect(bar, "comboImage", {250, 22}), theme::kBad, theme::kPill);
+    h.comboFill = image(rect(bar, "comboImage", {250, 22}), theme::kComboLow, theme::kPill);
     h.comboFill->fill = engine::Image::Fill::Horizontal;
     h.comboFill->fillAmount = 0;
 
@@ -288,6 +336,10 @@ Hud buildHud(Object* game1) {
     h.accept = accept->getComponent<engine::Button>();
 
     h.j2x = jokerControl(game1, "J2x", "game_joker_2x_name", {-650, -314}, kDoubleLook);
+    // While the bar is held a lock sits on it.
+    Object* heldMark = rect(game1->find("ComboPanel")->find("ComboBar"), "HeldMark", {22, 22}, {0, 0});
+    image(heldMark, theme::kInk, theme::kIconLock);
+    heldMark->setActive(false);
     // The hold's timer uncovers the used-up face beneath it as it runs down.
     image(rect(game1, "JLockTrack", {kJokerSize, kJokerSize}, {-510, -314}), {1, 1, 1, 1}, theme::kJokerLockUsed);
     h.jLock = jokerControl(game1, "JLock", "game_joker_lock_name", {-510, -314}, kLockLook);
@@ -295,6 +347,9 @@ Hud buildHud(Object* game1) {
     Object* held = rect(h.jLock, "Active", {kJokerSize + 22, kJokerSize + 22}, {0, 0});
     image(held, Color::hex(0x4ea8de, 0.85f), theme::kRing);
     held->setActive(false);
+    auto* follow = game1->addComponent<FollowActive>();
+    follow->source = held;
+    follow->target = heldMark;
     // The count stays readable over the ring.
     h.jLock->find("Count")->setAsLastSibling();
     h.jTile = jokerControl(game1, "JTile", "game_joker_tile_name", {-370, -314}, kTileLook);
@@ -326,15 +381,15 @@ JokerCheck* wireJokers(Object* game1, const Hud& h, DropZone2d* table, engine::I
     auto* dbl = h.j2x->addComponent<J2XAnim>();
     dbl->tableBgJoker = tableBg;
     dbl->activeTableColor = kFeltDouble;
-    dbl->deactiveTableColor = kFelt;
+    dbl->deactiveTableColor = theme::kFelt;
     dbl->preActiveSprite = kDoubleLook.ready;
     dbl->activeSprite = kDoubleLook.active;
     dbl->deactiveSprite = kDoubleLook.used;
 
     auto* lock = h.jLock->addComponent<JLockAnim>();
     lock->barImage = h.comboFill;
-    lock->jokerBar = theme::kCool;
-    lock->normalBar = theme::kBad;
+    lock->jokerBar = theme::kComboHeld;
+    lock->normalBar = theme::kComboLow;
     lock->activeImage = h.jLock->find("Active");
     lock->preActiveSprite = kLockLook.ready;
     lock->activeSprite = kLockLook.active;
@@ -387,7 +442,7 @@ PlayScreen buildPlayScreen(Object* game1, Object* game2, bool tutorial) {
 
     // The table: a felt strip with the row of tiles on it and the bin at its right.
     Object* tableBg = rect(world, "TableBg", {196, 32}, {-4, kTableY});
-    auto* felt = image(tableBg, kFelt, kTableSprite);
+    auto* felt = image(tableBg, theme::kFelt, kTableSprite);
     felt->layer = 2;
     image(rect(tableBg, "Stitch", {186, 0.5f}, {0, -13}), kFeltLine)->layer = 3;
     image(rect(tableBg, "Rim", {196, 1.2f}, {0, 15.4f}), kFeltRim)->layer = 3;
@@ -441,20 +496,40 @@ PlayScreen buildPlayScreen(Object* game1, Object* game2, bool tutorial) {
     check->isTutorial = tutorial;
     check->comboTextBox = hud.comboLevel;
     check->comboImage = hud.comboFill;
-    check->comboLeft = theme::kBad;
-    check->comboMid = theme::kAccent;
-    check->comboRight = theme::kGood;
-    check->comboJokerColor = theme::kCool;
+    check->comboLeft = theme::kComboLow;
+    check->comboMid = theme::kComboMid;
+    check->comboRight = theme::kComboHigh;
+    check->comboJokerColor = theme::kComboHeld;
     check->acceptColor = theme::kGood;
     check->scoreBox = hud.score;
     check->scrAnim = hud.pop;
     check->accept = acceptSound;
     check->reject = rejectSound;
     check->bannerText = bannerLabel;
+    Object* verdict = rect(game1, "Verdict", {80, 80}, {-170, 52});
+    auto* verdictLabel = text(verdict, "", style(64, theme::kGood, true));
+    verdictLabel->font = "symbol";
+    auto* mark = verdict->addComponent<VerdictMark>();
+    mark->label = verdictLabel;
+    mark->acceptColor = theme::kGood;
+    // A mark needs 3:1 against the ground; a dark "bad" gives way to the light text colour.
+    mark->rejectColor = theme::contrastRatio(theme::kBad, theme::kBackground) >= 3 ? theme::kBad : theme::kTextLight;
+    engine::Ref<VerdictMark> markRef(mark);
+    check->onVerdict = [markRef](bool accepted) {
+        if (auto* m = markRef.get()) m->show(accepted);
+    };
     engine::Ref<WordCheck> checkRef(check);
     hud.accept->addListener([checkRef] {
         if (auto* c = checkRef.get()) c->getWordFromTable();
     });
+
+    auto* keys = world->addComponent<KeyboardPlay>();
+    keys->isTutorial = tutorial;
+    keys->queueObject = queueObj;
+    keys->tableObject = table;
+    keys->acceptButton = hud.accept;
+    keys->jokerButtons = {hud.j2x->getComponent<engine::Button>(), hud.jLock->getComponent<engine::Button>(),
+                          hud.jTile->getComponent<engine::Button>()};
 
     PlayScreen screen;
     screen.jokers = wireJokers(game1, hud, drop, felt, tutorial);

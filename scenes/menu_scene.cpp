@@ -108,6 +108,7 @@ void buildMenu() {
     buildPopups(c);
     buildTutorialPager(c);
     buildAccountPopups(c, prof);
+    buildStatsPopup(c);
     buildShareSheet(c);
     if (Object* text = c->find("RefJokerPopupBase/Base/Dialog/Text")) fade->refPopupText = text->getComponent<engine::Label>();
     buildToastCanvas(c);

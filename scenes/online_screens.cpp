@@ -16,6 +16,8 @@
 #include "results/all_scores.h"
 #include "results/generate_table.h"
 #include "results/generate_word_table.h"
+#include "results/percentile.h"
+#include "results/word_meanings.h"
 #include "results/score_scene.h"
 #include "results/send_score_scene.h"
 #include "results/wait_for_game.h"
@@ -111,6 +113,7 @@ Object* wordRow(Object* parent, const std::string& name, float width, Color stri
     image(row, strip, theme::kRoundSmall);
     label(row, "word", "", {width * 0.66f, 48}, {-width * 0.13f, 0}, style(28, theme::kInk, true, engine::Align::Left));
     label(row, "score", "", {width * 0.26f, 48}, {width * 0.34f, 0}, style(28, theme::kAccentDark, true, engine::Align::Right));
+    row->addComponent<WordMeaningTap>();
     row->setActive(false);
     return row;
 }
@@ -326,8 +329,10 @@ void resultCard(Object* panel, SendScoreScene* scene) {
     Object* rank = label(badge, "Rank", "0", {210, 96}, {0, 2}, style(72, theme::kAccent, true));
     scene->rank = rank->getComponent<engine::Label>();
 
-    localLabel(c, "NextCaption", "result_next_game_in", {380, 44}, {0, -50}, style(theme::kSmall, theme::kInkMuted, true));
-    Object* next = label(c, "Countdown", "0", {300, 100}, {0, -118}, style(88, theme::kCool, true));
+    Object* percentile = label(c, "Percentile", "", {400, 36}, {0, -30}, style(theme::kCaption, theme::kInk, true));
+    c->addComponent<PercentileLabel>()->label = percentile->getComponent<engine::Label>();
+    localLabel(c, "NextCaption", "result_next_game_in", {380, 44}, {0, -72}, style(theme::kSmall, theme::kInkMuted, true));
+    Object* next = label(c, "Countdown", "0", {300, 100}, {0, -136}, style(88, theme::kCool, true));
     scene->remainingTimeText = next->getComponent<engine::Label>();
 
     Object* share = textButton(c, "Share", "result_share", {340, 96}, {0, -262}, shareResult, primaryStyle(36));
@@ -364,6 +369,14 @@ void buildOnlineResult(engine::Object* panel) {
     scene->wordTablePanel = &sv->object();
     scene->GTWord = gtw;
     scene->emptyNote = emptyNote(words, "NoWords", "result_no_words", {340, 120});
+
+    ReviewLook look;
+    look.cardSize = {400, 700};
+    look.tableSize = {380, 600};
+    look.tablePos = {0, -45};
+    look.top = 350;
+    look.ownKey = "result_your_words";
+    reviewPages(words, words->find("Heading"), {&sv->object(), scene->emptyNote.get()}, templates, look);
 }
 
 // --- [leaderboard] ----------------------------------------------------------------------

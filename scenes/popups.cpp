@@ -11,7 +11,10 @@
 #include "screens/loading_manager.h"
 #include "screens/market_popup.h"
 #include "screens/popup_panel.h"
+#include "results/word_meanings.h"
+#include "screens/look_settings.h"
 #include "screens/settings.h"
+#include "localization/localized_labels.h"
 
 namespace scenes {
 
@@ -236,26 +239,69 @@ ToggleButton* settingRow(Object* card, const std::string& name, const std::strin
     return toggle;
 }
 
+// Set while the menu scene is built again for a new look: the settings open at once.
+bool& reopenSettingsAfterReload() {
+    static bool reopen = false;
+    return reopen;
+}
+
+class ReopenSettings : public engine::Behaviour<ReopenSettings> {
+public:
+    void start() override {
+        if (!reopenSettingsAfterReload()) return;
+        reopenSettingsAfterReload() = false;
+        (void)openPopup("SettingsPopupBase");
+    }
+};
+
+// The colour theme, named on a control that turns to the next one, and larger text. A
+// change builds the menu scene again in the new look, with the settings open.
+void lookRows(const Popup& p, float y) {
+    using namespace build;
+    auto* look = p.root->addComponent<LookSettings>();
+    Object* row = panel(p.card, "ThemeRow", {640, 90}, {0, y}, theme::kCardLine, theme::kRoundSmall);
+    TextStyle st = bodyStyle();
+    st.color = theme::kInk;
+    st.bold = true;
+    st.align = engine::Align::Left;
+    localLabel(row, "Label", "settings_theme", {250, 60}, {-180, 0}, st);
+    ButtonStyle pick = secondaryStyle(theme::kSmall);
+    Object* b = textButton(row, "Theme", LookSettings::themeKey(0), {330, 64}, {140, 0}, on(look, &LookSettings::nextTheme), pick);
+    // The name follows the stored choice, not a fixed key.
+    if (auto* lt = b->find("Text")->getComponent<LocalizedText>()) lt->setEnabled(false);
+    look->themeName = b->find("Text")->getComponent<engine::Label>();
+    look->largeText = settingRow(p.card, "LargeText", "settings_large_text", y - 100);
+    look->onLookChanged = [] {
+        theme::applyStoredLook();
+        reopenSettingsAfterReload() = true;
+        (void)engine::app().loadSceneAsync("menu");
+    };
+}
+
 void settingsPopup(Object* canvas) {
     using namespace build;
-    Popup p = popup(canvas, "SettingsPopupBase", {780, 560});
+    canvas->addComponent<ReopenSettings>();
+    Popup p = popup(canvas, "SettingsPopupBase", {780, 760});
     auto* settings = p.root->addComponent<Settings>();
     badge(p, theme::kGlyphGear, theme::kIconButton);
     title(p, "settings_title");
-    settings->sound = settingRow(p.card, "Sound", "settings_sound", 60);
-    settings->notification = settingRow(p.card, "Notification", "settings_notifications", -45);
+    settings->sound = settingRow(p.card, "Sound", "settings_sound", 160);
+    settings->notification = settingRow(p.card, "Notification", "settings_notifications", 60);
+    lookRows(p, -40);
     ButtonStyle link = quietStyle(theme::kSmall);
     link.fill = {1, 1, 1, 0};
     link.textColor = theme::kCool;
     link.sprite = theme::kRoundSmall;
     textButton(p.card, "PrivacyButton", "settings_privacy_policy", {320, 56}, {-170, -130},
                on(settings, &Settings::privacyPage), link);
+    p.card->find("PrivacyButton")->setAnchoredPosition({-170, -230});
     // The tutorial's picture pager, in place of the settings.
     engine::Ref<PopupPanel> self(p.panel);
     textButton(p.card, "GuideButton", "settings_quick_guide", {320, 56}, {170, -130}, [self] {
         if (self) self->closePanel();
         (void)openPopup("TutorialPanelPopupBase");
     }, link);
+    p.card->find("GuideButton")->setAnchoredPosition({170, -230});
     textButton(p.card, "CloseButton", "common_close", {300, 88}, {0, buttonRow(p)}, closer(p.panel),
                primaryStyle(theme::kBody));
 }
@@ -266,8 +312,21 @@ const std::vector<std::string>& popupNames() {
     static const std::vector<std::string> names{
         "ConfirmDialogBase",   "MarketStarPopupBase",   "MailLoginPopupBase", "SelectUserPopupBase",
         "VideoJokerPopupBase", "NoVideoJokerPopupBase", "GunlukJokerPopupBase", "RefJokerPopupBase",
-        "ShareGamePopupBase",  "LanguagePopupBase",     "SettingsPopupBase", "TutorialPanelPopupBase"};
+        "ShareGamePopupBase",  "LanguagePopupBase",     "SettingsPopupBase", "TutorialPanelPopupBase",
+        "StatsPopupBase", "MeaningPopupBase"};
     return names;
+}
+
+// The meaning of a tapped word: the word, its kind and what it means.
+void meaningPopup(Object* canvas) {
+    using namespace build;
+    Popup p = popup(canvas, "MeaningPopupBase", {900, 520});
+    badge(p, theme::kIconLetters, theme::kCool);
+    auto* view = p.root->addComponent<MeaningView>();
+    view->word = label(p.card, "Word", "", {800, 70}, {0, 150}, style(theme::kHeading, theme::kInk, true))->getComponent<engine::Label>();
+    view->kind = label(p.card, "Kind", "", {800, 40}, {0, 96}, style(theme::kSmall, theme::kInkMuted, false))->getComponent<engine::Label>();
+    view->text = label(p.card, "Text", "", {780, 200}, {0, -20}, bodyStyle())->getComponent<engine::Label>();
+    textButton(p.card, "CloseButton", "common_close", {300, 88}, {0, buttonRow(p)}, closer(p.panel), primaryStyle(theme::kBody));
 }
 
 void buildPopups(Object* canvas) {
@@ -286,6 +345,7 @@ void buildPopups(Object* canvas) {
     sharePopup(canvas);
     languagePopup(canvas);
     settingsPopup(canvas);
+    meaningPopup(canvas);
 }
 
 } // namespace scenes

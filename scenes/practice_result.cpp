@@ -1,7 +1,11 @@
 // The practice result screen: the score on a card of its own with the two ways on (play
 // again, main menu), and beside it the accepted words, best first, in a scrolling table
 // of alternating rows.
+#include "game_flow/game_record.h"
+#include "localization/localization_manager.h"
 #include "results/generate_word_table.h"
+#include "results/practice_stats.h"
+#include "results/word_meanings.h"
 #include "results/single_player_show_score_scene.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
@@ -43,6 +47,7 @@ Object* rowTemplate(Object* parent, const std::string& name, build::Color strip)
     pts.color = theme::kAccentDark;
     pts.align = engine::Align::Right;
     label(row, "score", "", {170, kRowH - 8}, {235, 0}, pts);
+    row->addComponent<WordMeaningTap>();
     row->setActive(false);
     return row;
 }
@@ -82,7 +87,7 @@ void wordCard(Object* panel, Object* templates, SinglePlayerShowScoreScene* scen
     heading.size = theme::kHeading;
     heading.font = "heavy";
     heading.align = engine::Align::Left;
-    localLabel(c, "Heading", "practice_result_your_words", {520, 60}, {-100, 280}, heading);
+    Object* headingLabel = localLabel(c, "Heading", "practice_result_your_words", {520, 60}, {-100, 280}, heading);
     image(rect(c, "Rule", {kTableW - 40, 4}, {0, 236}), theme::kPanelLight, theme::kPill);
 
     engine::ScrollView* sv = scrollView(c, "WordTable", {kTableW, 540}, {0, -40});
@@ -103,9 +108,28 @@ void wordCard(Object* panel, Object* templates, SinglePlayerShowScoreScene* scen
     scene->wordTablePanel = sv->object().find("Viewport/Content");
     scene->GTWord = gt;
     scene->emptyNote = empty;
+
+    ReviewLook look;
+    look.cardSize = {kTableW + 40, 660};
+    look.tableSize = {kTableW, 540};
+    look.tablePos = {0, -40};
+    look.rowWidth = kTableW - 2 * kRowInset;
+    look.rowHeight = kRowH;
+    look.top = 330;
+    look.ownKey = "practice_result_your_words";
+    reviewPages(c, headingLabel, {&sv->object(), empty}, templates, look);
 }
 
 } // namespace
+
+// Each practice game shown here goes into the device's statistics once.
+class RecordPracticeGame : public engine::Behaviour<RecordPracticeGame> {
+public:
+    void onEnable() override {
+        auto* lm = LocalizationManager::localizationManager.get();
+        results::recordPracticeGame(lm ? lm->currentLanguage : "tr", GameRecord::score, GameRecord::writtenWords);
+    }
+};
 
 void buildPracticeResult(engine::Object* panel) {
     using namespace build;
@@ -114,6 +138,7 @@ void buildPracticeResult(engine::Object* panel) {
     // Row templates stay hidden outside the table, so a rebuild never removes them.
     Object* templates = rect(panel, "Templates", {kTableW, kRowH});
     auto* scene = panel->addComponent<SinglePlayerShowScoreScene>();
+    panel->addComponent<RecordPracticeGame>();
     Object* scoreLabel = nullptr;
     scoreCard(panel, scoreLabel);
     scene->score = scoreLabel->getComponent<engine::Label>();

@@ -9,6 +9,7 @@
 #include "scenes/build.h"
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
+#include "results/stats_view.h"
 #include "screens/popup_panel.h"
 
 namespace scenes {
@@ -96,6 +97,12 @@ void buildProfileScreen(engine::Object* panel) {
                    if (!p) return;
                    if (auto* l = p->find("msg")->getComponent<engine::Label>()) l->text.clear();
                    p->setActive(true);
+               },
+               edit);
+    textButton(player, "Statistics", "profile_statistics", {200, 60}, {220, 172},
+               [] {
+                   if (!openPopup("StatsPopupBase")) return;
+                   if (auto* view = engine::app().findComponent<StatsView>()) view->refresh();
                },
                edit);
     image(rect(player, "Rule", {kCardW - 120, 4}, {0, 120}), theme::kCardLine, theme::kPill);

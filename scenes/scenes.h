@@ -78,6 +78,22 @@ struct Popup {
 };
 Popup popup(engine::Object* canvas, const std::string& rootName, engine::Vec2 size);
 
+// A result screen's word card turned into two pages, the player's words (the objects
+// own holds, moved onto the first page) and the round's review, with the control that
+// turns them at the card's top right.
+struct ReviewLook {
+    engine::Vec2 cardSize;
+    engine::Vec2 tableSize, tablePos;
+    float rowWidth = 340, rowHeight = 56;
+    float top = 0;                  // the card's top edge, in its space
+    std::string ownKey;             // the heading's text key on the first page
+};
+void reviewPages(engine::Object* card, engine::Object* heading, const std::vector<engine::Object*>& own,
+                 engine::Object* templates, const ReviewLook& look);
+
+// The statistics screen, a dialog opened from the profile ("StatsPopupBase").
+void buildStatsPopup(engine::Object* canvas);
+
 // The popups, each under its root name, as the last children of canvas.
 void buildPopups(engine::Object* canvas);
 // The profile screen's content with its Login and ProfileInfo on panel.

@@ -1,5 +1,8 @@
 #include "scenes/theme.h"
 
+#include "platform/prefs.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace theme {
@@ -171,6 +174,27 @@ void registerIcons() {
                                         white)}});
 }
 } // namespace
+
+float relativeLuminance(Color c) {
+    const auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+}
+
+float contrastRatio(Color a, Color b) {
+    const float la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+void applyLook(int themeKind, bool largeText) {
+    const bool known = themeKind >= 0 && themeKind < kThemeCount;
+    current = paletteOf(known ? static_cast<ThemeKind>(themeKind) : ThemeKind::Standard);
+    engine::setTextScale(largeText ? kLargeTextScale : 1);
+}
+
+void applyStoredLook() {
+    const engine::Prefs& p = engine::prefs();
+    applyLook(p.getInt("theme", 0), p.getInt("largeText", 0) == 1);
+}
 
 void registerSprites() {
     registerSprite(kRound, {{round(24)}});

@@ -6,6 +6,7 @@
 // step that asks for a move shows a small card in the free corner at the bottom right, and
 // an arrow at what the player is to use.
 #include "jokers/joker_check.h"
+#include "letter_play/keyboard_play.h"
 #include "letter_play/letter_queue.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
@@ -141,6 +142,12 @@ void buildTutorial(Object* tutorial1, Object* tutorial2, Object* overlay) {
     manager->jokerCheck = play.jokers;
     manager->queue = play.queue;
     manager->table = play.table;
+
+    // Under the submit control, for a player at a keyboard.
+    Object* hint = build::panel(tutorial1, "KeyboardHint", {960, 44}, {290, -398}, theme::kChip, theme::kPill);
+    build::localLabel(hint, "Text", "tutorial_keyboard_hint", {940, 38}, {0, 0}, build::style(theme::kCaption, theme::kTextLight));
+    hint->setActive(false);
+    tutorial1->addComponent<KeyboardHint>()->hint = hint;
 
     engine::Ref<TutorialManager> self(manager);
     auto call = [self](void (TutorialManager::*op)()) {

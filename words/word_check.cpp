@@ -116,6 +116,7 @@ void WordCheck::getWordFromTable() {
         for (Object* t : tiles)
             if (auto* d = t->getComponent<Draggable2d>(); d && d->tAnim) d->tAnim->toReject();
         if (reject) reject->play();
+        if (onVerdict) onVerdict(false);
         const int raw = static_cast<int>(calculateRawScore(word));
         const float s = calculateWordScore(word);
         addWordToList(word, false, raw, s * static_cast<float>(level), level);
@@ -123,6 +124,7 @@ void WordCheck::getWordFromTable() {
         return;
     }
 
+    if (onVerdict) onVerdict(true);
     if (auto* zone = getComponent<DropZone2d>()) {
         zone->isArrange = false;
         if (zone->acceptButton) zone->acceptButton->interactable = false;

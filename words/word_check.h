@@ -4,6 +4,8 @@
 // drains, the score display eases towards the score and the table's worth is previewed.
 #pragma once
 
+#include <functional>
+
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/tween.h"
@@ -54,6 +56,9 @@ public:
     engine::Ref<engine::AudioSource> accept, reject;
     // The banner label of tableAnim.
     engine::Ref<engine::Label> bannerText;
+    // Told each verdict (true: accepted), so the screen can mark it by shape as well as
+    // by colour.
+    std::function<void(bool accepted)> onVerdict;
 
     bool isTutorial = false;
     bool isActivated = false;

@@ -520,6 +520,72 @@ TEST_P(BackendScores, AScoreWhoseLogCrossedItIsRankedAtTheClose) {
     EXPECT_EQ(s.server.log().find("does not replay"), std::string::npos);
 }
 
+// The round's review comes with the game's ranking, made once at the close: the best
+// words the letters allowed, best first, and the longest and the
+// highest-scoring word of the players whose logs replayed, with their names.
+TEST_P(BackendScores, TheRankingCarriesTheRoundsReview) {
+    Running s(GetParam());
+    for (const char* id : {"a", "b"}) s.registerUser(id);
+    const std::vector<std::string> words = wordsOfGame("en", 0, 3);
+    ASSERT_EQ(words.size(), 3u);
+    s.play("a", {words[2]});
+    s.play("b", {words[0], words[1]});
+    s.server.closeGame(0);
+    const json reply = s.server.post("en", "game/scores", {{"gameId", "0"}}).json;
+    ASSERT_TRUE(reply.contains("review")) << reply;
+    const json& review = reply["review"];
+    ASSERT_FALSE(review["best"].empty()) << review;
+    int last = 1 << 30;
+    for (const json& w : review["best"]) {
+        EXPECT_LE(num(w["points"]), last) << review;
+        last = num(w["points"]);
+    }
+    std::string nameA, nameB;
+    for (const json& row : reply["scores"]) (row["score"] == std::to_string(logScore(playedLog(s.user("a"), "en", 0, {words[2]}))) ? nameA : nameB) = row["userName"];
+    EXPECT_EQ(review["top"]["word"], words[0]) << review;
+    EXPECT_EQ(review["top"]["userName"], nameB);
+    const auto letters = [](const std::string& w) { return w.size(); };
+    std::string longest = words[0];
+    for (const std::string& w : words)
+        if (letters(w) > letters(longest)) longest = w;
+    EXPECT_EQ(review["longest"]["word"].get<std::string>().size(), longest.size()) << review;
+}
+
+// The statistics screen's numbers: the ranked games of the language, their average, best
+// and last scores, and the best word and longest combo of the kept word logs.
+TEST_P(BackendScores, StatisticsOfAKnownSetOfGames) {
+    Running s(GetParam());
+    for (const char* id : {"a", "idle"}) s.registerUser(id);
+    const std::vector<std::string> words = wordsOfGame("en", 0, 2);
+    ASSERT_EQ(words.size(), 2u);
+    const int score = s.play("a", words);
+    s.server.closeGame(0);
+    ASSERT_EQ(s.server.post("en", "game/scores", {{"gameId", "0"}}).json["scores"].size(), 1u);
+    const json log = playedLog(s.user("a"), "en", 0, words);
+    const json first = log["words"][0], second = log["words"][1];
+    const json& better = first["pts"].get<double>() >= second["pts"].get<double>() ? first : second;
+
+    const json stats = s.server.post("en", "profile/getStats", {{"userId", s.user("a")}}).json;
+    EXPECT_EQ(stats["games"], "1") << stats;
+    EXPECT_EQ(stats["average"], std::to_string(score));
+    EXPECT_EQ(stats["best"], std::to_string(score));
+    EXPECT_EQ(stats["last"], json::array({std::to_string(score)}));
+    EXPECT_EQ(stats["bestWord"]["word"], better["kelime"]);
+    EXPECT_EQ(stats["longestCombo"], "1");
+    // The other language has none of them.
+    EXPECT_EQ(s.server.post("tr", "profile/getStats", {{"userId", s.user("a")}}).json["games"], "0");
+
+    // A log that replayed for a score never ranked (sent after the window) counts for nothing.
+    s.execSql("INSERT INTO word_logs (at, user_id, game_id, lang, body, replay_score) VALUES (0, '" + s.user("idle") +
+              R"(', '0', 'en', '{"words":[{"kelime":"ZZZ","accepted":true,"pts":99,"combo_val":5}]}', 99))");
+    const json idle = s.server.post("en", "profile/getStats", {{"userId", s.user("idle")}}).json;
+    EXPECT_EQ(idle["longestCombo"], "0");
+    EXPECT_EQ(idle["games"], "0") << idle;
+    EXPECT_EQ(idle["average"], "0");
+    EXPECT_TRUE(idle["last"].empty());
+    EXPECT_FALSE(idle.contains("bestWord"));
+}
+
 // The stored period bests take a game's ranked scores when its window closes, and a
 // restart finds the ranked scores of games not taken yet.
 TEST_P(BackendScores, PeriodBestsAreStoredWhenTheWindowClosesAndAfterARestart) {

@@ -124,9 +124,14 @@ const std::vector<std::pair<std::string_view, std::vector<std::string>>> kFilled
     {"popup_ref_joker_text", {"joker", "kisi"}},
     {"popup_daily_joker_text", {"joker"}},
     {"result_share_text", {"score"}},
+    {"review_longest", {"kelime", "oyuncu"}},
+    {"review_top", {"kelime", "oyuncu", "puan"}},
+    {"result_percentile", {"oyuncu", "yuzde"}},
+    {"meaning_none", {"kelime"}},
 };
 
-const std::set<std::string> kKnownPlaceholders = {"kisi", "joker", "score", "name", "puan", "link", "min", "max"};
+const std::set<std::string> kKnownPlaceholders = {"kisi", "joker", "score", "name", "puan", "link",
+                                                  "min", "max", "kelime", "oyuncu", "yuzde"};
 
 class TextTableFile : public ::testing::TestWithParam<std::string> {};
 
