@@ -258,7 +258,7 @@ public:
 private:
     static bool portsFree(std::uint16_t base) {
         if (base < 1024 || base > 65000) return false;
-        for (const int offset : {0, 1, 2, 3, 10, 11}) {
+        for (const int offset : {0, 1, 2, 3, 10, 11, 21, 22, 23}) {
             try {
                 (void)loopbackRequest(static_cast<std::uint16_t>(base + offset), "GET", "/", "");
                 return false;
@@ -268,7 +268,9 @@ private:
         return true;
     }
     int run(const std::string& command) const {
-        const std::string line = "cd '" QOR_SOURCE_DIR "' && QOR_PORT=" + std::to_string(port_) + " QOR_CLUSTER_DIR='" +
+        // No Prometheus: the tests read each instance themselves.
+        const std::string line = "cd '" QOR_SOURCE_DIR "' && QOR_PROMETHEUS=0 QOR_PORT=" + std::to_string(port_) +
+                                 " QOR_CLUSTER_DIR='" +
                                  path().string() + "' QOR_SERVER='" QOR_SERVER_PATH "' QOR_SETTINGS='" +
                                  (dir_.path() / "settings.json").string() + "' scripts/cluster " + command + " >>'" +
                                  (dir_.path() / "cluster.log").string() + "' 2>&1";
