@@ -45,7 +45,9 @@ constexpr auto kDictionaryWait = std::chrono::seconds(30);
 
 class Bot {
 public:
-    Bot(engine::Engine& e, std::function<void(long)> runFrames) : e_(e), run_(std::move(runFrames)) {}
+    struct Closed {};
+
+    Bot(engine::Engine& e, std::function<bool(long)> runFrames) : e_(e), run_(std::move(runFrames)) {}
 
     int play(const std::string& lang) {
         std::optional<words::WordFinder> finder = prepare(lang);
@@ -143,7 +145,8 @@ private:
     // game sorts the log.
     void frames(long n) {
         for (long i = 0; i < n; ++i) {
-            run_(1);
+            // Closed (the window, a signal): no frame runs any more, so the game never ends.
+            if (!run_(1)) throw Closed{};
             if (GameManager::gameState != playing_) continue;
             const auto& log = GameManager::writtenWords.words;
             for (; logged_ < log.size(); ++logged_) played_.push_back(log[logged_]);
@@ -306,7 +309,7 @@ private:
     }
 
     engine::Engine& e_;
-    std::function<void(long)> run_;
+    std::function<bool(long)> run_;
     GameManager::GameStates playing_ = GameManager::GAME_SINGLE;
     std::vector<WordInfo> played_;
     std::size_t logged_ = 0;
@@ -317,14 +320,19 @@ private:
 
 std::string botWordListPath(const std::string& lang) { return words::plainWordListPath(QOR_WORDLISTS_DIR, lang); }
 
-int runPracticeBot(engine::Engine& e, const Options& opt, std::function<void(long)> runFrames) {
+int runPracticeBot(engine::Engine& e, const Options& opt, std::function<bool(long)> runFrames) {
     // The game plays in the language asked for, whatever the stored one says.
     auto* lm = LocalizationManager::localizationManager.get();
     std::string lang = opt.platform.systemLanguage;
     if (lang.empty()) lang = lm ? lm->currentLanguage : "tr";
     if (lm && lm->currentLanguage != lang) lm->LoadLocalizedText(lang);
     Bot bot(e, std::move(runFrames));
-    return opt.bot == "online" ? bot.playOnline(lang) : bot.play(lang);
+    try {
+        return opt.bot == "online" ? bot.playOnline(lang) : bot.play(lang);
+    } catch (const Bot::Closed&) {
+        std::fprintf(stderr, "qor bot: the game was closed before it ended\n");
+        return 1;
+    }
 }
 
 } // namespace app

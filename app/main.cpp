@@ -141,7 +141,12 @@ int main(int argc, char** argv) {
     if (opt.clockRateGiven) frontEnd->setClockRate(opt.clockRate);
     engine::FrameLoop loop(e, *frontEnd, opt.timeStep);
 
-    if (!opt.bot.empty()) return app::runPracticeBot(e, opt, [&](long n) { loop.play(n); });
+    if (!opt.bot.empty()) {
+        return app::runPracticeBot(e, opt, [&](long n) {
+            loop.play(n);
+            return loop.open();
+        });
+    }
 
     if (opt.automate) {
         app::Automation driver(e, opt.timeStep, [&](long n) { loop.advance(n); });
