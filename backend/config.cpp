@@ -70,6 +70,7 @@ std::string applyFile(const std::string& path, Config& c) {
             error = "setting \"storage\" is \"sqlite\" or \"postgres\"";
         }
         take(*s, "database", c.database, error);
+        take(*s, "webDir", c.webDir, error);
         take(*s, "postgres", c.postgres, error);
         take(*s, "postgresConnections", c.postgresConnections, error);
         take(*s, "redis", c.redis, error);
@@ -168,6 +169,7 @@ std::string validate(const Config& c) {
 Config defaultConfig() {
     Config c;
     c.resourcesDir = QOR_RESOURCES_DIR;
+    c.webDir = QOR_WEB_DIR;
     return c;
 }
 
@@ -193,6 +195,7 @@ std::string usage() {
            "  --clock-rate R    run the server's clock R times faster than the wall clock,\n"
            "                    from the wall clock's time at start (tests and demos; default 1)\n"
            "  --resources DIR   folder of the word info files\n"
+           "  --web-dir DIR     the browser build served under /play/ (default: build-web/play)\n"
            "  --threads N       network threads (0: one per core, at most 8)\n"
            "  --max-connections-per-address N  connections one address may hold (behind a\n"
            "                    proxy all come from the proxy's)\n"
@@ -210,7 +213,7 @@ ConfigResult loadConfig(const std::vector<std::string>& args) {
                                               "--epoch",  "--clock-rate", "--resources", "--threads",
                                               "--storage", "--postgres",  "--redis",
                                               "--redis-password-file", "--public-address",
-                                              "--max-connections-per-address"};
+                                              "--max-connections-per-address", "--web-dir"};
         bool known = false;
         for (const char* k : kValued) known = known || a == k;
         if (!known) return {std::nullopt, 2, "unknown option " + a + "\n\n" + usage()};
@@ -230,6 +233,7 @@ ConfigResult loadConfig(const std::vector<std::string>& args) {
         else if (key == "--epoch") ok = parseNumber(value, c.scheduleEpoch);
         else if (key == "--clock-rate") ok = parseNumber(value, c.clockRate);
         else if (key == "--resources") c.resourcesDir = value;
+        else if (key == "--web-dir") c.webDir = value;
         else if (key == "--threads") ok = parseNumber(value, c.threads);
         else if (key == "--storage") ok = parseStorage(value, c.storage);
         else if (key == "--postgres") c.postgres = value;

@@ -62,6 +62,8 @@ struct Config {
     // Players counted online at most (the count's memory is bounded by it).
     int onlineMaxPlayers = 1'000'000;
     std::string resourcesDir;
+    // The browser build's output, served under /play/ (scripts/build-web makes it).
+    std::string webDir;
     auth::Settings auth;
     links::Settings links;
     ads::Settings ads;

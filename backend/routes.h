@@ -28,6 +28,7 @@
 #include "config.h"
 #include "content.h"
 #include "links.h"
+#include "play_files.h"
 #include "ranking.h"
 #include "redis_ranking.h"
 #include "schedule.h"
@@ -124,6 +125,9 @@ public:
                                                        std::string body, std::string remote,
                                                        std::string authorization = {});
 
+    // The browser build's files under /play/, answered before any route.
+    [[nodiscard]] play::Files& playFiles() { return playFiles_; }
+
     [[nodiscard]] static std::size_t bodyLimit(std::string_view target);
     // The refusal of a body over that limit, in the form of the route's own errors.
     [[nodiscard]] static Reply tooLarge(std::string_view target);
@@ -181,6 +185,7 @@ private:
     std::unique_ptr<ads::Network> ads_;
     std::unique_ptr<Storage> storage_;
     PlayerIds playerIds_;
+    play::Files playFiles_{config_.webDir};
 };
 
 // The key that orders a game's score takings (shared) against its closing (exclusive).

@@ -113,6 +113,9 @@ struct Reply {
     // Empty: JSON. Pages for people ("text/html; ...") get headers that keep them out of
     // caches, frames and other sites.
     std::string contentType;
+    // Set on a file of the browser build (play_files.h): its own header lines, each ending
+    // in CRLF, instead of those of a page for people.
+    std::string fileHeaders;
     [[nodiscard]] const std::string& text() const { return shared ? *shared : body; }
 };
 
