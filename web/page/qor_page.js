@@ -10,11 +10,12 @@ const QorWeb = (() => {
   const freeIds = [];
   let audio = null;
   const sounds = [null];
+  const soundBuffers = [];
   const fetches = new Map();
   let nextFetch = 1;
   let started = false;
   let persisting = false;
-  let dirty = true;
+  let dirty = false;
   const maskCanvas = document.createElement('canvas');
   const maskCtx = maskCanvas.getContext('2d', { willReadFrequently: true });
 
@@ -119,14 +120,15 @@ const QorWeb = (() => {
       // Browsers let a page sound only after a gesture; a sound before it is dropped.
       if (!audio || audio.state !== 'running') return;
       const s = sounds[id];
-      if (!s.buffer) {
+      if (!s) return;
+      if (!soundBuffers[id]) {
         const buf = audio.createBuffer(1, s.length, 44100);
         const ch = buf.getChannelData(0);
         for (let i = 0; i < s.length; i++) ch[i] = s[i] / 32768;
-        s.buffer = buf;
+        soundBuffers[id] = buf;
       }
       const src = audio.createBufferSource();
-      src.buffer = s.buffer;
+      src.buffer = soundBuffers[id];
       const gain = audio.createGain();
       gain.gain.value = volume;
       src.connect(gain).connect(audio.destination);
@@ -170,13 +172,36 @@ const QorWeb = (() => {
       return id;
     },
     fetchAbort(id) { const c = fetches.get(id); if (c) { fetches.delete(id); c.abort(); } },
-    persist(force) {
-      if (persisting) { dirty = true; return; }
+    // What the game changed in its data folder reaches the browser's storage at once
+    // (one write at a time; a change during a write is written after it).
+    changed() {
+      dirty = true;
+      if (!persisting) setTimeout(() => api.persist(), 0);
+    },
+    persist() {
+      if (persisting || !dirty) return;
       persisting = true;
+      dirty = false;
       FS.syncfs(false, (err) => {
         persisting = false;
         if (err) console.warn('qor: the browser storage did not take the data', err);
+        if (dirty) api.persist();
       });
+    },
+    watchData() {
+      // Every change of the game's files passes through these (its writes end in a rename).
+      const inData = (p) => typeof p === 'string' && p.startsWith('/data/');
+      const wrap = (name, touches) => {
+        const orig = FS[name];
+        FS[name] = function (...a) {
+          const r = orig.apply(this, a);
+          if (touches(...a)) api.changed();
+          return r;
+        };
+      };
+      wrap('rename', (a, b) => inData(a) || inData(b));
+      wrap('unlink', (p) => inData(p));
+      wrap('write', (stream) => inData(stream && stream.path));
     },
     ready() { started = true; document.body.dataset.qor = 'started'; },
     started() { return started; },

@@ -31,7 +31,6 @@ namespace {
 EM_JS(char*, qw_args, (), { return allocateUTF8(JSON.stringify(QorWeb.args())); });
 EM_JS(char*, qw_origin, (), { return allocateUTF8(location.origin); });
 EM_JS(void, qw_ready, (), { QorWeb.ready(); });
-EM_JS(void, qw_persist, (), { QorWeb.persist(); });
 
 std::string takeString(char* s) {
     std::string out = s ? s : "";
@@ -70,7 +69,6 @@ struct App {
     std::unique_ptr<web::WebFrontEnd> frontEnd;
     std::unique_ptr<engine::FrameLoop> loop;
     std::unique_ptr<app::Automation> driver;
-    double persistAt = 0;
 };
 
 App* g_app = nullptr;
@@ -82,12 +80,6 @@ void frame() {
         return;
     }
     a.loop->run(1);
-    // What the game stored reaches the browser's storage about once a second.
-    const double now = emscripten_get_now();
-    if (now >= a.persistAt) {
-        qw_persist();
-        a.persistAt = now + 1000;
-    }
 }
 
 } // namespace
