@@ -7,6 +7,7 @@
 //
 // Prints "N passed, N failed" and exits non-zero on a failure.
 import { spawn } from 'node:child_process';
+import http from 'node:http';
 import { mkdtempSync, readFileSync, rmSync, existsSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -19,6 +20,7 @@ const arg = (name, def) => {
 const buildDir = path.resolve(arg('--build', 'build'));
 const webDir = path.resolve(arg('--web', 'build-web/play'));
 const shots = arg('--shots', '');
+const katDir = path.resolve(arg('--kat', path.join(path.dirname(webDir), 'kat')));
 const chromium = process.env.QOR_CHROMIUM || '/usr/bin/chromium';
 const rate = 10;  // server, crowd and page run their clocks this much faster
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -58,9 +60,38 @@ async function main() {
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args });
   try {
+    await knownAnswers(browser);
     for (const lang of ['en', 'tr']) await playLanguage(await browser.createBrowserContext(), port, lang);
   } finally {
     await browser.close();
+  }
+}
+
+// The cipher's and the digests' known-answer tests, the desktop's own test sources built
+// for the browser, run in the page on its primitives.
+async function knownAnswers(browser) {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+  const files = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
+    const file = path.join(katDir, name);
+    if (!file.startsWith(katDir + path.sep) || !existsSync(file)) { res.writeHead(404); res.end(); return; }
+    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    res.end(readFileSync(file));
+  });
+  await new Promise((r) => files.listen(0, '127.0.0.1', r));
+  const page = await browser.newPage();
+  try {
+    await page.goto(`http://127.0.0.1:${files.address().port}/`, { waitUntil: 'load' });
+    await page.waitForFunction(() => window.katExit !== undefined, { timeout: 120000 });
+    const lines = await page.evaluate(() => window.katLines);
+    const code = await page.evaluate(() => window.katExit);
+    const passed = lines.find((l) => l.startsWith('[  PASSED  ]')) || '';
+    const failedLines = lines.filter((l) => l.startsWith('[  FAILED  ]'));
+    check('the known-answer tests pass in the browser', code === 0 && passed !== '' && failedLines.length === 0,
+      passed || failedLines.join('; '));
+  } finally {
+    await page.close();
+    files.close();
   }
 }
 
