@@ -16,6 +16,7 @@ const QorWeb = (() => {
   let started = false;
   let persisting = false;
   let dirty = false;
+  const frameTimes = [];
   const maskCanvas = document.createElement('canvas');
   const maskCtx = maskCanvas.getContext('2d', { willReadFrequently: true });
 
@@ -203,7 +204,41 @@ const QorWeb = (() => {
       wrap('unlink', (p) => inData(p));
       wrap('write', (stream) => inData(stream && stream.path));
     },
-    ready() { started = true; document.body.dataset.qor = 'started'; },
+    // A packed word file (web/tools/pack_words.mjs) as the game reads it: one line of 32
+    // hex digits per digest, its first 64 bits and zeros.
+    unpackWords(packed) {
+      const hex = '0123456789abcdef';
+      const lines = [];
+      let key = 0n, delta = 0n, shift = 0n, first = true;
+      for (const b of packed) {
+        delta |= BigInt(b & 0x7f) << shift;
+        shift += 7n;
+        if (b & 0x80) continue;
+        key = first ? delta : key + delta;
+        first = false;
+        lines.push(key);
+        delta = 0n;
+        shift = 0n;
+      }
+      const out = new Uint8Array(lines.length * 33);
+      let o = 0;
+      for (const k of lines) {
+        let hi = Number(k >> 32n), lo = Number(k & 0xffffffffn);
+        for (let i = 7; i >= 0; i--) { out[o + i] = hex.charCodeAt(hi & 15); hi >>>= 4; }
+        for (let i = 15; i >= 8; i--) { out[o + i] = hex.charCodeAt(lo & 15); lo >>>= 4; }
+        for (let i = 16; i < 32; i++) out[o + i] = 48;
+        out[o + 32] = 10;
+        o += 33;
+      }
+      return out;
+    },
+    // The last frames' times (the game's frame and its drawing), for the benchmark.
+    frameTime(ms) {
+      frameTimes.push(ms);
+      if (frameTimes.length > 600) frameTimes.shift();
+    },
+    frameTimes() { return frameTimes.slice(); },
+    ready() { started = true; api.startedAt = performance.timeOrigin + performance.now(); },
     started() { return started; },
   };
 

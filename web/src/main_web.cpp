@@ -31,6 +31,7 @@ namespace {
 EM_JS(char*, qw_args, (), { return allocateUTF8(JSON.stringify(QorWeb.args())); });
 EM_JS(char*, qw_origin, (), { return allocateUTF8(location.origin); });
 EM_JS(void, qw_ready, (), { QorWeb.ready(); });
+EM_JS(void, qw_frame_time, (double ms), { QorWeb.frameTime(ms); });
 
 std::string takeString(char* s) {
     std::string out = s ? s : "";
@@ -79,7 +80,9 @@ void frame() {
         emscripten_cancel_main_loop();
         return;
     }
+    const double start = emscripten_get_now();
     a.loop->run(1);
+    qw_frame_time(emscripten_get_now() - start);
 }
 
 } // namespace
