@@ -2,6 +2,8 @@
 // the session; listening and accepting; the server's loops.
 #include "http_server.h"
 
+#include "play_files.h"
+
 #include <array>
 #include <filesystem>
 #include <iostream>

@@ -92,7 +92,7 @@ bool owns(std::string_view path) {
 }
 
 std::string contentType(std::string_view name) {
-    static const std::array<std::pair<std::string_view, std::string_view>, 9> kTypes{{
+    static const std::array<std::pair<std::string_view, std::string_view>, 11> kTypes{{
         {".html", "text/html; charset=utf-8"},
         {".js", "text/javascript; charset=utf-8"},
         {".mjs", "text/javascript; charset=utf-8"},
@@ -102,6 +102,8 @@ std::string contentType(std::string_view name) {
         {".json", "application/json"},
         {".png", "image/png"},
         {".webmanifest", "application/manifest+json"},
+        {".svg", "image/svg+xml"},
+        {".keys", "application/octet-stream"},
     }};
     for (const auto& [ext, type] : kTypes)
         if (name.ends_with(ext)) return std::string(type);

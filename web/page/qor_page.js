@@ -20,9 +20,12 @@ const QorWeb = (() => {
   const maskCanvas = document.createElement('canvas');
   const maskCtx = maskCanvas.getContext('2d', { willReadFrequently: true });
 
+  // The canvas has as many pixels as the screen shows (devicePixelRatio), so that text
+  // and tiles are sharp on a phone.
   function fitCanvas() {
-    const w = Math.max(1, Math.round(canvas.clientWidth));
-    const h = Math.max(1, Math.round(canvas.clientHeight));
+    const dpr = window.devicePixelRatio || 1;
+    const w = Math.max(1, Math.round(canvas.clientWidth * dpr));
+    const h = Math.max(1, Math.round(canvas.clientHeight * dpr));
     if (canvas.width !== w || canvas.height !== h) { canvas.width = w; canvas.height = h; }
   }
   function pxOf(font) { const m = /(\d+)px/.exec(font); return m ? +m[1] : 16; }
@@ -135,6 +138,13 @@ const QorWeb = (() => {
       src.connect(gain).connect(audio.destination);
       src.start();
     },
+    // The browser's share sheet where it has one; false sends the game to its own sheet,
+    // which copies the text.
+    share(text, subject) {
+      if (!navigator.share) return 0;
+      navigator.share({ title: subject || undefined, text }).catch(() => {});
+      return 1;
+    },
     copy(text) {
       if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(text).catch(() => {});
     },
@@ -238,7 +248,17 @@ const QorWeb = (() => {
       if (frameTimes.length > 600) frameTimes.shift();
     },
     frameTimes() { return frameTimes.slice(); },
-    ready() { started = true; api.startedAt = performance.timeOrigin + performance.now(); },
+    ready() {
+      started = true;
+      api.startedAt = performance.timeOrigin + performance.now();
+      // The browser's back (a phone's back gesture) is the game's back key: one history
+      // entry of our own is taken back each time and put again.
+      history.pushState({ qor: 1 }, '');
+      window.addEventListener('popstate', () => {
+        input(8, 0, 0);
+        history.pushState({ qor: 1 }, '');
+      });
+    },
     started() { return started; },
   };
 
@@ -260,8 +280,21 @@ const QorWeb = (() => {
     if (!audio) audio = new AC();
     if (audio.state === 'suspended') audio.resume();
   }
+  // Held upright, a phone shows the turn-your-phone picture; the first touch asks for full
+  // screen in landscape where the browser allows it.
+  let askedLandscape = false;
+  function landscapeOnFirstTouch(ev) {
+    if (askedLandscape || ev.pointerType !== 'touch') return;
+    askedLandscape = true;
+    const el = document.documentElement;
+    if (el.requestFullscreen) {
+      el.requestFullscreen().then(() => screen.orientation && screen.orientation.lock && screen.orientation.lock('landscape'))
+        .catch(() => {});
+    }
+  }
   canvas.addEventListener('pointerdown', (ev) => {
     unlockAudio();
+    landscapeOnFirstTouch(ev);
     if (activePointer !== null) return;
     activePointer = ev.pointerId;
     canvas.setPointerCapture(ev.pointerId);
@@ -282,6 +315,14 @@ const QorWeb = (() => {
     else return;
     ev.preventDefault();
   });
+  const turn = document.getElementById('turn');
+  if (turn) {
+    const q = new URLSearchParams(location.search).get('lang');
+    const tr = q ? q === 'tr' : (navigator.language || '').toLowerCase().startsWith('tr');
+    turn.querySelector('p').textContent = tr ? 'Oynamak için telefonunu yan çevir' : 'Turn your phone to play';
+    document.documentElement.lang = tr ? 'tr' : 'en';
+    turn.addEventListener('pointerdown', landscapeOnFirstTouch);
+  }
   document.addEventListener('visibilitychange', () => {
     input(document.hidden ? 9 : 10, 0, 0);
     if (document.hidden) api.persist();

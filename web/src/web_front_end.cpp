@@ -21,6 +21,7 @@ EM_JS(int, qw_canvas_height, (), { return QorWeb.canvasHeight(); });
 EM_JS(int, qw_sound, (const short* samples, int n), { return QorWeb.sound(samples, n); });
 EM_JS(void, qw_play, (int id, float volume), { QorWeb.play(id, volume); });
 EM_JS(void, qw_copy, (const char* text), { QorWeb.copy(UTF8ToString(text)); });
+EM_JS(int, qw_share, (const char* text, const char* subject), { return QorWeb.share(UTF8ToString(text), UTF8ToString(subject)); });
 
 std::vector<InputEvent>& queue() {
     static std::vector<InputEvent> q;
@@ -38,11 +39,15 @@ WebFrontEnd::WebFrontEnd() : last_(emscripten_get_now()) {
         qw_play(id, std::clamp(volume, 0.f, 1.f));
     });
     engine::systemClipboard() = [](const std::string& text) { qw_copy(text.c_str()); };
+    engine::systemShare() = [](const std::string& text, const std::string& subject) {
+        return qw_share(text.c_str(), subject.c_str()) != 0;
+    };
 }
 
 WebFrontEnd::~WebFrontEnd() {
     engine::setSoundPlayer({});
     engine::systemClipboard() = nullptr;
+    engine::systemShare() = nullptr;
 }
 
 void WebFrontEnd::push(InputEvent ev) { queue().push_back(std::move(ev)); }

@@ -1,9 +1,10 @@
 // The browser build in a real headless Chromium (Debian's, through puppeteer-core): a
 // qor-server on a free loopback port serving the build under /play/ with a small crowd,
 // and in each language the page's start, a practice game and an online game played with
-// the mouse to their results, the stored player kept across a reload, and screenshots.
+// the mouse to their results, the stored player kept across a reload; then a phone (touch,
+// orientation, back gesture, offline start); screenshots of each with --shots.
 //
-//   node web/tests/browser_test.mjs --build BUILD_DIR --web WEB_PLAY_DIR [--shots DIR]
+//   node web/tests/browser_test.mjs --build BUILD_DIR --web WEB_PLAY_DIR [--shots DIR] [--only kat|games|phone]
 //
 // Prints "N passed, N failed" and exits non-zero on a failure.
 import { spawn } from 'node:child_process';
@@ -60,8 +61,10 @@ async function main() {
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args });
   try {
-    await knownAnswers(browser);
-    for (const lang of ['en', 'tr']) await playLanguage(await browser.createBrowserContext(), port, lang);
+    const only = arg('--only', '');
+    if (!only || only === 'kat') await knownAnswers(browser);
+    if (!only || only === 'games') for (const lang of ['en', 'tr']) await playLanguage(await browser.createBrowserContext(), port, lang);
+    if (!only || only === 'phone') await phone(await browser.createBrowserContext(), port, 'tr');
   } finally {
     await browser.close();
   }
@@ -131,13 +134,18 @@ async function click(page, cmd, p) {
   return true;
 }
 
+// The main menu signed in and at rest (its slide in over: the control stays where it is).
 async function menuReady(cmd) {
   const until = Date.now() + 60000;
+  let last = null, still = 0;
   while (Date.now() < until) {
     const online = await cmd({ cmd: 'find', path: 'Canvas/Menu/OnlineGame' });
     const state = await cmd({ cmd: 'get', name: 'GameManager.gameState' });
-    if (online.ok && online.object.interactable && state.value === 0 && Math.abs(online.object.rect[0] - 384) < 40) return true;
-    await sleep(200);
+    const x = online.ok && online.object.active ? online.object.rect[0] : null;
+    still = x !== null && x === last ? still + 1 : 0;
+    if (online.ok && online.object.interactable && state.value === 0 && still >= 3) return true;
+    last = x;
+    await sleep(250);
   }
   return false;
 }
@@ -164,13 +172,13 @@ function bestWord(lang, letters) {
   return best;
 }
 
-async function tiles(cmd) {
+async function tiles(cmd, width = 1280) {
   const all = (await cmd({ cmd: 'objects' })).objects;
   const out = [];
   for (const o of all) {
     if (o.path !== 'Canvas/Game2/World/Queue/letterTile/letter' || !o.text) continue;
     const [x, y, w, h] = o.rect;
-    if (x < 0 || x + w > 1280) continue;
+    if (x < 0 || x + w > width) continue;
     out.push({ letter: o.text, x: x + w / 2, y: y + h / 2 });
   }
   return out;
@@ -203,6 +211,23 @@ async function playWords(page, cmd, lang, state) {
     await sleep(200);
   }
   return sent;
+}
+
+// A house advert on view (an interstitial after a game) is closed as a player closes it.
+async function closeAdverts(page, cmd, dpr = 1) {
+  const until = Date.now() + 15000;
+  while (Date.now() < until) {
+    const all = await cmd({ cmd: 'objects' });
+    const close = all.ok ? all.objects.find((o) => o.path.startsWith('Adverts/') && o.name === 'CloseButton' && o.interactable) : null;
+    const shown = all.ok && all.objects.some((o) => o.path.startsWith('Adverts/') && o.rect[2] > 0);
+    if (!shown) return;
+    if (close) {
+      const r = close.rect;
+      if (dpr === 1) await page.mouse.click(r[0] + r[2] / 2, r[1] + r[3] / 2);
+      else await page.touchscreen.tap((r[0] + r[2] / 2) / dpr, (r[1] + r[3] / 2) / dpr);
+    }
+    await sleep(300);
+  }
 }
 
 async function shot(page, name) {
@@ -240,6 +265,7 @@ async function playLanguage(browser, port, lang) {
   // An online game against the crowd, to its rank.
   await page.keyboard.press('Escape');
   await sleep(1000);
+  await closeAdverts(page, cmd);
   await cmd({ cmd: 'setting', key: 'tutorial', int: 1 });
   if (!(await menuReady(cmd))) {
     await page.close();
@@ -261,6 +287,108 @@ async function playLanguage(browser, port, lang) {
   if (!rows) console.log(JSON.stringify(listed.objects.filter((o) => o.text).map((o) => [o.path, o.text]).slice(0, 60)));
   check(`${lang}: the online game ends with its ranking`, ranked && rows > 0, `${rows} crowd players listed`);
   await page.close();
+}
+
+// A phone: 390x844 upright and 844x390 in landscape at devicePixelRatio 3 with touch; the
+// turn-your-phone picture, a practice game by touch, the back gesture as history back,
+// and an offline start from the service worker's copy that plays practice.
+async function phone(context, port, lang) {
+  const page = await context.newPage();
+  page.on('pageerror', (e) => console.log('page error:', e.message));
+  const dpr = 3;
+  const upright = { width: 390, height: 844, deviceScaleFactor: dpr, isMobile: true, hasTouch: true, isLandscape: false };
+  const landscape = { ...upright, width: 844, height: 390, isLandscape: true };
+  await page.setViewport(upright);
+  const url = `http://127.0.0.1:${port}/play/?lang=${lang}`;
+  await page.goto(url, { waitUntil: 'load' });
+  const cmd = async (o) => JSON.parse(await page.evaluate((l) => window.qor.command(l), JSON.stringify(o)));
+  await page.waitForFunction(() => window.qor && window.qor.command('{"cmd":"get","name":"GameManager.gameState"}').includes('"ok":true'), { timeout: 60000 });
+  const turnShown = () => page.evaluate(() => getComputedStyle(document.getElementById('turn')).display !== 'none');
+  check('phone: upright shows the turn-your-phone picture', await turnShown());
+  await shot(page, `phone_upright_${lang}.png`);
+  await page.setViewport(landscape);
+  await sleep(300);
+  check('phone: in landscape the picture is gone', !(await turnShown()));
+  check('phone: the canvas follows devicePixelRatio', await page.evaluate(() => document.getElementById('qor').width) === 844 * dpr);
+  check('phone: the main menu comes up', await menuReady(cmd));
+  await shot(page, `phone_menu_${lang}.png`);
+
+  // A practice game by touch.
+  const at = async (p) => { const c = await centreOf(cmd, p); return c && [c[0] / dpr, c[1] / dpr]; };
+  const tap = async (p) => { const c = await at(p); if (c) await page.touchscreen.tap(c[0], c[1]); return !!c; };
+  await tap('Canvas/Menu/Practice');
+  check('phone: practice starts by touch', await waitGet(cmd, 'GameManager.gameState', (v) => v === 5, 20));
+  await sleep(1500);
+  const zone = (await cmd({ cmd: 'find', path: 'Canvas/Game2/World/TableZone' })).object.rect;
+  const drop = [(zone[0] + zone[2] * 0.85) / dpr, (zone[1] + zone[3] / 2) / dpr];
+  let laid = 0;
+  for (let attempt = 0; attempt < 5 && laid === 0; attempt++) {
+    const onView = (await tiles(cmd, 844 * dpr)).map((t) => ({ ...t, x: t.x / dpr, y: t.y / dpr }));
+    const word = bestWord(lang, onView.map((t) => t.letter));
+    if (!word) { await sleep(500); continue; }
+    for (const letter of word) {
+      const t = (await tiles(cmd, 844 * dpr)).map((x) => ({ ...x, x: x.x / dpr, y: x.y / dpr })).find((x) => x.letter === letter);
+      if (!t) break;
+      await page.touchscreen.touchStart(t.x, t.y);
+      for (let i = 1; i <= 6; i++) await page.touchscreen.touchMove(t.x + (drop[0] - t.x) * i / 6, t.y + (drop[1] - t.y) * i / 6);
+      await page.touchscreen.touchEnd();
+      await sleep(120);
+    }
+    await tap('Canvas/Game1/AcceptButton');
+    await sleep(800);
+    laid = (await cmd({ cmd: 'get', name: 'GameManager.score' })).value;
+    if (!laid) await tap('Canvas/Game2/World/Bin');
+  }
+  check('phone: a word laid by touch scores', laid > 0, `score ${laid}`);
+  await shot(page, `phone_practice_${lang}.png`);
+
+  // The back gesture: the browser's history back is the game's back key.
+  const before = JSON.stringify([(await cmd({ cmd: 'get', name: 'popup' })).value, (await cmd({ cmd: 'get', name: 'GameManager.gameState' })).value]);
+  await page.goBack();
+  await sleep(800);
+  const after = JSON.stringify([(await cmd({ cmd: 'get', name: 'popup' })).value, (await cmd({ cmd: 'get', name: 'GameManager.gameState' })).value]);
+  check('phone: history back is the game\'s back key', before !== after && page.url().includes('/play/'), `${before} -> ${after}`);
+  await shot(page, `phone_back_${lang}.png`);
+
+  // Offline: the installed game starts from the service worker's copy and plays practice.
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  check('phone: the service worker controls the page', await page.evaluate(() => !!navigator.serviceWorker.controller));
+  await page.evaluate(async () => {
+    const c = await caches.open('qor-play');
+    for (let i = 0; i < 100 && !(await c.match(location.origin + '/play/words/words_v2_tr.keys')); i++) await new Promise((r) => setTimeout(r, 100));
+  });
+  await page.setOfflineMode(true);
+  await page.reload({ waitUntil: 'load' });
+  try {
+    await page.waitForFunction(() => typeof QorWeb !== 'undefined' && QorWeb.started(), { timeout: 60000 });
+  } catch (e) {
+    console.log('offline page:', await page.evaluate(() => JSON.stringify({ status: !!document.getElementById('status'),
+      module: typeof Module, run: typeof Module === 'object' && Module.calledRun, fs: typeof FS, crypto: typeof QorCrypto,
+      fonts: document.fonts.size })));
+    throw e;
+  }
+  // Without a connection the start screen offers to go on offline.
+  let practice = false;
+  const until = Date.now() + 120000;
+  let lastX = null;
+  while (!practice && Date.now() < until) {
+    const cont = await cmd({ cmd: 'find', path: 'Canvas/ContinueButton' });
+    if (cont.ok && cont.object.active) await tap('Canvas/ContinueButton');
+    const p = await cmd({ cmd: 'find', path: 'Canvas/Menu/Practice' });
+    const x = p.ok && p.object.active ? p.object.rect[0] : null;
+    const settled = x !== null && x === lastX;
+    lastX = x;
+    if (settled) {
+      await tap('Canvas/Menu/Practice');
+      practice = await waitGet(cmd, 'GameManager.gameState', (v) => v === 5, 10);
+    }
+    await sleep(300);
+  }
+  check('phone: offline, the installed game starts and plays practice', practice);
+  await sleep(1000);
+  await shot(page, `phone_offline_${lang}.png`);
+  await page.setOfflineMode(false);
+  await context.close();
 }
 
 let failed = false;
