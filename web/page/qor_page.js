@@ -199,6 +199,8 @@ const QorWeb = (() => {
         if (dirty) api.persist();
       });
     },
+    // Writes the data folder to the browser's storage now; resolves once it is written.
+    flush() { return new Promise((resolve) => FS.syncfs(false, () => resolve())); },
     watchData() {
       // Every change of the game's files passes through these (its writes end in a rename).
       const inData = (p) => typeof p === 'string' && p.startsWith('/data/');

@@ -250,6 +250,24 @@ async function playLanguage(browser, port, lang) {
   check(`${lang}: the player is kept across a reload`, !!player && player === again, `${player} / ${again}`);
   check(`${lang}: the language is the page's`, (await cmd({ cmd: 'get', name: 'LocalizationManager.currentLanguage' })).value === lang);
 
+  // What the browser keeps gets the desktop's checks: a damaged dictionary copy is written
+  // again from the shipped list, unreadable settings are kept aside.
+  await page.evaluate(async (l) => {
+    FS.writeFile(`/data/words_v2_${l}.txt`, 'damaged');
+    FS.writeFile('/data/settings.json', '{"lang": ');
+    await QorWeb.flush();
+  }, lang);
+  await page.close();
+  ({ page, cmd } = await openPage(browser, port, lang));
+  await menuReady(cmd);
+  const kept = await page.evaluate((l) => ({
+    copy: FS.readFile(`/data/words_v2_${l}.txt`).length,
+    shipped: FS.readFile(`/resources/words_v2_${l}`).length,
+    aside: FS.readdir('/data').filter((f) => f.startsWith('settings.json.unreadable')).length,
+  }), lang);
+  check(`${lang}: a damaged dictionary copy is repaired`, kept.copy === kept.shipped, `${kept.copy} of ${kept.shipped} bytes`);
+  check(`${lang}: unreadable settings are kept aside`, kept.aside === 1);
+
   // A practice game, played with the mouse, to its result.
   await click(page, cmd, 'Canvas/Menu/Practice');
   check(`${lang}: practice starts`, await waitGet(cmd, 'GameManager.gameState', (v) => v === 5, 20));
