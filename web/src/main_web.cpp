@@ -22,6 +22,7 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,11 +120,13 @@ int main() {
             return 1;
         }
         const std::string forPage = settingsForPage(shipped, takeString(qw_origin()), problem);
-        if (!problem.empty() || !engine::writeFileAtomically("/tmp/deployment.json", forPage)) {
+        std::error_code ec;
+        std::filesystem::create_directories("/config", ec);
+        if (!problem.empty() || !engine::writeFileAtomically("/config/deployment.json", forPage)) {
             std::fprintf(stderr, "qor: the deployment settings are unusable: %s\n", problem.c_str());
             return 1;
         }
-        opt.platform.configFile = "/tmp/deployment.json";
+        opt.platform.configFile = "/config/deployment.json";
     }
 
     g_app = new App;
