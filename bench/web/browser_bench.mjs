@@ -55,6 +55,7 @@ try {
       return a.ok && a.object.active && Math.abs(a.object.rect[0] - 384) < 2;
     }, { timeout: 60000, polling: 20 });
     const toMenu = Date.now() - t0;
+
     const started = await page.evaluate(() => QorWeb.startedAt - performance.timeOrigin);
     const menuBytes = bytes;
     // A practice game: frames while tiles flow.

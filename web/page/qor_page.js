@@ -255,6 +255,10 @@ const QorWeb = (() => {
       api.startedAt = performance.timeOrigin + performance.now();
       // The browser's back (a phone's back gesture) is the game's back key: one history
       // entry of our own is taken back each time and put again.
+      // Installed to the home screen, the game starts from the service worker's copy,
+      // offline too. It is taken once the game runs, so that its copies come from the
+      // browser's cache (a 304 each) rather than from a second download.
+      if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch((e) => console.warn('qor: no service worker', e));
       history.pushState({ qor: 1 }, '');
       window.addEventListener('popstate', () => {
         input(8, 0, 0);
