@@ -77,6 +77,7 @@ std::string applyFile(const std::string& path, Config& c) {
             error = "setting \"storage\" is \"sqlite\" or \"postgres\"";
         }
         take(*s, "database", c.database, error);
+        take(*s, "webDir", c.webDir, error);
         take(*s, "postgres", c.postgres, error);
         take(*s, "postgresConnections", c.postgresConnections, error);
         take(*s, "redis", c.redis, error);
@@ -218,6 +219,7 @@ Config defaultConfig() {
 #ifdef QOR_WORDLISTS_DIR
     c.wordListsDir = QOR_WORDLISTS_DIR;
 #endif
+    c.webDir = QOR_WEB_DIR;
     return c;
 }
 
@@ -243,6 +245,7 @@ std::string usage() {
            "  --clock-rate R    run the server's clock R times faster than the wall clock,\n"
            "                    from the wall clock's time at start (tests and demos; default 1)\n"
            "  --resources DIR   folder of the word info files\n"
+           "  --web-dir DIR     the browser build served under /play/ (default: build-web/play)\n"
            "  --threads N       network threads (0: one per core, at most 8)\n"
            "  --max-connections-per-address N  connections one address may hold (behind a\n"
            "                    proxy all come from the proxy's)\n"
@@ -264,7 +267,8 @@ ConfigResult loadConfig(const std::vector<std::string>& args) {
                                               "--epoch",  "--clock-rate", "--resources", "--threads",
                                               "--storage", "--postgres",  "--redis",
                                               "--redis-password-file", "--public-address",
-                                              "--max-connections-per-address", "--trusted-proxy", "--metrics-port"};
+                                              "--max-connections-per-address", "--trusted-proxy", "--metrics-port",
+                                              "--web-dir"};
         bool known = false;
         for (const char* k : kValued) known = known || a == k;
         if (!known) return {std::nullopt, 2, "unknown option " + a + "\n\n" + usage()};
@@ -284,6 +288,7 @@ ConfigResult loadConfig(const std::vector<std::string>& args) {
         else if (key == "--epoch") ok = parseNumber(value, c.scheduleEpoch);
         else if (key == "--clock-rate") ok = parseNumber(value, c.clockRate);
         else if (key == "--resources") c.resourcesDir = value;
+        else if (key == "--web-dir") c.webDir = value;
         else if (key == "--threads") ok = parseNumber(value, c.threads);
         else if (key == "--storage") ok = parseStorage(value, c.storage);
         else if (key == "--postgres") c.postgres = value;

@@ -77,6 +77,8 @@ struct Config {
     // The plain word lists (words_tr.txt, words_en.txt) the round's review finds the best
     // words in; without them a game's review lists no best words.
     std::string wordListsDir;
+    // The browser build's output, served under /play/ (scripts/build-web makes it).
+    std::string webDir;
     auth::Settings auth;
     links::Settings links;
     ads::Settings ads;

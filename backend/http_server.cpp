@@ -3,6 +3,7 @@
 #include "http_server.h"
 
 #include "metrics.h"
+#include "play_files.h"
 
 #include <algorithm>
 #include <array>
@@ -196,6 +197,9 @@ asio::awaitable<bool> writeReply(Connection& c, std::string& head, unsigned vers
     head += "\r\nServer: qor-server\r\n";
     if (reply.contentType.empty()) {
         head += "Content-Type: application/json; charset=utf-8\r\n";
+    } else if (!reply.fileHeaders.empty()) {
+        head += "Content-Type: " + reply.contentType + "\r\nX-Content-Type-Options: nosniff\r\n";
+        head += reply.fileHeaders;
     } else {
         // A page for people, which may carry a one-time code in its address and form.
         head += "Content-Type: " + reply.contentType + "\r\n";
@@ -355,10 +359,16 @@ asio::awaitable<void> HttpServer::Impl::session(Loop& loop, tcp::socket socket, 
         const bool headOnly = req.method() == http::verb::head;
         // The route may wait for its answer (a ranking not yet published): no deadline.
         c.deadline = Clock::time_point::max();
-        const Reply reply = co_await app.handle(
-            headOnly ? http::verb::get : req.method(), req.target(), std::move(req.body()),
-            clientAddress(remote, settings.trustedProxies, req["X-Forwarded-For"]),
-            std::string(req[http::field::authorization]));
+        const std::string_view path = req.target().substr(0, req.target().find('?'));
+        Reply reply;
+        // Not one conditional expression: g++ 12 frees a temporary of it twice around the co_await.
+        if (play::owns(path) && (headOnly || req.method() == http::verb::get)) {
+            reply = app.playFiles().serve(path, req[http::field::accept_encoding], req[http::field::if_none_match]);
+        } else {
+            reply = co_await app.handle(headOnly ? http::verb::get : req.method(), req.target(), std::move(req.body()),
+                                        clientAddress(remote, settings.trustedProxies, req["X-Forwarded-For"]),
+                                        std::string(req[http::field::authorization]));
+        }
         if (!co_await writeReply(c, head, req.version(), keepAlive, reply, !headOnly) || !keepAlive) break;
     }
     if (linger) {

@@ -294,6 +294,8 @@ asio::awaitable<Reply> Service::page(std::string code) {
             "</style></head><body><main><div class=\"tiles\"><b>Q</b><b>O</b><b>R</b></div><h1>" + esc(title) +
             "</h1><p>" + esc(description) + "</p><a class=\"open\" href=\"qor://open?link=" + esc(urlEncode(shortLink)) +
             "\">Open in Qor · Qor'da aç</a>";
+    // The browser game on this server, opened with the same link.
+    html += "<a class=\"get\" href=\"/play/?link=" + esc(urlEncode(shortLink)) + "\">Play in the browser · Tarayıcıda oyna</a>";
     if (isWebUrl(store)) html += "<a class=\"get\" href=\"" + esc(store) + "\">Get Qor · Qor'u indir</a>";
     html += "</main></body></html>\n";
     Reply r = jsonReply(status::ok, std::move(html));

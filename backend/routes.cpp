@@ -7,6 +7,7 @@
 
 #include "metrics.h"
 #include "name_rule.h"
+#include "play_files.h"
 #include "platform/json_parse.h"
 #include "postgres_storage.h"
 #include "sqlite_storage.h"
@@ -511,7 +512,10 @@ App::App(Config config, std::array<GameContent, 2> contents)
     auth_ = std::make_unique<auth::Service>(config_, *storage_);
     links_ = std::make_unique<links::Service>(config_.links, *storage_, [this] { return auth_->publicBase(); });
     ads_ = std::make_unique<ads::Network>(config_.ads, config_.database);
+    playFiles_ = std::make_unique<play::Files>(config_.webDir);
 }
+
+App::~App() = default;
 
 std::int64_t gameLockKey(std::string_view lang, std::int64_t gameId) {
     return (std::int64_t{lang == "tr" ? 1 : 2} << 32) | gameId;

@@ -113,9 +113,14 @@ struct Language {
     std::atomic<std::int64_t> closedThrough{-1};
 };
 
+namespace play {
+class Files;
+}
+
 class App {
 public:
     App(Config config, std::array<GameContent, 2> contents);
+    ~App();
 
     // Loads the rank indexes and starts the closing of games' submission windows and
     // the online count.
@@ -133,6 +138,8 @@ public:
 
     // The online count of each language, as metrics lines.
     void writeOnlineCounts(std::string& out) const;
+    // The browser build's files under /play/, answered before any route.
+    [[nodiscard]] play::Files& playFiles() { return *playFiles_; }
 
     [[nodiscard]] static std::size_t bodyLimit(std::string_view target);
     // The refusal of a body over that limit, in the form of the route's own errors.
@@ -210,6 +217,7 @@ private:
     std::unique_ptr<ads::Network> ads_;
     std::unique_ptr<Storage> storage_;
     PlayerIds playerIds_;
+    std::unique_ptr<play::Files> playFiles_;
 };
 
 // The key that orders a game's score takings (shared) against its closing (exclusive).

@@ -115,6 +115,9 @@ struct Reply {
     std::string contentType;
     // Above 0: sent as Retry-After (a refusal under a rate limit).
     std::int64_t retryAfterSeconds = 0;
+    // Set on a file of the browser build (play_files.h): its own header lines, each ending
+    // in CRLF, instead of those of a page for people.
+    std::string fileHeaders;
     [[nodiscard]] const std::string& text() const { return shared ? *shared : body; }
 };
 

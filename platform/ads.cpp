@@ -444,7 +444,7 @@ void RewardedVideo::confirm() {
 void RewardedVideo::raiseReward(std::string receipt) {
     // As a real network does, the reward comes from a thread of its own; the next poll
     // waits for it and reports the video completed.
-    rewardThread_ = std::thread([this, receipt = std::move(receipt)] { onRewarded.raise(Reward{"jokers", 1, receipt}); });
+    rewardThread_ = BackgroundTask([this, receipt = std::move(receipt)] { onRewarded.raise(Reward{"jokers", 1, receipt}); });
 }
 
 void RewardedVideo::finishReward() {

@@ -22,6 +22,7 @@
 // they are drawn plainly.
 #pragma once
 
+#include "platform/background.h"
 #include "platform/object.h"
 
 #include <cstdint>
@@ -29,7 +30,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace engine {
@@ -265,7 +265,7 @@ private:
     double length_ = 0;
     bool rewardStarted_ = false;
     bool completed_ = false;
-    std::thread rewardThread_;
+    BackgroundTask rewardThread_;
     bool waitingForStart_ = false;
     double askedAt_ = 0;
     std::string token_;

@@ -22,6 +22,11 @@ std::function<void(const std::string&)>& systemClipboard() {
     return put;
 }
 
+std::function<bool(const std::string&, const std::string&)>& systemShare() {
+    static std::function<bool(const std::string&, const std::string&)> share;
+    return share;
+}
+
 void setClipboardText(const std::string& text) {
     ownClipboard() = text;
     if (auto& put = systemClipboard()) put(text);
@@ -34,6 +39,7 @@ void ShareSheet::awake() {
 }
 
 void ShareSheet::share() {
+    if (auto& system = systemShare(); system && system(text, subject)) return;
     if (preview) preview->text = text;
     if (sheet) sheet->setActive(true);
     else logInfo("share: {}", text);

@@ -21,6 +21,9 @@ void setClipboardText(const std::string& text);
 [[nodiscard]] std::string clipboardText();
 // Where copied text goes besides our own copy; the desktop front end sets it.
 [[nodiscard]] std::function<void(const std::string&)>& systemClipboard();
+// The system's own share sheet, where a front end has one (the browser's): true when it
+// took the text, which then needs no sheet of ours. Unset on the desktop.
+[[nodiscard]] std::function<bool(const std::string& text, const std::string& subject)>& systemShare();
 
 class ShareSheet : public Behaviour<ShareSheet> {
 public:

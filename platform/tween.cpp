@@ -719,31 +719,38 @@ TweenHandle valueTween(TweenTarget target, V to, float d, Get get, Set set) {
     return registered(std::move(n));
 }
 
-// A property of an object: its getter and its setter.
+// A property of an object: its getter and its setter. Plain functions rather than
+// pointers to members, which the browser build's compiler (clang 14 for WebAssembly)
+// calls as null in constant tables.
 template <class V> struct Property {
-    V (Object::*get)() const;
-    void (Object::*set)(V);
+    V (*get)(const Object&);
+    void (*set)(Object&, V);
 };
-constexpr Property<Vec3> kPosition{&Object::position, &Object::setPosition};
-constexpr Property<Vec3> kLocalPosition{&Object::localPosition, &Object::setLocalPosition};
-constexpr Property<Vec2> kAnchoredPosition{&Object::anchoredPosition, &Object::setAnchoredPosition};
-constexpr Property<Vec3> kLocalScale{&Object::localScale, &Object::setLocalScale};
-constexpr Property<Vec3> kLocalRotation{&Object::localEulerAngles, &Object::setLocalEulerAngles};
+constexpr Property<Vec3> kPosition{[](const Object& o) { return o.position(); },
+                                   [](Object& o, Vec3 v) { o.setPosition(v); }};
+constexpr Property<Vec3> kLocalPosition{[](const Object& o) { return o.localPosition(); },
+                                        [](Object& o, Vec3 v) { o.setLocalPosition(v); }};
+constexpr Property<Vec2> kAnchoredPosition{[](const Object& o) { return o.anchoredPosition(); },
+                                           [](Object& o, Vec2 v) { o.setAnchoredPosition(v); }};
+constexpr Property<Vec3> kLocalScale{[](const Object& o) { return o.localScale(); },
+                                     [](Object& o, Vec3 v) { o.setLocalScale(v); }};
+constexpr Property<Vec3> kLocalRotation{[](const Object& o) { return o.localEulerAngles(); },
+                                        [](Object& o, Vec3 v) { o.setLocalEulerAngles(v); }};
 
 template <class V> TweenHandle propertyTween(Object* o, Property<V> p, V to, float d) {
     if (!o) return none();
-    return valueTween(o, to, d, [o, p] { return (o->*p.get)(); }, [o, p](V v) { (o->*p.set)(v); });
+    return valueTween(o, to, d, [o, p] { return p.get(*o); }, [o, p](V v) { p.set(*o, v); });
 }
 
 // One axis of a vector property; the other axes stay as they are.
 TweenHandle axisTween(Object* o, Property<Vec3> p, float Vec3::*axis, float to, float d) {
     if (!o) return none();
     return valueTween(
-        o, to, d, [o, p, axis] { return (o->*p.get)().*axis; },
+        o, to, d, [o, p, axis] { return p.get(*o).*axis; },
         [o, p, axis](float v) {
-            Vec3 x = (o->*p.get)();
+            Vec3 x = p.get(*o);
             x.*axis = v;
-            (o->*p.set)(x);
+            p.set(*o, x);
         });
 }
 

@@ -1,31 +1,16 @@
 #include "sec.h"
 
+#include "cipher_primitives.h"
+
 #include "platform/json_parse.h"
 
 #include <array>
 #include <memory>
 
-#include <openssl/evp.h>
-#include <openssl/sha.h>
-
 namespace {
 
 constexpr std::string_view kAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-const EVP_CIPHER* cipherFor(std::size_t keySize) {
-    switch (keySize) {
-        case 16: return EVP_aes_128_cbc();
-        case 24: return EVP_aes_192_cbc();
-        case 32: return EVP_aes_256_cbc();
-        default: return nullptr;
-    }
-}
-
-struct CtxFree {
-    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
-};
-using CtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
 
 // Decodes one UTF-8 code point at text[i]; invalid or truncated sequences yield
 // U+FFFD for a single byte, so every byte is consumed exactly once.
@@ -163,54 +148,33 @@ std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
 }
 
 std::string Sec::EncryptString(std::string_view plainText, Bytes key, Bytes iv) const {
-    const EVP_CIPHER* cipher = cipherFor(key.size());
-    if (cipher == nullptr || iv.size() != 16) return {};
     const std::string plain = toAscii(plainText);
-    CtxPtr ctx(EVP_CIPHER_CTX_new());
-    std::vector<std::uint8_t> out(plain.size() + 16);
-    int len = 0;
-    int fin = 0;
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, key.data(), iv.data()) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), out.data(), &len,
-                          reinterpret_cast<const unsigned char*>(plain.data()),
-                          static_cast<int>(plain.size())) != 1 ||
-        EVP_EncryptFinal_ex(ctx.get(), out.data() + len, &fin) != 1) {
-        return {};
-    }
-    out.resize(static_cast<std::size_t>(len + fin));
-    return base64Encode(out);
+    const auto out = sec_primitives::aesCbcEncrypt(
+        key, iv, {reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size()});
+    return out ? base64Encode(*out) : std::string();
 }
 
 DecryptResult Sec::DecryptString(std::string_view cipherText, Bytes key, Bytes iv) const {
-    const EVP_CIPHER* cipher = cipherFor(key.size());
-    if (cipher == nullptr || iv.size() != 16) return {{}, SecError::BadKey};
+    if ((key.size() != 16 && key.size() != 24 && key.size() != 32) || iv.size() != 16) return {{}, SecError::BadKey};
     const auto bytes = base64Decode(cipherText);
     if (!bytes) return {{}, SecError::BadBase64};
     if (bytes->empty() || bytes->size() % 16 != 0) return {{}, SecError::BadLength};
-    CtxPtr ctx(EVP_CIPHER_CTX_new());
-    std::vector<std::uint8_t> out(bytes->size() + 16);
-    int len = 0;
-    int fin = 0;
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, key.data(), iv.data()) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), out.data(), &len, bytes->data(),
-                          static_cast<int>(bytes->size())) != 1) {
-        return {{}, SecError::BadKey};
-    }
-    if (EVP_DecryptFinal_ex(ctx.get(), out.data() + len, &fin) != 1) {
-        return {{}, SecError::BadPadding};
+    std::vector<std::uint8_t> out;
+    switch (sec_primitives::aesCbcDecrypt(key, iv, *bytes, out)) {
+        case sec_primitives::DecryptFailure::BadKey: return {{}, SecError::BadKey};
+        case sec_primitives::DecryptFailure::BadPadding: return {{}, SecError::BadPadding};
+        case sec_primitives::DecryptFailure::None: break;
     }
     std::string text;
-    text.reserve(static_cast<std::size_t>(len + fin));
-    for (int i = 0; i < len + fin; ++i) {
-        text += out[static_cast<std::size_t>(i)] < 0x80 ? static_cast<char>(out[static_cast<std::size_t>(i)]) : '?';
-    }
+    text.reserve(out.size());
+    for (const std::uint8_t b : out) text += b < 0x80 ? static_cast<char>(b) : '?';
     return {std::move(text), SecError::None};
 }
 
 FormKey formKey(std::string_view passphrase) {
     FormKey k;
     const std::string ascii = toAscii(passphrase);
-    SHA256(reinterpret_cast<const unsigned char*>(ascii.data()), ascii.size(), k.key.data());
+    k.key = sec_primitives::sha256({reinterpret_cast<const std::uint8_t*>(ascii.data()), ascii.size()});
     return k;
 }
 

@@ -1,6 +1,7 @@
 #include "words/sozluk_manager.h"
 
 #include "localization/localization_manager.h"
+#include "platform/background.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/prefs.h"
@@ -8,7 +9,6 @@
 #include <filesystem>
 #include <mutex>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -16,10 +16,10 @@ namespace {
 // Background loads; joined before the process ends so no thread outlives the set.
 struct Loads {
     std::mutex m;
-    std::vector<std::thread> threads;
+    std::vector<engine::BackgroundTask> threads;
     ~Loads() { joinAll(); }
     void joinAll() {
-        std::vector<std::thread> t;
+        std::vector<engine::BackgroundTask> t;
         {
             std::lock_guard lock(m);
             t.swap(threads);

@@ -8,6 +8,7 @@
 // generation, so of two loads started one after the other the later one's set remains.
 #pragma once
 
+#include "platform/background.h"
 #include "platform/engine.h"
 #include "words/word_digest.h"
 
@@ -30,7 +31,7 @@ private:
         std::uint64_t generation = 0;
         std::shared_ptr<const words::DigestSet> set;
     };
-    std::atomic<std::shared_ptr<const Entry>> current_;
+    engine::AtomicShared<const Entry> current_;
 };
 
 class SozlukManager : public engine::Behaviour<SozlukManager> {

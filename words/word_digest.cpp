@@ -1,55 +1,19 @@
 #include "words/word_digest.h"
 
-#include <openssl/evp.h>
+#include "words/md5_parts.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <memory>
+#include <span>
 
 namespace words {
 namespace {
 
-struct MdDeleter {
-    void operator()(EVP_MD* md) const { EVP_MD_free(md); }
-};
-struct CtxDeleter {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-
-// Fetching the algorithm once avoids a provider lookup on every word check.
-const EVP_MD* md5Algorithm() {
-    static const std::unique_ptr<EVP_MD, MdDeleter> md(EVP_MD_fetch(nullptr, "MD5", nullptr));
-    return md.get();
-}
-
-// One context per thread, reused: the dictionary is checked from the main thread while
-// a background thread may be building the next set.
-EVP_MD_CTX* threadContext() {
-    thread_local const std::unique_ptr<EVP_MD_CTX, CtxDeleter> ctx(EVP_MD_CTX_new());
-    return ctx.get();
-}
-
-// Hashes the concatenation of the parts; a failing digest gives all zeros, which no
-// word file holds in practice, so a broken crypto library rejects words instead of crashing.
+// Hashes the concatenation of the parts (md5_parts.h).
 template <std::size_t N>
 Digest md5Parts(const std::array<std::string_view, N>& parts) {
-    Digest out{};
-    EVP_MD_CTX* ctx = threadContext();
-    const EVP_MD* md = md5Algorithm();
-    if (ctx == nullptr || md == nullptr || EVP_DigestInit_ex2(ctx, md, nullptr) != 1) {
-        return out;
-    }
-    for (std::string_view part : parts) {
-        if (!part.empty() && EVP_DigestUpdate(ctx, part.data(), part.size()) != 1) {
-            return Digest{};
-        }
-    }
-    unsigned int len = 0;
-    if (EVP_DigestFinal_ex(ctx, out.data(), &len) != 1 || len != out.size()) {
-        return Digest{};
-    }
-    return out;
+    return md5OfParts(std::span<const std::string_view>(parts.data(), parts.size()));
 }
 
 // Value of a lower-case hexadecimal digit, or -1.

@@ -79,6 +79,7 @@ TEST(Links, AShortLinkLivesOnTheServerAndItsPageCarriesThePreview) {
     EXPECT_NE(html.find("<meta property=\"og:description\" content=\"Play with me\">"), std::string::npos);
     EXPECT_NE(html.find("<meta property=\"og:image\" content=\"https://qor.example/p.png\">"), std::string::npos);
     EXPECT_NE(html.find("href=\"qor://open?link=" + urlEncode(link) + "\""), std::string::npos) << "opens the app";
+    EXPECT_NE(html.find("href=\"/play/?link=" + urlEncode(link) + "\""), std::string::npos) << "opens the browser game";
     EXPECT_NE(html.find("href=\"https://qor.example/store\""), std::string::npos) << "or gets it";
     EXPECT_EQ(html.find("<\"&'>"), std::string::npos) << "nothing unescaped";
 

@@ -1,10 +1,11 @@
 #include "sec.h"
 
+#include "cipher_primitives.h"
+
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 namespace {
 
@@ -51,17 +52,15 @@ TEST(Sec, Sp800_38aAes256CbcVector) {
         "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
         "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b");
 
-    // Padding block: E(K, C4 xor 16 x 0x10), with the block cipher alone.
-    std::uint8_t block[16];
-    for (int i = 0; i < 16; ++i) block[i] = cipher[48 + i] ^ 0x10;
-    std::uint8_t padBlock[32];
-    int len = 0;
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    ASSERT_EQ(EVP_EncryptInit_ex(ctx, EVP_aes_256_ecb(), nullptr, key.data(), nullptr), 1);
-    EVP_CIPHER_CTX_set_padding(ctx, 0);
-    ASSERT_EQ(EVP_EncryptUpdate(ctx, padBlock, &len, block, 16), 1);
-    EVP_CIPHER_CTX_free(ctx);
-    ASSERT_EQ(len, 16);
+    // Padding block: E(K, C4 xor 16 x 0x10), with the block cipher alone: the first block
+    // of CBC under a zero IV is the block cipher of the plain block.
+    std::vector<std::uint8_t> block(16);
+    for (int i = 0; i < 16; ++i) block[static_cast<std::size_t>(i)] = cipher[static_cast<std::size_t>(48 + i)] ^ 0x10;
+    const std::vector<std::uint8_t> zeroIv(16, 0);
+    const auto single = sec_primitives::aesCbcEncrypt(key, zeroIv, block);
+    ASSERT_TRUE(single.has_value());
+    ASSERT_EQ(single->size(), 32u);
+    const std::uint8_t* padBlock = single->data();
     cipher.insert(cipher.end(), padBlock, padBlock + 16);
 
     std::string expected;
