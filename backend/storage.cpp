@@ -6,11 +6,11 @@
 
 namespace backend {
 
-Reply jsonReply(boost::beast::http::status status, std::string body) { return {status, std::move(body), nullptr, {}, {}}; }
+Reply jsonReply(boost::beast::http::status status, std::string body) { return {status, std::move(body), nullptr, {}, {}, {}}; }
 
 Reply errorReply(boost::beast::http::status status, std::string_view code, std::string_view message) {
     nlohmann::json j = {{"errorCode", code}, {"errorMessage", message}};
-    return {status, j.dump(), nullptr, {}, {}};
+    return {status, j.dump(), nullptr, {}, {}, {}};
 }
 
 void Storage::complete(std::vector<Job>& jobs, std::vector<Reply>& replies) {

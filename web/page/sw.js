@@ -6,7 +6,7 @@
 
 const CACHE = 'qor-play';
 const CORE = ['./', 'index.html', 'qor_page.js', 'qor_crypto.js', 'qor.js', 'qor.wasm', 'qor.data',
-  'words/words_v2_tr.keys', 'words/words_v2_en.keys', 'manifest.webmanifest', 'icon.svg',
+  'word_files.js', 'words/tr.keys', 'words/en.keys', 'manifest.webmanifest', 'icon.svg',
   'vendor/hashes/legacy.js', 'vendor/hashes/sha2.js', 'vendor/hashes/_md.js', 'vendor/hashes/_u64.js',
   'vendor/hashes/utils.js', 'vendor/ciphers/aes.js', 'vendor/ciphers/_polyval.js', 'vendor/ciphers/utils.js',
   'fonts/OpenSans-Regular.ttf', 'fonts/OpenSans-Bold.ttf', 'fonts/OpenSans-Italic.ttf', 'fonts/OpenSans-BoldItalic.ttf',

@@ -253,7 +253,7 @@ async function playLanguage(browser, port, lang) {
   // What the browser keeps gets the desktop's checks: a damaged dictionary copy is written
   // again from the shipped list, unreadable settings are kept aside.
   await page.evaluate(async (l) => {
-    FS.writeFile(`/data/words_v2_${l}.txt`, 'damaged');
+    FS.writeFile(`/data/${QorWordFiles[l]}.txt`, 'damaged');
     FS.writeFile('/data/settings.json', '{"lang": ');
     await QorWeb.flush();
   }, lang);
@@ -261,8 +261,8 @@ async function playLanguage(browser, port, lang) {
   ({ page, cmd } = await openPage(browser, port, lang));
   await menuReady(cmd);
   const kept = await page.evaluate((l) => ({
-    copy: FS.readFile(`/data/words_v2_${l}.txt`).length,
-    shipped: FS.readFile(`/resources/words_v2_${l}`).length,
+    copy: FS.readFile(`/data/${QorWordFiles[l]}.txt`).length,
+    shipped: FS.readFile(`/resources/${QorWordFiles[l]}`).length,
     aside: FS.readdir('/data').filter((f) => f.startsWith('settings.json.unreadable')).length,
   }), lang);
   check(`${lang}: a damaged dictionary copy is repaired`, kept.copy === kept.shipped, `${kept.copy} of ${kept.shipped} bytes`);
@@ -373,7 +373,7 @@ async function phone(context, port, lang) {
   check('phone: the service worker controls the page', await page.evaluate(() => !!navigator.serviceWorker.controller));
   await page.evaluate(async () => {
     const c = await caches.open('qor-play');
-    for (let i = 0; i < 100 && !(await c.match(location.origin + '/play/words/words_v2_tr.keys')); i++) await new Promise((r) => setTimeout(r, 100));
+    for (let i = 0; i < 100 && !(await c.match(location.origin + '/play/words/tr.keys')); i++) await new Promise((r) => setTimeout(r, 100));
   });
   await page.setOfflineMode(true);
   await page.reload({ waitUntil: 'load' });
