@@ -112,3 +112,8 @@ std::string LocalizationManager::localized(const std::string& key) {
     if (auto* lm = localizationManager.get()) return lm->GetLocalizedValue(key);
     return kMissingTextString;
 }
+
+std::string LocalizationManager::language() {
+    auto* lm = localizationManager.get();
+    return lm ? lm->currentLanguage : "tr";
+}

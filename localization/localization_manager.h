@@ -37,6 +37,8 @@ public:
 
     // The text for key from the live manager, or the missing-text string without one.
     [[nodiscard]] static std::string localized(const std::string& key);
+    // The live manager's language; "tr", the first start's, without one.
+    [[nodiscard]] static std::string language();
 };
 
 // Parses a text table; the error says what is wrong with it.

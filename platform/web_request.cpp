@@ -150,33 +150,6 @@ WebRequest::WebRequest(Key, Method m, std::string url, std::string body, int tim
 
 WebRequest::~WebRequest() = default;
 
-std::shared_ptr<WebRequest> WebRequest::get(std::string url, int timeoutSeconds) {
-    return std::make_shared<WebRequest>(Key{}, Method::Get, std::move(url), std::string(), timeoutSeconds);
-}
-
-std::shared_ptr<WebRequest> WebRequest::postForm(std::string url, std::string formBody, int timeoutSeconds) {
-    return std::make_shared<WebRequest>(Key{}, Method::Post, std::move(url), std::move(formBody), timeoutSeconds);
-}
-
-std::shared_ptr<WebRequest> WebRequest::postJson(std::string url, std::string jsonBody, int timeoutSeconds) {
-    return std::make_shared<WebRequest>(Key{}, Method::Post, std::move(url), std::move(jsonBody), timeoutSeconds,
-                                        "application/json");
-}
-
-void WebRequest::setHeader(std::string name, std::string value) {
-    // No line break may end a header early and start another.
-    const auto clean = [](std::string& t) { std::erase_if(t, [](char c) { return c == '\r' || c == '\n'; }); };
-    clean(name);
-    clean(value);
-    for (auto& h : headers_) {
-        if (h.first == name) {
-            h.second = std::move(value);
-            return;
-        }
-    }
-    headers_.emplace_back(std::move(name), std::move(value));
-}
-
 void WebRequest::send() {
     if (sent_) return;
     sent_ = true;

@@ -13,16 +13,6 @@ using nlohmann::json;
 
 namespace {
 
-std::string text(const std::string& key) {
-    auto* lm = LocalizationManager::localizationManager.get();
-    return lm ? lm->GetLocalizedValue(key) : key;
-}
-
-std::string language() {
-    auto* lm = LocalizationManager::localizationManager.get();
-    return lm ? lm->currentLanguage : "tr";
-}
-
 std::string member(const json& o, const char* key) {
     if (!o.is_object()) return {};
     const auto it = o.find(key);
@@ -35,7 +25,7 @@ std::string playerWord(const json& review, const char* which, const std::string&
     if (it == review.end() || !it->is_object()) return {};
     const std::string word = member(*it, "word");
     if (word.empty()) return {};
-    std::string line = replaceAll(text(key), "{{kelime}}", word);
+    std::string line = replaceAll(LocalizationManager::localized(key), "{{kelime}}", word);
     line = replaceAll(line, "{{puan}}", member(*it, "points"));
     return replaceAll(line, "{{oyuncu}}", member(*it, "userName"));
 }
@@ -69,7 +59,7 @@ json ReviewTable::currentReview() {
     }
     // The file is read once per language: it does not change while the game runs.
     static std::map<std::string, std::string> files;
-    const std::string lang = language();
+    const std::string lang = LocalizationManager::language();
     auto it = files.find(lang);
     if (it == files.end()) it = files.emplace(lang, engine::platform().loadText("review_" + lang).value_or("")).first;
     return practiceReview(it->second, GameRecord::queueString);
@@ -115,6 +105,6 @@ void ReviewSwitch::toggle() {
 void ReviewSwitch::showPage() {
     if (ownPage) ownPage->setActive(!showingReview);
     if (reviewPage) reviewPage->setActive(showingReview);
-    if (auto* h = heading.get()) h->text = text(showingReview ? "review_title" : ownKey);
-    if (auto* c = caption.get()) c->text = text(showingReview ? "review_show_own" : "review_show_best");
+    if (auto* h = heading.get()) h->text = LocalizationManager::localized(showingReview ? "review_title" : ownKey);
+    if (auto* c = caption.get()) c->text = LocalizationManager::localized(showingReview ? "review_show_own" : "review_show_best");
 }

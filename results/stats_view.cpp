@@ -12,16 +12,6 @@ using nlohmann::json;
 
 namespace {
 
-std::string text(const std::string& key) {
-    auto* lm = LocalizationManager::localizationManager.get();
-    return lm ? lm->GetLocalizedValue(key) : key;
-}
-
-std::string language() {
-    auto* lm = LocalizationManager::localizationManager.get();
-    return lm ? lm->currentLanguage : "tr";
-}
-
 std::string member(const json& o, const char* key, const std::string& none = "-") {
     const auto it = o.is_object() ? o.find(key) : o.end();
     return it != o.end() && it->is_string() ? it->get<std::string>() : none;
@@ -63,7 +53,7 @@ void ScorePlot::plot(const std::vector<int>& scores) {
 
 void StatsView::show(StatsColumn& c, const json& stats, const std::string& messageKey) {
     const bool has = stats.is_object() && stats.contains("games") && !stats.contains("errorCode");
-    set(c.note, has ? "" : text(messageKey));
+    set(c.note, has ? "" : LocalizationManager::localized(messageKey));
     set(c.games, has ? member(stats, "games") : "-");
     set(c.average, has ? member(stats, "average") : "-");
     set(c.best, has ? member(stats, "best") : "-");
@@ -82,7 +72,7 @@ void StatsView::show(StatsColumn& c, const json& stats, const std::string& messa
 }
 
 void StatsView::refresh() {
-    show(practice, results::practiceStats(results::loadPracticeStore(), language()), "stats_none");
+    show(practice, results::practiceStats(results::loadPracticeStore(), LocalizationManager::language()), "stats_none");
     show(online, json(), "stats_loading");
     stopRoutine("fetchOnline");
     startRoutine("fetchOnline", fetchOnline());

@@ -11,11 +11,6 @@
 
 namespace {
 
-std::string language() {
-    auto* lm = LocalizationManager::localizationManager.get();
-    return lm ? lm->currentLanguage : "tr";
-}
-
 std::string localized(const std::string& key) {
     auto* lm = LocalizationManager::localizationManager.get();
     return lm ? lm->GetLocalizedValue(key) : key;
@@ -25,7 +20,7 @@ std::string localized(const std::string& key) {
 
 std::optional<words::Meaning> lookUpMeaning(const std::string& word) {
     static std::map<std::string, std::unique_ptr<words::Meanings>> byLanguage;
-    const std::string lang = language();
+    const std::string lang = LocalizationManager::language();
     auto& m = byLanguage[lang];
     if (!m) {
         auto file = engine::platform().loadText("meanings_" + lang);
