@@ -236,15 +236,6 @@ void WebRequest::finish(int curlCode) {
     transfer_.reset();
 }
 
-bool WebRequest::Finished::await_suspend(Routine::Handle h) {
-    request->send();
-    if (request->done()) return false;
-    // The wait keeps the request; the awaiter lets go of it, because g++ 12 may destroy
-    // this temporary twice if the routine is stopped while it waits.
-    suspendOn(h, Wait::Kind::Until, 0, [r = std::move(request)] { return r->done(); });
-    return true;
-}
-
 std::optional<std::string> refusedAddress(std::string_view url) {
     UrlPtr parsed;
     return checkAddress(url, parsed);

@@ -1,5 +1,5 @@
 // What a web request is before it is sent, the same on the desktop (libcurl) and in the
-// browser (fetch): its making and its headers.
+// browser (fetch): its making, its headers and a routine's wait for it.
 #include "platform/web_request.h"
 
 #include <algorithm>
@@ -31,6 +31,16 @@ void WebRequest::setHeader(std::string name, std::string value) {
         }
     }
     headers_.emplace_back(std::move(name), std::move(value));
+}
+
+
+bool WebRequest::Finished::await_suspend(Routine::Handle h) {
+    request->send();
+    if (request->done()) return false;
+    // The wait keeps the request; the awaiter lets go of it, because g++ 12 may destroy
+    // this temporary twice if the routine is stopped while it waits.
+    suspendOn(h, Wait::Kind::Until, 0, [r = std::move(request)] { return r->done(); });
+    return true;
 }
 
 } // namespace engine

@@ -85,13 +85,6 @@ void WebRequest::finish(int code) {
     transfer_.reset();
 }
 
-bool WebRequest::Finished::await_suspend(Routine::Handle h) {
-    request->send();
-    if (request->done()) return false;
-    suspendOn(h, Wait::Kind::Until, 0, [r = std::move(request)] { return r->done(); });
-    return true;
-}
-
 std::optional<std::string> refusedAddress(std::string_view url) {
     char* why = qw_refused(std::string(url).c_str());
     std::string w = why ? why : "not a web address";
