@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -118,6 +119,23 @@ std::uint16_t freeLoopbackPort() {
     return port;
 }
 
+std::uint16_t quietLoopbackPort() {
+    std::mt19937 rng(std::random_device{}());
+    std::uniform_int_distribution<int> pick(20000, 32000);
+    for (int tries = 0; tries < 100; ++tries) {
+        const auto port = static_cast<std::uint16_t>(pick(rng));
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(port);
+        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        if (free) return port;
+    }
+    return freeLoopbackPort();
+}
+
 LocalPostgres::LocalPostgres() {
     if (!dir_.ok()) throw std::runtime_error("mkdtemp failed");
     const passwd* user = postgresUser();
@@ -146,8 +164,12 @@ void LocalPostgres::start() {
     const passwd* user = postgresUser();
     const fs::path bin = postgresBin();
     const fs::path log = dir_.path() / "postgres.log";
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (port_ == 0 || attempt > 0) port_ = freeLoopbackPort();
+    // A first start takes a port below the ephemeral range, which no outgoing connection
+    // of a busy machine can be holding; a restart takes the same port, which the servers'
+    // settings name, and waits for it to be free.
+    const bool again = port_ != 0;
+    for (int attempt = 0; attempt < (again ? 60 : 5); ++attempt) {
+        if (!again) port_ = quietLoopbackPort();
         // Durability is the tests' business only where they kill the server, not the
         // database: no fsync, so that a test's many commits cost little.
         pid_ = spawn({(bin / "postgres").string(), "-D", (dir_.path() / "data").string(), "-p", std::to_string(port_),
@@ -155,8 +177,9 @@ void LocalPostgres::start() {
                       "fsync=off", "-c", "max_connections=200"},
                      log, user);
         const std::string info = "host=127.0.0.1 port=" + std::to_string(port_) + " dbname=postgres user=qor";
-        if (awaitChild(pid_, 200, [&] { return PQping(info.c_str()) == PQPING_OK; })) return;
+        if (awaitChild(pid_, 600, [&] { return PQping(info.c_str()) == PQPING_OK; })) return;
         stopChild(pid_, SIGKILL);
+        if (again) std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     throw std::runtime_error("PostgreSQL did not start: " + readAll(log));
 }

@@ -63,5 +63,7 @@ private:
 
 // A loopback port that was free a moment ago.
 [[nodiscard]] std::uint16_t freeLoopbackPort();
+// The same below the ephemeral range (20000 to 32000), where no outgoing connection takes it.
+[[nodiscard]] std::uint16_t quietLoopbackPort();
 
 }  // namespace test_support
