@@ -40,8 +40,7 @@ public:
     // Notices, without a round trip, a connection that the database closed while it was
     // idle (a restart), so that the next statement opens a new one.
     void checkIdle() noexcept;
-    // True when the connection was lost (the database went away under it).
-    [[nodiscard]] bool lost() const;
+    [[nodiscard]] bool lost() const override;
     // Creates the tables or brings them to this server's version, one instance at a time.
     void migrate();
 

@@ -92,6 +92,9 @@ public:
     // holders run side by side, an exclusive holder alone. A no-op where one writer
     // runs every change anyway.
     virtual void lock(std::int64_t key, bool exclusive) = 0;
+    // True when the connection was lost (the database went away under it); the next
+    // statement opens a new one.
+    [[nodiscard]] virtual bool lost() const { return false; }
 
 protected:
     [[nodiscard]] virtual std::unique_ptr<Rows> run(const char* sql, std::vector<SqlValue> values) = 0;
@@ -169,10 +172,17 @@ public:
                     if (failed) {
                         out.second = failed;
                     } else {
-                        try {
-                            out.first.emplace(work(*db));
-                        } catch (...) {
-                            out.second = std::current_exception();
+                        // A read that found its connection dropped (the database restarted
+                        // while it stood idle) is asked once more, on a new one.
+                        for (int attempt = 0; attempt < 2; ++attempt) {
+                            try {
+                                out.first.emplace(work(*db));
+                                out.second = nullptr;
+                                break;
+                            } catch (...) {
+                                out.second = std::current_exception();
+                                if (!db->lost()) break;
+                            }
                         }
                     }
                     boost::asio::post(ex, [h, out = std::move(out)]() mutable { (*h)(std::move(out)); });
