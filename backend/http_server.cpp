@@ -363,7 +363,10 @@ asio::awaitable<void> HttpServer::Impl::session(Loop& loop, tcp::socket socket, 
         Reply reply;
         // Not one conditional expression: g++ 12 frees a temporary of it twice around the co_await.
         if (play::owns(path) && (headOnly || req.method() == http::verb::get)) {
+            const auto asked = std::chrono::steady_clock::now();
             reply = app.playFiles().serve(path, req[http::field::accept_encoding], req[http::field::if_none_match]);
+            metrics::request(path, static_cast<unsigned>(reply.status),
+                             std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
         } else {
             reply = co_await app.handle(headOnly ? http::verb::get : req.method(), req.target(), std::move(req.body()),
                                         clientAddress(remote, settings.trustedProxies, req["X-Forwarded-For"]),
