@@ -52,8 +52,8 @@ trap cleanup EXIT
 [ "$cluster" -eq 1 ] && chmod 711 "$dir"
 # qor-loadgen signs all its players up from one address: its servers' settings lift the
 # limit of sign-ups per address that a deployment keeps.
-sed 's/"auth": {/"auth": { "signUpLimit": 1000000000,/' resources/deployment.json >"$dir/settings.json"
-grep -q '"signUpLimit"' "$dir/settings.json" || { echo "no auth settings to lift the sign-up limit in" >&2; exit 1; }
+sed -E 's/"signUpLimit": *[0-9]+/"signUpLimit": 1000000000/' resources/deployment.json >"$dir/settings.json"
+grep -q '"signUpLimit": 1000000000' "$dir/settings.json" || { echo "no sign-up limit to lift in the settings" >&2; exit 1; }
 
 port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 # The cluster's port and the ones after it, below the ephemeral range: there the instances'
@@ -67,6 +67,14 @@ cluster_ports() {
       && { echo "$p"; return 0; }
   done
   return 1
+}
+# The share of all CPUs' time that was busy since the sample given (from /proc/stat).
+cpu_sample() { awk '/^cpu / { print $2 + $3 + $4 + $7 + $8 + $9, $5 + $6; exit }' /proc/stat; }
+busy_since() {
+  local b0 i0 b1 i1
+  read -r b0 i0 <<<"$1"
+  read -r b1 i1 <<<"$(cpu_sample)"
+  awk -v b="$((b1 - b0))" -v i="$((i1 - i0))" 'BEGIN { printf "%d %%", (b + i) ? 100 * b / (b + i) : 0 }'
 }
 peak_mib() { awk '/VmHWM/ { printf "%d", $2 / 1024 }' "/proc/$1/status" 2>/dev/null || echo "?"; }
 # Each process's peak memory while the cluster still runs.
@@ -104,9 +112,11 @@ for run in $(seq "$runs"); do
     pid_args=(--server-pid "$server_pid")
   fi
   load_before=$(cut -d' ' -f1 /proc/loadavg)
+  cpu_before=$(cpu_sample)
   rc=0
   "$loadgen" --port "$port" --players "$players" "${pid_args[@]}" "$@" >"$dir/loadgen.out" 2>&1 || rc=$?
   load_after=$(cut -d' ' -f1 /proc/loadavg)
+  busy=$(busy_since "$cpu_before")
   if [ "$cluster" -eq 1 ]; then
     peaks=" | peak MiB: $(cluster_peaks)"
     cluster stop >/dev/null
@@ -116,7 +126,7 @@ for run in $(seq "$runs"); do
     kill "$server_pid"; wait "$server_pid" 2>/dev/null || true
     server_pid=
   fi
-  awk -v run="$run" -v rc="$rc" -v lb="$load_before" -v la="$load_after" -v peaks="$peaks" '
+  awk -v run="$run" -v rc="$rc" -v lb="$load_before" -v la="$load_after" -v busy="$busy" -v peaks="$peaks" '
     /^game\/finish +requests/ { fe = $5 }
     /^game\/finish +latency/  { fp50 = $5; fp99 = $9 }
     /^word log +requests/     { le = $6 }
@@ -125,8 +135,8 @@ for run in $(seq "$runs"); do
     /^game\/scores +latency/  { sp50 = $5; sp99 = $9 }
     /^server peak RSS/        { rss = $4 }
     END { if (rss != "") peaks = " | RSS " rss " MiB"
-          printf "run %s: finish errors %s p50 %s p99 %s ms | log errors %s p99 %s ms | scores errors %s p50 %s p99 %s ms%s | load %s -> %s | rc %s\n",
-                 run, fe, fp50, fp99, le, lp99, se, sp50, sp99, peaks, lb, la, rc }' "$dir/loadgen.out"
+          printf "run %s: finish errors %s p50 %s p99 %s ms | log errors %s p99 %s ms | scores errors %s p50 %s p99 %s ms%s | load %s -> %s, machine busy %s | rc %s\n",
+                 run, fe, fp50, fp99, le, lp99, se, sp50, sp99, peaks, lb, la, busy, rc }' "$dir/loadgen.out"
   if [ "$rc" -ne 0 ]; then
     failed=$((failed + 1))
     grep -E 'error|failed|no reply' "$dir/loadgen.out" | head -5 >&2 || true
