@@ -2,10 +2,10 @@
 // real qor-server's link service, shown in the share popup, copied and shared.
 #include "served_menu.h"
 
-#include "ads_referral/rewarded_referer.h"
+#include "accounts/rewarded_referer.h"
+#include "game_core/popup_message_manager.h"
 #include "platform/dynamic_links.h"
 #include "platform/share_sheet.h"
-#include "screens/popup_message_manager.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "screens/shell_fixture.h"
 
 #include "request/test_http_server.h"
-#include "server/http_req.h"
+#include "requests/http_req.h"
 
 #include <chrono>
 #include <thread>

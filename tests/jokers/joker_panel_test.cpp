@@ -1,7 +1,7 @@
 // The jokers on the real main menu: the stock chip's counts and unlimited time, and the
 // joker panel with its daily chain and video joker.
-#include "jokers/joker_panel.h"
-#include "screens/popup_message_manager.h"
+#include "game_core/popup_message_manager.h"
+#include "screens/joker_panel.h"
 #include "served_menu.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The carriers against the local test server: the encrypted form, the reading of status
 // codes and bodies, time-outs, refused addresses, the base-address choice and the
 // per-request objects.
-#include "server/http_req.h"
+#include "requests/http_req.h"
 
 #include "game_flow/sync_manager.h"
 #include "platform/prefs.h"

@@ -4,7 +4,7 @@
 #include "game_flow/game_manager.h"
 
 #include "loopback_http.h"
-#include "server/http_req.h"
+#include "requests/http_req.h"
 #include "server_process.h"
 #include "support.h"
 

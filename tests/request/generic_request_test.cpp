@@ -2,9 +2,9 @@
 // stCode, its analytics events and the loading overlay, against the local test server.
 #include "game_flow/game_manager.h"
 
+#include "game_core/loading_manager.h"
 #include "platform/services.h"
-#include "screens/loading_manager.h"
-#include "server/http_req.h"
+#include "requests/http_req.h"
 #include "support.h"
 #include "test_http_server.h"
 

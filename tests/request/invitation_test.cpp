@@ -6,8 +6,8 @@
 #include "platform/dynamic_links.h"
 #include "platform/json_call.h"
 #include "platform/platform.h"
-#include "server/http_req.h"
-#include "server/referral_link.h"
+#include "requests/http_req.h"
+#include "sec/referral_link.h"
 
 #include "loopback_http.h"
 #include "server_process.h"

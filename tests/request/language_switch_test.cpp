@@ -7,8 +7,8 @@
 #include "accounts/login_manager.h"
 #include "game_flow/game_manager.h"
 #include "localization/localization_manager.h"
+#include "requests/http_req.h"
 #include "scenes/scenes.h"
-#include "server/http_req.h"
 #include "words/sozluk_manager.h"
 
 #include "platform/engine.h"

@@ -8,6 +8,7 @@
 #include "letter_play/letter_queue.h"
 #include "letter_play/placeholder.h"
 #include "letter_play/tile_tags.h"
+#include "letter_play/word_check.h"
 #include "localization/localization_manager.h"
 #include "platform/engine.h"
 #include "platform/platform.h"
@@ -16,9 +17,8 @@
 #include "platform/ui.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
-#include "words/sozluk_manager.h"
-#include "words/word_check.h"
 #include "words/log_replay.h"
+#include "words/sozluk_manager.h"
 #include "words/word_info.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
-#include "ads_referral/rewarded_referer.h"
+#include "accounts/rewarded_referer.h"
 
 #include "accounts/login_manager.h"
+#include "game_core/popup_message_manager.h"
+#include "game_core/popup_panel.h"
 #include "localization/localization_manager.h"
 #include "localization/localized_labels.h"
 #include "platform/auth_service.h"
 #include "platform/platform.h"
-#include "screens/popup_message_manager.h"
-#include "screens/popup_panel.h"
 
 engine::DynamicLinkComponents RewardedReferer::invitation(const std::string& userId) {
     const auto& p = engine::platform();

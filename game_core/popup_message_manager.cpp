@@ -1,4 +1,4 @@
-#include "screens/popup_message_manager.h"
+#include "game_core/popup_message_manager.h"
 
 #include "localization/localization_manager.h"
 #include "platform/log.h"

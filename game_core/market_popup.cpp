@@ -1,9 +1,9 @@
-#include "screens/market_popup.h"
+#include "game_core/market_popup.h"
 
-#include "game_flow/game_record.h"
+#include "game_core/game_record.h"
+#include "game_core/popup_panel.h"
 #include "platform/platform.h"
 #include "platform/prefs.h"
-#include "screens/popup_panel.h"
 
 std::string MarketPopup::storePage() {
 #ifdef __ANDROID__

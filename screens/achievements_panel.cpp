@@ -1,7 +1,7 @@
-#include "achievements/achievements_panel.h"
+#include "screens/achievements_panel.h"
 
 #include "achievements/achievement_manager.h"
-#include "game_flow/game_record.h"
+#include "game_core/game_record.h"
 #include "localization/localization_manager.h"
 
 #include <algorithm>

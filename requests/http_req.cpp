@@ -1,4 +1,4 @@
-#include "server/http_req.h"
+#include "requests/http_req.h"
 
 #include "platform/auth_service.h"
 #include "platform/json_parse.h"

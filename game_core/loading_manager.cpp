@@ -1,6 +1,6 @@
-#include "screens/loading_manager.h"
+#include "game_core/loading_manager.h"
 
-#include "screens/popup_message_manager.h"
+#include "game_core/popup_message_manager.h"
 
 void LoadingManager::awake() {
     if (engine::claimInstance(this, instance, /*persist=*/true)) engine::bindSceneView<LoadingOverlay>(this);

@@ -1,10 +1,10 @@
-#include "jokers/joker_panel.h"
+#include "screens/joker_panel.h"
 
-#include "ads_referral/ad_script.h"
-#include "game_flow/game_record.h"
+#include "ads/ad_script.h"
+#include "game_core/game_record.h"
+#include "game_core/popup_message_manager.h"
+#include "game_core/popup_panel.h"
 #include "jokers/joker_manager.h"
-#include "screens/popup_message_manager.h"
-#include "screens/popup_panel.h"
 
 #include <cmath>
 #include <fmt/format.h>

@@ -13,7 +13,7 @@
 
 #include "platform/engine.h"
 #include "platform/web_request.h"
-#include "server/sec.h"
+#include "sec/sec.h"
 
 #include <functional>
 #include <memory>

@@ -1,9 +1,10 @@
 // Sections: table access (the letter-play pieces this file touches), ScoreAnimation and
 // Score, WordCheck's submit, its per-frame work, and the word log.
-#include "words/word_check.h"
+#include "letter_play/word_check.h"
 
 #include "achievements/achievement_manager.h"
-#include "game_flow/game_record.h"
+#include "game_core/game_record.h"
+#include "game_core/tutorial_event_manager.h"
 #include "jokers/joker_manager.h"
 #include "letter_play/draggable2d.h"
 #include "letter_play/drop_zone2d.h"
@@ -11,7 +12,6 @@
 #include "letter_play/tile_tags.h"
 #include "localization/localization_manager.h"
 #include "platform/tween.h"
-#include "tutorial/tutorial_event_manager.h"
 #include "words/sozluk_manager.h"
 #include "words/word_info.h"
 

@@ -1,10 +1,10 @@
 // The letter joker's tile: a copy of the game screen's joker tile that glides from below
 // its control into a new last slot of the table.
-#include "game_flow/game_record.h"
-#include "jokers/joker_check.h"
+#include "game_core/game_record.h"
 #include "jokers/joker_manager.h"
 #include "letter_play/draggable2d.h"
 #include "letter_play/drop_zone2d.h"
+#include "letter_play/joker_check.h"
 #include "letter_play/placeholder.h"
 #include "letter_play/tile_tags.h"
 #include "platform/log.h"

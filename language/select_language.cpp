@@ -1,14 +1,14 @@
-#include "localization/select_language.h"
+#include "language/select_language.h"
 
 #include "accounts/login_manager.h"
+#include "game_core/loading_manager.h"
+#include "game_core/popup_panel.h"
 #include "game_flow/game_manager.h"
 #include "game_flow/single_mode.h"
 #include "localization/localization_manager.h"
 #include "platform/log.h"
-#include "screens/loading_manager.h"
-#include "screens/popup_panel.h"
+#include "requests/http_req.h"
 #include "screens/tooltip_manager.h"
-#include "server/http_req.h"
 #include "words/sozluk_manager.h"
 
 namespace {

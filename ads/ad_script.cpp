@@ -1,5 +1,5 @@
 // Sections: [set-up], [requests], [showing], [rewarded video], [language sprites].
-#include "ads_referral/ad_script.h"
+#include "ads/ad_script.h"
 
 #include "jokers/joker_manager.h"
 #include "localization/localization_manager.h"

@@ -1,7 +1,7 @@
-#include "screens/confirm_dialog.h"
+#include "game_core/confirm_dialog.h"
 
-#include "game_flow/game_record.h"
-#include "screens/popup_panel.h"
+#include "game_core/game_record.h"
+#include "game_core/popup_panel.h"
 
 void ConfirmDialog::yesButton() {
     GameRecord::isBackClicked = true;

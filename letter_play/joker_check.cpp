@@ -1,15 +1,15 @@
 // Sections: [JokerCheck] the controls offered, pressed and given back; [looks] the three
 // display components.
-#include "jokers/joker_check.h"
+#include "letter_play/joker_check.h"
 
-#include "game_flow/game_record.h"
+#include "game_core/game_record.h"
+#include "game_core/popup_message_manager.h"
 #include "jokers/joker_manager.h"
 #include "letter_play/draggable2d.h"
 #include "letter_play/drop_zone2d.h"
 #include "localization/localization_manager.h"
 #include "platform/prefs.h"
 #include "platform/tween.h"
-#include "screens/popup_message_manager.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "tutorial/tutorial_event_manager.h"
+#include "game_core/tutorial_event_manager.h"
 
 #include <algorithm>
 
