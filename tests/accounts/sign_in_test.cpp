@@ -20,9 +20,9 @@
 #include "words/sozluk_manager.h"
 
 #include "loopback_http.h"
-#include "request/server_process.h"
-#include "request/support.h"
-#include "request/test_http_server.h"
+#include "requests/server_process.h"
+#include "requests/support.h"
+#include "requests/test_http_server.h"
 #include "support/engine_rig.h"
 
 #include <gtest/gtest.h>

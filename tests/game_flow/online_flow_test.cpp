@@ -5,7 +5,7 @@
 #include "screens/shell_fixture.h"
 
 #include "platform/share_sheet.h"
-#include "request/test_http_server.h"
+#include "requests/test_http_server.h"
 #include "requests/http_req.h"
 #include "sec/sec.h"
 
