@@ -136,7 +136,7 @@ function(qor_check_layers)
     _qor_walk(${t} "")
   endforeach()
 
-  # The folder and rank of every target; the owner of every header; the places headers
+  # Every target's folder; the owner of every header; the places headers
   # are looked up for an include that is not written from the source root.
   set(problems "")
   set(incdirs "${CMAKE_SOURCE_DIR}")
