@@ -5,8 +5,11 @@
 #include "accounts/login_manager.h"
 
 #include "achievements/achievement_manager.h"
-#include "ads_referral/ad_script.h"
-#include "game_flow/game_record.h"
+#include "ads/ad_script.h"
+#include "game_core/game_record.h"
+#include "game_core/loading_manager.h"
+#include "game_core/popup_message_manager.h"
+#include "game_core/popup_panel.h"
 #include "jokers/joker_manager.h"
 #include "localization/localization_manager.h"
 #include "localization/localized_labels.h"
@@ -15,10 +18,7 @@
 #include "platform/platform.h"
 #include "platform/prefs.h"
 #include "platform/services.h"
-#include "screens/loading_manager.h"
-#include "screens/popup_message_manager.h"
-#include "screens/popup_panel.h"
-#include "server/http_req.h"
+#include "requests/http_req.h"
 
 #include <algorithm>
 #include <cctype>

@@ -6,18 +6,18 @@
 
 #include "accounts/login_manager.h"
 #include "accounts/profile_info.h"
-#include "game_flow/game_record.h"
+#include "game_core/game_record.h"
+#include "game_core/loading_manager.h"
+#include "game_core/popup_message_manager.h"
+#include "game_core/popup_panel.h"
 #include "localization/localization_manager.h"
 #include "localization/localized_labels.h"
 #include "platform/auth_service.h"
 #include "platform/platform.h"
 #include "platform/prefs.h"
 #include "platform/social_sdk.h"
-#include "screens/loading_manager.h"
-#include "screens/popup_message_manager.h"
-#include "screens/popup_panel.h"
-#include "server/http_req.h"
-#include "server/name_rule.h"
+#include "requests/http_req.h"
+#include "sec/name_rule.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "accounts/profile_info.h"
 
 #include "accounts/login_manager.h"
-#include "game_flow/game_record.h"
-#include "screens/popup_panel.h"
+#include "game_core/game_record.h"
+#include "game_core/popup_panel.h"
 
 #include <charconv>
 #include <cmath>

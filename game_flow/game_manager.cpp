@@ -10,9 +10,12 @@
 
 #include "accounts/login_manager.h"
 #include "accounts/login_screen.h"
-#include "ads_referral/ad_script.h"
+#include "ads/ad_script.h"
+#include "game_core/loading_manager.h"
+#include "game_core/market_popup.h"
+#include "game_core/popup_message_manager.h"
+#include "game_core/popup_panel.h"
 #include "jokers/joker_manager.h"
-#include "jokers/joker_panel.h"
 #include "letter_play/letter_queue.h"
 #include "localization/localization_manager.h"
 #include "platform/dynamic_links.h"
@@ -22,11 +25,8 @@
 #include "platform/services.h"
 #include "platform/share_sheet.h"
 #include "platform/ui.h"
-#include "screens/loading_manager.h"
-#include "screens/market_popup.h"
+#include "screens/joker_panel.h"
 #include "screens/menu_transition_manager.h"
-#include "screens/popup_message_manager.h"
-#include "screens/popup_panel.h"
 #include "screens/tooltip_manager.h"
 
 

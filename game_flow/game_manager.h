@@ -10,9 +10,9 @@
 //   game_manager_extras.cpp    leaderboard, tutorial entry, referral links
 #pragma once
 
-#include "game_flow/game_record.h"
+#include "game_core/game_record.h"
 #include "platform/engine.h"
-#include "server/http_req.h"
+#include "requests/http_req.h"
 
 #include <cstdint>
 #include <nlohmann/json.hpp>

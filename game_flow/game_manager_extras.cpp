@@ -2,13 +2,13 @@
 #include "game_flow/game_manager.h"
 
 #include "accounts/login_manager.h"
+#include "game_core/popup_message_manager.h"
 #include "platform/auth_service.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/services.h"
-#include "screens/popup_message_manager.h"
-#include "server/http_req.h"
-#include "server/referral_link.h"
+#include "requests/http_req.h"
+#include "sec/referral_link.h"
 
 engine::Routine GameManager::showAllScores(std::string type, bool hasLoading) {
     isInit = false;

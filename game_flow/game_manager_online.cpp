@@ -12,6 +12,8 @@
 
 #include "accounts/login_manager.h"
 #include "achievements/achievement_manager.h"
+#include "game_core/loading_manager.h"
+#include "game_core/popup_message_manager.h"
 #include "jokers/joker_manager.h"
 #include "letter_play/letter_queue.h"
 #include "localization/localization_manager.h"
@@ -22,9 +24,7 @@
 #include "platform/random.h"
 #include "platform/services.h"
 #include "platform/share_sheet.h"
-#include "screens/loading_manager.h"
-#include "screens/popup_message_manager.h"
-#include "server/http_req.h"
+#include "requests/http_req.h"
 #include "words/sozluk_manager.h"
 
 #include <algorithm>

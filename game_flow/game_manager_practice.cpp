@@ -4,11 +4,11 @@
 
 #include "accounts/login_manager.h"
 #include "achievements/achievement_manager.h"
+#include "game_core/popup_message_manager.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/services.h"
-#include "screens/popup_message_manager.h"
-#include "server/http_req.h"
+#include "requests/http_req.h"
 #include "words/word_info.h"
 
 #include <algorithm>

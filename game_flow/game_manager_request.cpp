@@ -3,7 +3,7 @@
 // carrier of its own with the form given, handing the reply back as well.
 #include "game_flow/game_manager.h"
 
-#include "screens/loading_manager.h"
+#include "game_core/loading_manager.h"
 
 #include <optional>
 

@@ -1,12 +1,12 @@
 #include "game_flow/sync_manager.h"
 
 #include "accounts/login_manager.h"
+#include "game_core/market_popup.h"
 #include "jokers/joker_manager.h"
 #include "localization/localization_manager.h"
 #include "platform/platform.h"
 #include "platform/prefs.h"
-#include "screens/market_popup.h"
-#include "server/http_req.h"
+#include "requests/http_req.h"
 #include "words/sozluk_manager.h"
 
 void SyncManager::awake() {

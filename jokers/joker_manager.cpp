@@ -4,14 +4,14 @@
 #include "jokers/joker_manager.h"
 
 #include "achievements/achievement_manager.h"
-#include "game_flow/game_record.h"
+#include "game_core/game_record.h"
+#include "game_core/popup_message_manager.h"
+#include "game_core/popup_panel.h"
+#include "game_core/tutorial_event_manager.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
-#include "screens/popup_message_manager.h"
-#include "screens/popup_panel.h"
-#include "server/http_req.h"
-#include "tutorial/tutorial_event_manager.h"
+#include "requests/http_req.h"
 
 #include <charconv>
 #include <chrono>

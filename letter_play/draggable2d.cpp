@@ -1,13 +1,13 @@
 #include "letter_play/draggable2d.h"
 
-#include "game_flow/game_record.h"
+#include "game_core/game_record.h"
+#include "game_core/tutorial_event_manager.h"
 #include "jokers/joker_manager.h"
 #include "letter_play/drop_zone2d.h"
 #include "letter_play/placeholder.h"
 #include "letter_play/tile_anim.h"
 #include "letter_play/tile_tags.h"
 #include "platform/ui.h"
-#include "tutorial/tutorial_event_manager.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "letter_play/game_timeout_animation.h"
 
-#include "game_flow/game_record.h"
+#include "game_core/game_record.h"
 
 void LastSecondsAnimator::setInteger(std::string_view name, int value) {
     if (name != "state" || value == state_) return;

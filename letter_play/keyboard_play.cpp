@@ -1,6 +1,6 @@
 #include "letter_play/keyboard_play.h"
 
-#include "game_flow/game_record.h"
+#include "game_core/game_record.h"
 #include "letter_play/draggable2d.h"
 #include "letter_play/tile_tags.h"
 #include "localization/localization_manager.h"

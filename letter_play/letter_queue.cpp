@@ -1,7 +1,7 @@
 #include "letter_play/letter_queue.h"
 
 #include "achievements/achievement_manager.h"
-#include "game_flow/game_record.h"
+#include "game_core/game_record.h"
 #include "letter_play/draggable2d.h"
 #include "letter_play/placeholder.h"
 #include "letter_play/tile_tags.h"

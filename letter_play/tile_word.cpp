@@ -1,6 +1,6 @@
 #include "letter_play/tile_word.h"
 
-#include "game_flow/game_record.h"
+#include "game_core/game_record.h"
 #include "localization/localization_manager.h"
 #include "words/word_info.h"
 

@@ -2,9 +2,9 @@
 // the four period buttons; the button of the period on show is the chosen one.
 #pragma once
 
+#include "game_core/game_record.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
-#include "game_flow/game_record.h"
 #include "results/generate_table.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "results/generate_word_table.h"
 
-#include "game_flow/game_record.h"
+#include "game_core/game_record.h"
 #include "results/table_rows.h"
 #include "words/word_info.h"
 

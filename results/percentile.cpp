@@ -1,6 +1,6 @@
 #include "results/percentile.h"
 
-#include "game_flow/game_record.h"
+#include "game_core/game_record.h"
 #include "localization/localization_manager.h"
 #include "localization/localized_labels.h"
 

@@ -1,6 +1,6 @@
 #include "results/send_score_scene.h"
 
-#include "game_flow/game_record.h"
+#include "game_core/game_record.h"
 #include "localization/localization_manager.h"
 
 void SendScoreScene::start() {

@@ -1,6 +1,6 @@
 #include "results/single_player_show_score_scene.h"
 
-#include "game_flow/game_record.h"
+#include "game_core/game_record.h"
 #include "platform/tween.h"
 
 void SinglePlayerShowScoreScene::start() {

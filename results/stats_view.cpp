@@ -1,9 +1,9 @@
 #include "results/stats_view.h"
 
-#include "game_flow/game_record.h"
+#include "game_core/game_record.h"
 #include "localization/localization_manager.h"
+#include "requests/http_req.h"
 #include "results/practice_stats.h"
-#include "server/http_req.h"
 
 #include <algorithm>
 #include <cstdlib>

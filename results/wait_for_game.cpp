@@ -1,6 +1,6 @@
 #include "results/wait_for_game.h"
 
-#include "game_flow/game_record.h"
+#include "game_core/game_record.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #include "results/word_meanings.h"
 
+#include "game_core/popup_panel.h"
 #include "localization/localization_manager.h"
 #include "localization/localized_labels.h"
 #include "platform/log.h"
 #include "platform/platform.h"
-#include "screens/popup_panel.h"
 
 #include <map>
 #include <memory>

@@ -1,10 +1,10 @@
 // The achievements screen: the header, two tabs (daily quests, achievements) and the list
 // below them in a scroll view. The list's rows and group headers are templates that the
 // table clones, kept inactive beside the list.
-#include "achievements/achievements_panel.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
+#include "screens/achievements_panel.h"
 
 namespace scenes {
 

@@ -2,21 +2,21 @@
 // control, the joker controls, the last-seconds glow) and the play area on game2 (a world
 // of 250 x 140 units with the letter queue, the table, the bin, the drop zones, the
 // templates and the sounds).
-#include "jokers/joker_check.h"
 #include "letter_play/bin.h"
 #include "letter_play/draggable2d.h"
 #include "letter_play/drop_zone2d.h"
 #include "letter_play/game_timeout_animation.h"
+#include "letter_play/joker_check.h"
 #include "letter_play/keyboard_play.h"
 #include "letter_play/letter_queue.h"
 #include "letter_play/placeholder.h"
 #include "letter_play/tile_anim.h"
 #include "letter_play/tile_tags.h"
+#include "letter_play/word_check.h"
 #include "platform/audio.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
-#include "words/word_check.h"
 
 #include <algorithm>
 

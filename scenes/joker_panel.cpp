@@ -1,13 +1,13 @@
 // The joker panel of the menu scene: the player's stock, the daily reward chain and the
 // rewarded video that earns a joker pack. Also the stock display it shares with the main
 // menu's top bar, and the video control's pictures in each language.
-#include "ads_referral/ad_script.h"
-#include "jokers/joker_panel.h"
+#include "ads/ad_script.h"
+#include "game_core/popup_message_manager.h"
 #include "localization/localization_manager.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
-#include "screens/popup_message_manager.h"
+#include "screens/joker_panel.h"
 
 #include "platform/platform.h"
 

@@ -6,11 +6,11 @@
 #include "game_flow/sync_manager.h"
 #include "jokers/joker_manager.h"
 #include "localization/localization_manager.h"
+#include "requests/http_req.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
 #include "screens/splash.h"
-#include "server/http_req.h"
 #include "words/sozluk_manager.h"
 
 namespace scenes {

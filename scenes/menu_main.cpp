@@ -1,14 +1,14 @@
 // The main menu screen: the player and the jokers across the top, the logo, the two
 // ways to play, and a row of round controls for everything else.
-#include "ads_referral/rewarded_referer.h"
-#include "localization/localized_labels.h"
+#include "accounts/rewarded_referer.h"
+#include "game_core/popup_panel.h"
 #include "game_flow/single_mode.h"
-#include "jokers/joker_panel.h"
+#include "localization/localized_labels.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
+#include "screens/joker_panel.h"
 #include "screens/menu.h"
-#include "screens/popup_panel.h"
 
 #include "platform/prefs.h"
 

@@ -7,8 +7,9 @@
 // [result]       the online result: score and rank, the game's table, the words, share
 // [leaderboard]  the four periods and their table
 // [share]        the desktop's share sheet
-#include "game_flow/game_record.h"
 #include "accounts/login_manager.h"
+#include "game_core/game_record.h"
+#include "game_core/popup_message_manager.h"
 #include "letter_play/tile_word.h"
 #include "localization/localization_manager.h"
 #include "platform/prefs.h"
@@ -17,14 +18,13 @@
 #include "results/generate_table.h"
 #include "results/generate_word_table.h"
 #include "results/percentile.h"
-#include "results/word_meanings.h"
 #include "results/score_scene.h"
 #include "results/send_score_scene.h"
 #include "results/wait_for_game.h"
+#include "results/word_meanings.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
-#include "screens/popup_message_manager.h"
 #include "screens/tooltip_manager.h"
 
 namespace scenes {

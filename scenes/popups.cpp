@@ -1,20 +1,20 @@
 // The popups of the menu scene. Each root (named as the game looks it up) carries a
 // PopupPanel; its full-screen dimmer "Base" holds the dialog card that drops in.
-#include "ads_referral/rewarded_referer.h"
+#include "accounts/rewarded_referer.h"
+#include "game_core/confirm_dialog.h"
+#include "game_core/loading_manager.h"
+#include "game_core/market_popup.h"
+#include "game_core/popup_panel.h"
 #include "game_flow/game_manager.h"
+#include "language/select_language.h"
 #include "localization/localization_manager.h"
-#include "localization/select_language.h"
+#include "localization/localized_labels.h"
+#include "results/word_meanings.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
-#include "screens/confirm_dialog.h"
-#include "screens/loading_manager.h"
-#include "screens/market_popup.h"
-#include "screens/popup_panel.h"
-#include "results/word_meanings.h"
 #include "screens/look_settings.h"
 #include "screens/settings.h"
-#include "localization/localized_labels.h"
 
 namespace scenes {
 

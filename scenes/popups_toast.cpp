@@ -1,8 +1,8 @@
 // The message toast (a card that drops in across the top) and the loading overlay.
+#include "game_core/popup_message_manager.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
-#include "screens/popup_message_manager.h"
 
 namespace scenes {
 

@@ -1,12 +1,12 @@
 // The practice result screen: the score on a card of its own with the two ways on (play
 // again, main menu), and beside it the accepted words, best first, in a scrolling table
 // of alternating rows.
-#include "game_flow/game_record.h"
+#include "game_core/game_record.h"
 #include "localization/localization_manager.h"
 #include "results/generate_word_table.h"
 #include "results/practice_stats.h"
-#include "results/word_meanings.h"
 #include "results/single_player_show_score_scene.h"
+#include "results/word_meanings.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
 #include "scenes/theme.h"

@@ -4,13 +4,13 @@
 // accounts, and the local development provider's sign-in that stands in for Facebook.
 #include "accounts/login_manager.h"
 #include "accounts/login_screen.h"
-#include "server/name_rule.h"
 #include "accounts/profile_info.h"
+#include "game_core/popup_panel.h"
+#include "results/stats_view.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
-#include "results/stats_view.h"
-#include "screens/popup_panel.h"
+#include "sec/name_rule.h"
 
 namespace scenes {
 

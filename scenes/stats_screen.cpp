@@ -2,12 +2,12 @@
 // the server) beside the practice games' (from the device), each with a plot of its last
 // 50 scores.
 #include "accounts/login_manager.h"
+#include "game_core/popup_panel.h"
 #include "results/practice_stats.h"
 #include "results/stats_view.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
-#include "screens/popup_panel.h"
 
 namespace scenes {
 

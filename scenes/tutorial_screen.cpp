@@ -5,17 +5,17 @@
 // A step that only tells something shows a large card over the table with its buttons; a
 // step that asks for a move shows a small card in the free corner at the bottom right, and
 // an arrow at what the player is to use.
-#include "jokers/joker_check.h"
+#include "game_core/popup_panel.h"
+#include "game_core/tutorial_event_manager.h"
+#include "letter_play/joker_check.h"
 #include "letter_play/keyboard_play.h"
 #include "letter_play/letter_queue.h"
+#include "platform/tween.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
 #include "scenes/theme.h"
-#include "platform/tween.h"
-#include "tutorial/tutorial_event_manager.h"
 #include "tutorial/tutorial_manager.h"
 #include "tutorial/tutorial_panel.h"
-#include "screens/popup_panel.h"
 
 #include <optional>
 

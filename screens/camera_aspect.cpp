@@ -1,6 +1,6 @@
 #include "screens/camera_aspect.h"
 
-#include "game_flow/game_record.h"
+#include "game_core/game_record.h"
 
 engine::Rect CameraAspectRatio::rectFor(int w, int h) {
     if (w <= 0 || h <= 0) return {0, 0, 1, 1};

@@ -1,10 +1,10 @@
 #include "screens/fade_in.h"
 
 #include "accounts/login_manager.h"
+#include "game_core/popup_panel.h"
 #include "localization/localization_manager.h"
 #include "localization/localized_labels.h"
 #include "platform/tween.h"
-#include "screens/popup_panel.h"
 
 void FadeIn::fadeIn() {
     auto* img = getComponent<engine::Image>();

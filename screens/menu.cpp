@@ -1,11 +1,11 @@
 #include "screens/menu.h"
 
 #include "accounts/login_manager.h"
-#include "game_flow/game_record.h"
+#include "game_core/game_record.h"
+#include "game_core/popup_message_manager.h"
 #include "platform/platform.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
-#include "screens/popup_message_manager.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "screens/menu_transition_manager.h"
 
-#include "game_flow/game_record.h"
+#include "game_core/game_record.h"
 #include "platform/log.h"
 #include "platform/tween.h"
 

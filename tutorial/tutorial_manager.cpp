@@ -1,16 +1,16 @@
 #include "tutorial/tutorial_manager.h"
 
-#include "game_flow/game_record.h"
-#include "jokers/joker_check.h"
+#include "game_core/game_record.h"
+#include "game_core/tutorial_event_manager.h"
 #include "jokers/joker_manager.h"
 #include "letter_play/draggable2d.h"
+#include "letter_play/joker_check.h"
 #include "letter_play/letter_queue.h"
 #include "letter_play/tile_tags.h"
+#include "letter_play/word_check.h"
 #include "localization/localization_manager.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
-#include "tutorial/tutorial_event_manager.h"
-#include "words/word_check.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #include "tutorial/tutorial_panel.h"
 
-#include "game_flow/game_record.h"
+#include "game_core/game_record.h"
 #include "platform/prefs.h"
 
 using engine::Object;

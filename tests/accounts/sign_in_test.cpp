@@ -3,8 +3,8 @@
 // outcomes against a local server that answers as told).
 #include "accounts/login_manager.h"
 #include "accounts/login_screen.h"
-#include "server/name_rule.h"
 #include "accounts/profile_info.h"
+#include "game_core/popup_panel.h"
 #include "game_flow/game_manager.h"
 #include "game_flow/sync_manager.h"
 #include "jokers/joker_manager.h"
@@ -14,15 +14,15 @@
 #include "platform/platform.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
+#include "requests/http_req.h"
 #include "scenes/scenes.h"
-#include "screens/popup_panel.h"
-#include "server/http_req.h"
+#include "sec/name_rule.h"
 #include "words/sozluk_manager.h"
 
 #include "loopback_http.h"
-#include "request/server_process.h"
-#include "request/support.h"
-#include "request/test_http_server.h"
+#include "requests/server_process.h"
+#include "requests/support.h"
+#include "requests/test_http_server.h"
 #include "support/engine_rig.h"
 
 #include <gtest/gtest.h>

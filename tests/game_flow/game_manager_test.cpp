@@ -3,9 +3,9 @@
 #include "screens/shell_fixture.h"
 
 #include "accounts/login_screen.h"
-#include "jokers/joker_panel.h"
 #include "platform/ads.h"
 #include "platform/share_sheet.h"
+#include "screens/joker_panel.h"
 
 #include <functional>
 #include <optional>

@@ -4,10 +4,10 @@
 // pause across the end of a game.
 #include "screens/shell_fixture.h"
 
-#include "request/test_http_server.h"
 #include "platform/share_sheet.h"
-#include "server/http_req.h"
-#include "server/sec.h"
+#include "requests/test_http_server.h"
+#include "requests/http_req.h"
+#include "sec/sec.h"
 
 #include <atomic>
 #include <chrono>

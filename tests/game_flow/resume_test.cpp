@@ -1,8 +1,8 @@
 // The resume check of an online game against a local server's answer.
 #include "screens/shell_fixture.h"
 
-#include "request/test_http_server.h"
-#include "server/http_req.h"
+#include "requests/test_http_server.h"
+#include "requests/http_req.h"
 
 #include <chrono>
 #include <thread>

@@ -71,10 +71,18 @@ struct TextTable {
     return found;
 }
 
-// The game's sources, where every text key it shows is written out.
-constexpr std::string_view kGameFolders[] = {"game_flow", "server",   "letter_play",  "words",
-                                             "jokers",    "accounts", "results",      "achievements",
-                                             "ads_referral", "screens", "localization", "tutorial", "scenes"};
+// The game's source folders, where every text key it shows is written out: the build's
+// list, so that a new folder is read too.
+[[nodiscard]] std::vector<std::string> gameFolders() {
+    std::vector<std::string> out;
+    std::string_view list = QOR_GAME_DIRS;
+    while (!list.empty()) {
+        const auto comma = list.find(',');
+        out.emplace_back(list.substr(0, comma));
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    return out;
+}
 
 // Lower-case words joined by underscores are text keys, but for these names of other
 // kinds: analytics events, parameters and content types, resource names, the social
@@ -95,7 +103,9 @@ struct SourceKeys {
 [[nodiscard]] SourceKeys keysInSources() {
     static const std::regex literal(R"re("([a-z][a-z0-9]*(?:_[a-z0-9]+)+)(_?)")re");
     SourceKeys out;
-    for (const auto folder : kGameFolders) {
+    const auto folders = gameFolders();
+    EXPECT_GE(folders.size(), 10u) << QOR_GAME_DIRS;
+    for (const auto& folder : folders) {
         for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(QOR_SOURCE_DIR) / folder)) {
             const auto ext = entry.path().extension();
             if (ext != ".cpp" && ext != ".h") continue;
@@ -103,7 +113,7 @@ struct SourceKeys {
             std::ostringstream text;
             text << in.rdbuf();
             const std::string src = text.str();
-            const std::string where = std::string(folder) + "/" + entry.path().filename().string();
+            const std::string where = folder + "/" + entry.path().filename().string();
             for (auto it = std::sregex_iterator(src.begin(), src.end(), literal); it != std::sregex_iterator(); ++it) {
                 const std::string name = (*it)[1].str();
                 if ((*it)[2].length() > 0) out.prefixes.emplace(name + "_", where);

@@ -9,7 +9,7 @@
 #include "results/send_score_scene.h"
 #include "results/wait_for_game.h"
 
-#include "request/test_http_server.h"
+#include "requests/test_http_server.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include "scene_fixture.h"
 
 #include "achievements/achievement_manager.h"
-#include "achievements/achievements_panel.h"
-#include "screens/loading_manager.h"
+#include "game_core/loading_manager.h"
+#include "game_core/popup_panel.h"
+#include "screens/achievements_panel.h"
 #include "screens/menu_transition_manager.h"
-#include "screens/popup_panel.h"
 #include "screens/settings.h"
 #include "screens/tooltip_manager.h"
 

@@ -2,11 +2,11 @@
 // under its name, and the menu draws as a picture rather than a blank screen.
 #include "scene_fixture.h"
 
+#include "game_core/popup_panel.h"
 #include "game_flow/game_manager.h"
 #include "localization/localization_manager.h"
 #include "scenes/scenes.h"
 #include "screens/menu_transition_manager.h"
-#include "screens/popup_panel.h"
 #include "words/sozluk_manager.h"
 
 #include "platform/engine.h"

@@ -4,7 +4,12 @@
 #pragma once
 
 #include "accounts/login_manager.h"
-#include "ads_referral/ad_script.h"
+#include "ads/ad_script.h"
+#include "game_core/confirm_dialog.h"
+#include "game_core/loading_manager.h"
+#include "game_core/market_popup.h"
+#include "game_core/popup_message_manager.h"
+#include "game_core/popup_panel.h"
 #include "game_flow/game_manager.h"
 #include "jokers/joker_manager.h"
 #include "localization/localization_manager.h"
@@ -14,13 +19,8 @@
 #include "platform/services.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
-#include "screens/confirm_dialog.h"
-#include "screens/loading_manager.h"
-#include "screens/market_popup.h"
 #include "screens/menu.h"
 #include "screens/menu_transition_manager.h"
-#include "screens/popup_message_manager.h"
-#include "screens/popup_panel.h"
 #include "screens/tooltip_manager.h"
 
 #include "support/game_fixture.h"

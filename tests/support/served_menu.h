@@ -4,10 +4,13 @@
 #pragma once
 
 #include "accounts/login_manager.h"
-#include "ads_referral/ad_script.h"
+#include "ads/ad_script.h"
+#include "game_core/popup_message_manager.h"
 #include "game_flow/game_manager.h"
+#include "joker_server.h"
 #include "jokers/joker_manager.h"
 #include "localization/localization_manager.h"
+#include "loopback_http.h"
 #include "platform/ads.h"
 #include "platform/auth_service.h"
 #include "platform/engine.h"
@@ -16,11 +19,8 @@
 #include "platform/services.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "requests/http_req.h"
 #include "scenes/scenes.h"
-#include "screens/popup_message_manager.h"
-#include "server/http_req.h"
-#include "joker_server.h"
-#include "loopback_http.h"
 #include "support.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // steps, the entry actions, the step buttons, and the picture pager.
 #include "scenes/scene_fixture.h"
 
+#include "game_core/tutorial_event_manager.h"
 #include "jokers/joker_manager.h"
 #include "letter_play/draggable2d.h"
 #include "letter_play/letter_queue.h"
 #include "letter_play/tile_tags.h"
 #include "screens/menu.h"
-#include "tutorial/tutorial_event_manager.h"
 #include "tutorial/tutorial_manager.h"
 #include "tutorial/tutorial_panel.h"
 #include "words/sozluk_manager.h"

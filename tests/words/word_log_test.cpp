@@ -1,8 +1,8 @@
 // The word log: what is logged, in which order, and its JSON text.
 #include "game_flow/game_manager.h"
+#include "letter_play/word_check.h"
 #include "platform/engine.h"
 #include "platform/json_record.h"
-#include "words/word_check.h"
 #include "words/word_info.h"
 
 #include <gtest/gtest.h>

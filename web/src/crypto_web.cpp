@@ -1,7 +1,7 @@
 // MD5, SHA-256 and AES-CBC in the browser build, which has no OpenSSL: the page's
 // QorCrypto (qor_page.js), on the audited @noble/hashes and @noble/ciphers packages.
 // Synchronous, as the desktop's calls are; the same known-answer tests run on both.
-#include "server/cipher_primitives.h"
+#include "sec/cipher_primitives.h"
 #include "words/md5_parts.h"
 
 #include <emscripten.h>

@@ -1,0 +1,3 @@
+#include "high/high.h"
+
+int high() { return 3; }

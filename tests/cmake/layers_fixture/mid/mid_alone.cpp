@@ -1,0 +1,1 @@
+int midAlone() { return 0; }
