@@ -1,0 +1,44 @@
+#include "reply.h"
+
+#include <utility>
+
+#include <boost/asio/use_awaitable.hpp>
+#include <nlohmann/json.hpp>
+
+namespace backend {
+
+namespace {
+
+Reply errorIn(const char* member, ErrorCode code, std::string_view message) {
+    const ErrorCodeRow& row = errorCodeRow(code);
+    const nlohmann::json j = {{member, row.code}, {"errorMessage", message}};
+    return {static_cast<boost::beast::http::status>(row.status), j.dump(), nullptr, {}, {}, {}};
+}
+
+}  // namespace
+
+Reply jsonReply(boost::beast::http::status status, std::string body) { return {status, std::move(body), nullptr, {}, {}, {}}; }
+
+Reply errorReply(ErrorCode code, std::string_view message) { return errorIn("errorCode", code, message); }
+
+Reply jokerErrorReply(ErrorCode code, std::string_view message) { return errorIn("errCode", code, message); }
+
+Reply storageErrorReply() { return errorReply(ErrorCode::InternalError, "storage error"); }
+
+Reply replyOf(Ending ending) {
+    switch (ending.kind) {
+        case Ending::Kind::Answered:
+            return std::any_cast<Reply>(std::move(ending.answer));
+        case Ending::Kind::Stopping:
+            return errorReply(ErrorCode::Stopping, "server is stopping");
+        case Ending::Kind::Failed:
+            break;
+    }
+    return storageErrorReply();
+}
+
+boost::asio::awaitable<Reply> store(Storage& storage, Storage::Work work) {
+    co_return replyOf(co_await storage.submit(std::move(work), boost::asio::use_awaitable));
+}
+
+}  // namespace backend
