@@ -4,18 +4,8 @@
 #include "routes/players.h"
 #include "routes/scores.h"
 
-#include "metrics.h"
 #include "words/play_pace.h"
 
-#include <charconv>
-#include <cmath>
-#include <fstream>
-#include <iostream>
-#include <random>
-#include <sstream>
-
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>

@@ -10,12 +10,7 @@
 #include "sqlite_storage.h"
 #include "words/play_pace.h"
 
-#include <charconv>
-#include <cmath>
-#include <fstream>
 #include <iostream>
-#include <random>
-#include <sstream>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>

@@ -7,11 +7,7 @@
 #include <array>
 #include <tuple>
 
-#include <boost/beast/http/status.hpp>
-
 namespace backend::routes {
-
-using boost::beast::http::status;
 
 std::optional<PlayerRow> loadPlayer(Db& db, const std::string& userId) {
     Query q = db.query(

@@ -8,19 +8,8 @@
 #include "player_stats.h"
 #include "words/play_pace.h"
 
-#include <charconv>
-#include <cmath>
-#include <fstream>
 #include <iostream>
 #include <random>
-#include <sstream>
-
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/redirect_error.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 namespace backend {
 

@@ -2,15 +2,7 @@
 
 #include "words/play_pace.h"
 
-#include <algorithm>
-#include <array>
-#include <tuple>
-
-#include <boost/beast/http/status.hpp>
-
 namespace backend::routes {
-
-using boost::beast::http::status;
 
 // The work that puts a ranked score into the period boards (the process's index or
 // Redis) once its commit is done. The stored period bests take a game's ranked scores when
