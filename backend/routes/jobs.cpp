@@ -7,7 +7,6 @@
 
 #include "metrics.h"
 #include "round_review.h"
-#include "sqlite_storage.h"
 #include "words/play_pace.h"
 
 #include <iostream>
@@ -43,27 +42,36 @@ constexpr std::int64_t kFoldSlice = 10'000;
 void App::start(asio::io_context& io) {
     const std::int64_t now = nowMs();
     if (!redis_) {
-        SqliteDb db(config_.database, false);
-        for (auto& l : languages_) {
-            auto& boards = static_cast<Leaderboards&>(*l->boards);
-            for (int p = 0; p < kPeriodCount; ++p) {
-                const auto period = static_cast<Period>(p);
-                const std::int64_t key = periodKey(period, now);
-                std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> rows;
-                Query q = db.query("SELECT player_id, score, at_ms FROM period_best WHERE lang = ? AND period = ? AND pkey = ?",
-                                   l->code, std::int64_t{p}, key);
-                while (q.next()) rows.emplace_back(q.integer(0), q.integer(1), q.integer(2));
-                boards.load(period, key, rows);
+        // The boards of this process start from the stored bests, read before any request
+        // (on the calling thread: the local file reads inline).
+        auto load = [this, now](Db& db) {
+            for (auto& l : languages_) {
+                auto& boards = static_cast<Leaderboards&>(*l->boards);
+                for (int p = 0; p < kPeriodCount; ++p) {
+                    const auto period = static_cast<Period>(p);
+                    const std::int64_t key = periodKey(period, now);
+                    std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> rows;
+                    Query q = db.query("SELECT player_id, score, at_ms FROM period_best WHERE lang = ? AND period = ? AND pkey = ?",
+                                       l->code, std::int64_t{p}, key);
+                    while (q.next()) rows.emplace_back(q.integer(0), q.integer(1), q.integer(2));
+                    boards.load(period, key, rows);
+                }
             }
-        }
-        // Ranked scores of games not yet folded into the stored bests (the open one, and
-        // any whose window closed while the server was down) join the boards here.
-        for (auto& l : languages_) {
-            Query q = db.query("SELECT game_id, player_id, score, at_ms FROM scores WHERE lang = ? AND game_id > ? "
-                               "AND replay = ?",
-                               l->code, foldedThrough(db, l->code), std::int64_t{kReplayed});
-            while (q.next()) boardsTake(l.get(), q.integer(0), q.integer(1), q.integer(2), q.integer(3))();
-        }
+            // Ranked scores of games not yet folded into the stored bests (the open one, and
+            // any whose window closed while the server was down) join the boards here.
+            for (auto& l : languages_) {
+                Query q = db.query("SELECT game_id, player_id, score, at_ms FROM scores WHERE lang = ? AND game_id > ? "
+                                   "AND replay = ?",
+                                   l->code, foldedThrough(db, l->code), std::int64_t{kReplayed});
+                while (q.next()) boardsTake(l.get(), q.integer(0), q.integer(1), q.integer(2), q.integer(3))();
+            }
+            return true;
+        };
+        asio::io_context once;
+        asio::co_spawn(once, storage_->read(std::move(load)), [](std::exception_ptr e, bool) {
+            if (e) std::rethrow_exception(e);
+        });
+        once.run();
     }
     for (auto& l : languages_) {
         // Games whose window closed while no server ran take no more scores either.
