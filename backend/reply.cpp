@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include <boost/asio/use_awaitable.hpp>
 #include <nlohmann/json.hpp>
 
 namespace backend {
@@ -24,21 +23,4 @@ Reply errorReply(ErrorCode code, std::string_view message) { return errorIn("err
 Reply jokerErrorReply(ErrorCode code, std::string_view message) { return errorIn("errCode", code, message); }
 
 Reply storageErrorReply() { return errorReply(ErrorCode::InternalError, "storage error"); }
-
-Reply replyOf(Ending ending) {
-    switch (ending.kind) {
-        case Ending::Kind::Answered:
-            return std::any_cast<Reply>(std::move(ending.answer));
-        case Ending::Kind::Stopping:
-            return errorReply(ErrorCode::Stopping, "server is stopping");
-        case Ending::Kind::Failed:
-            break;
-    }
-    return storageErrorReply();
-}
-
-boost::asio::awaitable<Reply> store(Storage& storage, Storage::Work work) {
-    co_return replyOf(co_await storage.submit(std::move(work), boost::asio::use_awaitable));
-}
-
 }  // namespace backend

@@ -1,5 +1,5 @@
 // The answer to an HTTP request, and the replies every part of the server builds: JSON,
-// an error of the code table (server/error_codes.h), and the reply of a storage change.
+// and an error of the code table (server/error_codes.h).
 #pragma once
 
 #include <cstdint>
@@ -7,11 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include <boost/asio/awaitable.hpp>
 #include <boost/beast/http/status.hpp>
 
 #include "error_codes.h"
-#include "storage.h"
 
 namespace backend {
 
@@ -40,11 +38,5 @@ struct Reply {
 [[nodiscard]] Reply jokerErrorReply(ErrorCode code, std::string_view message);
 // The reply of a change that could not be stored.
 [[nodiscard]] Reply storageErrorReply();
-
-// The reply a storage change answered with, or the storage's error when it did not run
-// to its end.
-[[nodiscard]] Reply replyOf(Ending ending);
-// Queues a change whose answer is a Reply and resumes with the reply.
-[[nodiscard]] boost::asio::awaitable<Reply> store(Storage& storage, Storage::Work work);
 
 }  // namespace backend

@@ -36,7 +36,7 @@
 #include "auth/settings.h"
 #include "auth/tokens.h"
 #include "platform/auth_error_kind.h"
-#include "reply.h"
+#include "change_reply.h"
 
 namespace backend::auth {
 

@@ -32,7 +32,7 @@
 
 #include "links/settings.h"
 #include "sec.h"
-#include "reply.h"
+#include "change_reply.h"
 
 namespace backend::links {
 

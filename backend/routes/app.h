@@ -34,7 +34,7 @@
 #include "links/service.h"
 #include "ranking.h"
 #include "redis_ranking.h"
-#include "reply.h"
+#include "change_reply.h"
 #include "routes/online_counter.h"
 #include "routes/player_ids.h"
 #include "schedule.h"

@@ -13,7 +13,7 @@
 
 #include "config.h"
 #include "ranking.h"
-#include "reply.h"
+#include "change_reply.h"
 #include "schedule.h"
 #include "sqlite_storage.h"
 #include "temp_dir.h"
