@@ -65,7 +65,7 @@ struct ErrorCodeRow {
     std::string_view meaning;
 };
 
-// In the order of ErrorCode; docs/error_codes.md lists it (a test keeps the two alike).
+// In the order of ErrorCode; the README lists it (a test keeps the two alike).
 inline constexpr std::array<ErrorCodeRow, 48> kErrorCodes = {{
     {ErrorCode::NoIdToken, "EA1", 401, "the request acts for a player without a valid ID token"},
     {ErrorCode::AnotherPlayersToken, "EA2", 401, "the ID token is another player's"},

@@ -1,5 +1,5 @@
-// The table of error codes and the list of them in docs/error_codes.md stay alike, and the
-// server answers with a code's row.
+// The table of error codes and the README's list of them stay alike, and the server
+// answers with a code's row.
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -22,13 +22,13 @@ std::string tableRows() {
     return out;
 }
 
-TEST(ErrorCodes, TheDocumentListsTheTable) {
-    std::ifstream in(std::string(QOR_SOURCE_DIR) + "/docs/error_codes.md");
-    ASSERT_TRUE(in) << "docs/error_codes.md is missing";
+TEST(ErrorCodes, TheReadmeListsTheTable) {
+    std::ifstream in(std::string(QOR_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(in) << "README.md is missing";
     std::stringstream text;
     text << in.rdbuf();
     const std::string rows = tableRows();
-    EXPECT_NE(text.str().find(rows), std::string::npos) << "docs/error_codes.md should hold this table:\n" << rows;
+    EXPECT_NE(text.str().find(rows), std::string::npos) << "README.md should list this table under its error codes:\n" << rows;
 }
 
 TEST(ErrorCodes, EveryRowIsACodeWithAStatusOnceAndTheRepliesCarryIt) {
