@@ -17,7 +17,7 @@ namespace backend::routes {
 
 using nlohmann::json;
 
-constexpr std::size_t kMaxField = 256;
+inline constexpr std::size_t kMaxField = 256;
 
 // Numbers go out as decimal text.
 [[nodiscard]] std::string dec(std::int64_t v);
