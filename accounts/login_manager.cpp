@@ -19,6 +19,7 @@
 #include "platform/prefs.h"
 #include "platform/services.h"
 #include "requests/http_req.h"
+#include "sec/error_codes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -155,12 +156,12 @@ engine::Routine LoginManager::loginAndRegister(bool isAnonymous) {
 
     if (tries.success.is_null() && tries.error.is_object()) {
         const std::string code = text(tries.error, "errorCode");
-        if (code == "EP25") {
+        if (code == errorCodeText(ErrorCode::UpdateRequired)) {
             if (LoginStartScreen* s = startScreen.get(); s && s->updateButton) s->updateButton->setActive(true);
             splashMessage(LocalizationManager::localized("login_err_update_required"));
             co_return;
         }
-        if (code == "EP26" || code == "EP27") splashMessage(text(tries.error, "errorMessage"));
+        if (code == errorCodeText(ErrorCode::Maintenance) || code == errorCodeText(ErrorCode::Suspended)) splashMessage(text(tries.error, "errorMessage"));
         else splashMessage(LocalizationManager::localized("login_err_general"));
         signInFailed = true;
         co_return;
@@ -320,7 +321,9 @@ engine::Routine LoginManager::loginAndRegisterProfile() {
     if (stats.success.is_object() && stats.success.contains("errorCode")) {
         disableLoading();
         const std::string code = text(stats.success, "errorCode");
-        toast(code == "EP3" || code == "EP5" ? code : "login_err_general");
+        const bool ownText =
+            code == errorCodeText(ErrorCode::UnknownPlayerStats) || code == errorCodeText(ErrorCode::StatsUnavailable);
+        toast(ownText ? code : "login_err_general");
         co_return;
     }
     const nlohmann::json& info = reg.success.is_object() && reg.success.contains("userInfo") ? reg.success["userInfo"]

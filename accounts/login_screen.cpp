@@ -17,6 +17,7 @@
 #include "platform/prefs.h"
 #include "platform/social_sdk.h"
 #include "requests/http_req.h"
+#include "sec/error_codes.h"
 #include "sec/name_rule.h"
 
 namespace {
@@ -268,10 +269,10 @@ engine::Routine Login::updateUser(std::string userName) {
         tries.error.is_object() && tries.error.contains("errorCode") && tries.error["errorCode"].is_string()
             ? tries.error["errorCode"].get<std::string>()
             : "";
-    const char* key = code == "EP4"    ? "popup_change_name_err_used"
-                      : code == "EP20" ? "popup_change_name_err_char_count"
-                      : code == "EP21" ? "popup_change_name_err_format"
-                                       : "popup_change_name_err_general";
+    const char* key = code == errorCodeText(ErrorCode::NameTaken)        ? "popup_change_name_err_used"
+                      : code == errorCodeText(ErrorCode::NameLength)     ? "popup_change_name_err_char_count"
+                      : code == errorCodeText(ErrorCode::NameCharacters) ? "popup_change_name_err_format"
+                                                                         : "popup_change_name_err_general";
     std::string message = replaceAll(LocalizationManager::localized(key), "{{min}}", std::to_string(kMinNameLength));
     nameMessage(replaceAll(std::move(message), "{{max}}", std::to_string(kMaxNameLength)), false);
 }

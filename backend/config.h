@@ -10,7 +10,7 @@
 
 #include "ads/settings.h"
 #include "auth/settings.h"
-#include "links_settings.h"
+#include "links/settings.h"
 
 namespace backend {
 

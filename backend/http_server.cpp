@@ -3,7 +3,6 @@
 #include "http_server.h"
 
 #include "metrics.h"
-#include "play_files.h"
 
 #include <algorithm>
 #include <array>
@@ -61,10 +60,9 @@ std::string printable(std::string_view text) {
     return out;
 }
 
-void logRefusal(unsigned status, const char* code, std::string_view target, const std::string& remote) {
-    // The authentication service's queries may carry a reset code: its path only.
-    if (target.starts_with(auth::kRoutePrefix)) target = target.substr(0, target.find('?'));
-    std::cerr << "qor-server: " << status << ' ' << code << ' ' << printable(target) << " from " << remote << '\n';
+void logRefusal(const RequestHandler& handler, ErrorCode code, std::string_view target, const std::string& remote) {
+    target = handler.loggedTarget(target);
+    std::cerr << "qor-server: " << errorCodeRow(code).status << ' ' << errorCodeText(code) << ' ' << printable(target) << " from " << remote << '\n';
 }
 
 // ---------------------------------------------------------------------------------
@@ -240,7 +238,7 @@ asio::awaitable<void> lingerClose(Connection& c) {
 }
 
 Reply busyReply() {
-    return errorReply(http::status::service_unavailable, "EB14", "too many connections; try again shortly");
+    return errorReply(ErrorCode::TooManyConnections, "too many connections; try again shortly");
 }
 
 // The refusal of a connection beyond the refusals that may linger: written at once into
@@ -282,8 +280,8 @@ std::string clientAddress(const std::string& peer, const std::vector<std::string
 // The server's state, and the session
 
 struct HttpServer::Impl {
-    Impl(App& a, HttpSettings s) : app(a), settings(s) {}
-    App& app;
+    Impl(RequestHandler& h, HttpSettings s) : handler(h), settings(s) {}
+    RequestHandler& handler;
     HttpSettings settings;
     ConnectionLimits limits;
     std::vector<std::unique_ptr<Loop>> loops;
@@ -320,18 +318,18 @@ asio::awaitable<void> HttpServer::Impl::session(Loop& loop, tcp::socket socket, 
         auto ec = co_await feed(c, buffer, parser, false, idleUntil, requestUntil);
         if (ec) {
             if (!quietEnd(ec)) {
-                logRefusal(400, "EB1", "(malformed request header)", remote);
-                co_await writeReply(c, head, 11, false, errorReply(http::status::bad_request, "EB1", "malformed request"), true);
+                logRefusal(handler, ErrorCode::MalformedRequest, "(malformed request header)", remote);
+                co_await writeReply(c, head, 11, false, errorReply(ErrorCode::MalformedRequest, "malformed request"), true);
                 linger = true;
             }
             break;
         }
         const std::string_view target = parser.get().target();
         const unsigned version = parser.get().version();
-        const std::size_t limit = App::bodyLimit(target);
+        const std::size_t limit = handler.bodyLimit(target);
         if (const auto length = parser.content_length(); length && *length > limit) {
-            logRefusal(413, "EB12", target, remote);
-            co_await writeReply(c, head, version, false, App::tooLarge(target), true);
+            logRefusal(handler, ErrorCode::BodyTooLarge, target, remote);
+            co_await writeReply(c, head, version, false, handler.tooLarge(target), true);
             linger = true;
             break;
         }
@@ -339,17 +337,17 @@ asio::awaitable<void> HttpServer::Impl::session(Loop& loop, tcp::socket socket, 
         parser.eager(true);
         ec = co_await feed(c, buffer, parser, true, idleUntil, requestUntil);
         if (ec == http::error::body_limit) {
-            logRefusal(413, "EB12", target, remote);
-            co_await writeReply(c, head, version, false, App::tooLarge(target), true);
+            logRefusal(handler, ErrorCode::BodyTooLarge, target, remote);
+            co_await writeReply(c, head, version, false, handler.tooLarge(target), true);
             linger = true;
             break;
         }
         if (ec) {
             // A chunked body that does not parse, and the like, is answered before the close.
             if (!quietEnd(ec)) {
-                logRefusal(400, "EB1", target, remote);
+                logRefusal(handler, ErrorCode::MalformedRequest, target, remote);
                 co_await writeReply(c, head, version, false,
-                                    errorReply(http::status::bad_request, "EB1", "malformed request body"), true);
+                                    errorReply(ErrorCode::MalformedRequest, "malformed request body"), true);
                 linger = true;
             }
             break;
@@ -360,17 +358,18 @@ asio::awaitable<void> HttpServer::Impl::session(Loop& loop, tcp::socket socket, 
         // The route may wait for its answer (a ranking not yet published): no deadline.
         c.deadline = Clock::time_point::max();
         const std::string_view path = req.target().substr(0, req.target().find('?'));
+        std::optional<Reply> file;
+        if (headOnly || req.method() == http::verb::get) {
+            file = handler.file(path, req[http::field::accept_encoding], req[http::field::if_none_match]);
+        }
         Reply reply;
         // Not one conditional expression: g++ 12 frees a temporary of it twice around the co_await.
-        if (play::owns(path) && (headOnly || req.method() == http::verb::get)) {
-            const auto asked = std::chrono::steady_clock::now();
-            reply = app.playFiles().serve(path, req[http::field::accept_encoding], req[http::field::if_none_match]);
-            metrics::request(path, static_cast<unsigned>(reply.status),
-                             std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+        if (file) {
+            reply = std::move(*file);
         } else {
-            reply = co_await app.handle(headOnly ? http::verb::get : req.method(), req.target(), std::move(req.body()),
-                                        clientAddress(remote, settings.trustedProxies, req["X-Forwarded-For"]),
-                                        std::string(req[http::field::authorization]));
+            reply = co_await handler.handle(headOnly ? http::verb::get : req.method(), req.target(), std::move(req.body()),
+                                            clientAddress(remote, settings.trustedProxies, req["X-Forwarded-For"]),
+                                            std::string(req[http::field::authorization]));
         }
         if (!co_await writeReply(c, head, req.version(), keepAlive, reply, !headOnly) || !keepAlive) break;
     }
@@ -504,7 +503,7 @@ int reservedDescriptors(int threads) {
     return 32 + 4 * (threads + 3);
 }
 
-HttpServer::HttpServer(App& app, HttpSettings settings) : impl_(std::make_unique<Impl>(app, settings)) {
+HttpServer::HttpServer(RequestHandler& handler, HttpSettings settings) : impl_(std::make_unique<Impl>(handler, settings)) {
     const int n = std::max(1, settings.threads);
     for (int i = 0; i < n; ++i) impl_->loops.push_back(std::make_unique<Loop>());
 }

@@ -11,14 +11,37 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/beast/http/verb.hpp>
 
-#include "routes.h"
+#include "reply.h"
 
 namespace backend {
+
+// What the transport hands each request to.
+class RequestHandler {
+public:
+    virtual ~RequestHandler() = default;
+    // `authorization` is the request's "Authorization" header ("" when it has none);
+    // `remote` the client's address.
+    [[nodiscard]] virtual boost::asio::awaitable<Reply> handle(boost::beast::http::verb method, std::string_view target,
+                                                               std::string body, std::string remote,
+                                                               std::string authorization) = 0;
+    // A file answered at once, before any route, to a GET or HEAD; none for a route's path.
+    [[nodiscard]] virtual std::optional<Reply> file(std::string_view path, std::string_view acceptEncoding,
+                                                    std::string_view ifNoneMatch) = 0;
+    // The largest body the target takes, and the refusal of a larger one.
+    [[nodiscard]] virtual std::size_t bodyLimit(std::string_view target) const = 0;
+    [[nodiscard]] virtual Reply tooLarge(std::string_view target) const = 0;
+    // The part of a target a log line may show.
+    [[nodiscard]] virtual std::string_view loggedTarget(std::string_view target) const = 0;
+};
 
 struct HttpSettings {
     int threads = 1;
@@ -31,7 +54,7 @@ struct HttpSettings {
 
 class HttpServer {
 public:
-    HttpServer(App& app, HttpSettings settings);
+    HttpServer(RequestHandler& handler, HttpSettings settings);
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
     ~HttpServer();

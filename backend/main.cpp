@@ -1,7 +1,9 @@
 // qor-server: the reference game server for both languages.
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -11,8 +13,31 @@
 #include "config.h"
 #include "http_server.h"
 #include "metrics.h"
-#include "routes.h"
+#include "postgres_storage.h"
+#include "routes/app.h"
 #include "schedule.h"
+#include "sqlite_storage.h"
+
+namespace {
+
+// Where the settings keep the server's data: one SQLite file, or PostgreSQL shared by many
+// instances with the leaderboards and counts in Redis.
+struct Stores {
+    std::unique_ptr<backend::Storage> storage;
+    std::optional<backend::RedisAddress> redis;
+};
+
+Stores openStores(const backend::Config& config) {
+    using namespace backend;
+    if (config.storage != StorageKind::Postgres) return {std::make_unique<SqliteStorage>(config.database), std::nullopt};
+    auto storage = std::make_unique<PgStorage>(config.postgres, config.postgresConnections);
+    auto redis = parseRedisAddress(config.redis);
+    if (!redis) throw std::runtime_error("the Redis address is not host:port or unix:path");
+    redis->password = config.redisPassword;
+    return {std::move(storage), std::move(redis)};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace backend;
@@ -40,7 +65,8 @@ int main(int argc, char** argv) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const int threads = config.threads > 0 ? config.threads : static_cast<int>(std::min(cores, 8u));
 
-        App app(config, std::move(contents));
+        Stores stores = openStores(config);
+        App app(config, std::move(contents), std::move(stores.storage), std::move(stores.redis));
         HttpServer http(app, {threads, config.maxConnections, config.maxConnectionsPerAddress,
                               std::chrono::seconds(config.keepAliveSeconds), config.trustedProxies});
         const std::uint16_t port = http.listen(config.bindAddress, config.port);

@@ -4,7 +4,7 @@
 // changes and browsers fetch it anew (they keep a copy but ask again each time).
 #pragma once
 
-#include "storage.h"
+#include "reply.h"
 
 #include <filesystem>
 #include <map>

@@ -1,5 +1,6 @@
 #include "player_stats.h"
 
+#include "error_codes.h"
 #include "ranking.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ using nlohmann::json;
 
 json playerStats(Db& db, const std::string& lang, const std::string& userId) {
     Query who = db.query("SELECT id FROM players WHERE user_id = ?", userId);
-    if (!who.next()) return {{"errorCode", "EP3"}, {"errorMessage", "unknown player"}};
+    if (!who.next()) return {{"errorCode", errorCodeText(ErrorCode::UnknownPlayerStats)}, {"errorMessage", "unknown player"}};
     const std::int64_t id = who.integer(0);
 
     std::int64_t games = 0, total = 0, best = 0;

@@ -211,7 +211,7 @@ void PgStorage::stop() {
     }
 }
 
-void PgStorage::enqueue(Work work, boost::asio::any_io_executor executor, std::function<void(Reply)> done) {
+void PgStorage::enqueue(Work work, boost::asio::any_io_executor executor, std::function<void(Ending)> done) {
     Job job{std::move(work), std::move(executor), std::move(done)};
     {
         std::lock_guard lock(mutex_);
@@ -269,8 +269,8 @@ void PgStorage::worker() {
 }
 
 void PgStorage::runGroup(PgDb& db, std::vector<Job>& group) {
-    std::vector<Reply> replies;
-    replies.reserve(group.size());
+    std::vector<Ending> endings;
+    endings.reserve(group.size());
     if (group.size() > 1) {
         std::vector<Outcome> outcomes;
         outcomes.reserve(group.size());
@@ -285,19 +285,19 @@ void PgStorage::runGroup(PgDb& db, std::vector<Job>& group) {
             metrics::committed();
             for (Outcome& o : outcomes) {
                 if (o.afterCommit) o.afterCommit();
-                replies.push_back(std::move(o.reply));
+                endings.push_back(Ending::of(std::move(o.answer)));
             }
-            complete(group, replies);
+            complete(group, endings);
             return;
         } catch (const std::exception&) {
             db.rollback();
         }
     }
-    for (Job& job : group) replies.push_back(runAlone(db, job));
-    complete(group, replies);
+    for (Job& job : group) endings.push_back(runAlone(db, job));
+    complete(group, endings);
 }
 
-Reply PgStorage::runAlone(PgDb& db, Job& job) {
+Ending PgStorage::runAlone(PgDb& db, Job& job) {
     bool reopened = false;
     for (int attempt = 0;; ++attempt) {
         bool committing = false;
@@ -307,13 +307,13 @@ Reply PgStorage::runAlone(PgDb& db, Job& job) {
             if (db.failed()) {
                 // The job caught the failure and answered for it; its changes go.
                 db.rollback();
-                return std::move(o.reply);
+                return Ending::of(std::move(o.answer));
             }
             committing = true;
             db.execScript("COMMIT");
             metrics::committed();
             if (o.afterCommit) o.afterCommit();
-            return std::move(o.reply);
+            return Ending::of(std::move(o.answer));
         } catch (const RetryError& e) {
             db.rollback();
             if (attempt < 3) continue;
@@ -330,7 +330,7 @@ Reply PgStorage::runAlone(PgDb& db, Job& job) {
             db.rollback();
             std::cerr << "qor-server: storage error: " << e.what() << '\n';
         }
-        return storageErrorReply();
+        return Ending{Ending::Kind::Failed, {}};
     }
 }
 

@@ -67,7 +67,7 @@ public:
     void stop() override;
 
 protected:
-    void enqueue(Work work, boost::asio::any_io_executor executor, std::function<void(Reply)> done) override;
+    void enqueue(Work work, boost::asio::any_io_executor executor, std::function<void(Ending)> done) override;
     [[nodiscard]] Db* inlineReader() override { return nullptr; }
     void enqueueRead(std::function<void(Db*, std::exception_ptr)> job) override;
 
@@ -75,7 +75,7 @@ private:
     void worker();
     void runGroup(PgDb& db, std::vector<Job>& group);
     // The job in a transaction of its own; its reply.
-    Reply runAlone(PgDb& db, Job& job);
+    Ending runAlone(PgDb& db, Job& job);
 
     std::string conninfo_;
     std::size_t maxBatch_;

@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "auth/schema.h"
-#include "links.h"
+#include "links/service.h"
 
 namespace backend {
 

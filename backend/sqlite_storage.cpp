@@ -267,7 +267,7 @@ void SqliteStorage::enqueueRead(std::function<void(Db*, std::exception_ptr)> job
     }
 }
 
-void SqliteStorage::enqueue(Work work, boost::asio::any_io_executor executor, std::function<void(Reply)> done) {
+void SqliteStorage::enqueue(Work work, boost::asio::any_io_executor executor, std::function<void(Ending)> done) {
     Job job{std::move(work), std::move(executor), std::move(done)};
     {
         std::lock_guard lock(mutex_);
@@ -297,7 +297,7 @@ void SqliteStorage::runBatch(std::vector<Job>& batch, std::vector<Outcome>& outc
         } catch (const std::exception& e) {
             std::cerr << "qor-server: storage error: " << e.what() << '\n';
             db_->execScript("ROLLBACK TO job; RELEASE job");
-            outcomes.push_back({storageErrorReply(), {}});
+            outcomes.push_back({});
         }
     }
     db_->exec("COMMIT");
@@ -338,7 +338,7 @@ void SqliteStorage::run() {
         }
         if (!committed) {
             outcomes.resize(batch.size());
-            for (Outcome& o : outcomes) o = {storageErrorReply(), {}};
+            for (Outcome& o : outcomes) o = {};
         }
         {
             std::lock_guard lock(committedMutex_);
@@ -351,7 +351,7 @@ void SqliteStorage::run() {
 }
 
 void SqliteStorage::finishCommits() {
-    std::vector<Reply> replies;
+    std::vector<Ending> endings;
     for (;;) {
         Committed c;
         {
@@ -363,10 +363,10 @@ void SqliteStorage::finishCommits() {
         }
         for (Outcome& o : c.outcomes) {
             if (o.afterCommit) o.afterCommit();
-            replies.push_back(std::move(o.reply));
+            endings.push_back(Ending::of(std::move(o.answer)));
         }
-        complete(c.jobs, replies);
-        replies.clear();
+        complete(c.jobs, endings);
+        endings.clear();
     }
 }
 

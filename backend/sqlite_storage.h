@@ -75,7 +75,7 @@ public:
     void stop() override;
 
 protected:
-    void enqueue(Work work, boost::asio::any_io_executor executor, std::function<void(Reply)> done) override;
+    void enqueue(Work work, boost::asio::any_io_executor executor, std::function<void(Ending)> done) override;
     [[nodiscard]] Db* inlineReader() override;
     void enqueueRead(std::function<void(Db*, std::exception_ptr)> job) override;
 

@@ -6,6 +6,7 @@
 // own, never blocking the network threads on a remote database.
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -25,7 +26,6 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/http/status.hpp>
 
 namespace backend {
 
@@ -106,29 +106,23 @@ private:
     static SqlValue value(const char* v) { return std::string(v); }
 };
 
-// The answer to an HTTP request: status and body, JSON unless told otherwise.
-struct Reply {
-    boost::beast::http::status status = boost::beast::http::status::ok;
-    std::string body;
-    // A body shared by many replies (a game's ranking), sent without a copy; used
-    // instead of `body` when set.
-    std::shared_ptr<const std::string> shared;
-    // Empty: JSON. Pages for people ("text/html; ...") get headers that keep them out of
-    // caches, frames and other sites.
-    std::string contentType;
-    // Above 0: sent as Retry-After (a refusal under a rate limit).
-    std::int64_t retryAfterSeconds = 0;
-    // Set on a file of the browser build (play_files.h): its own header lines, each ending
-    // in CRLF, instead of those of a page for people.
-    std::string fileHeaders;
-    [[nodiscard]] const std::string& text() const { return shared ? *shared : body; }
+// What a change hands back: the answer its caller reads (the storage only carries it; a
+// change always answers, an empty answer marks one that failed), and work that must wait
+// for the commit (updating the rank indexes from the committed rows).
+struct Outcome {
+    std::any answer;
+    std::function<void()> afterCommit;
 };
 
-// What a change hands back: its reply, and work that must wait for the commit
-// (updating the rank indexes from the committed rows).
-struct Outcome {
-    Reply reply;
-    std::function<void()> afterCommit;
+// How a queued change ended, as its caller hears it.
+struct Ending {
+    enum class Kind { Answered, Failed, Stopping };
+    Kind kind = Kind::Answered;
+    // The change's own answer when it ran to its end.
+    std::any answer;
+    [[nodiscard]] static Ending of(std::any answer) {
+        return answer.has_value() ? Ending{Kind::Answered, std::move(answer)} : Ending{Kind::Failed, {}};
+    }
 };
 
 class Storage {
@@ -142,16 +136,16 @@ public:
     Storage& operator=(const Storage&) = delete;
     virtual ~Storage() = default;
 
-    // Queues a change; the completion gets its Reply after the commit that holds it,
+    // Queues a change; the completion gets its Ending after the commit that holds it,
     // on the executor associated with the completion handler. The completions of a
     // commit go to each executor at once, not one by one.
     template <typename CompletionToken>
     auto submit(Work work, CompletionToken&& token) {
-        return boost::asio::async_initiate<CompletionToken, void(Reply)>(
+        return boost::asio::async_initiate<CompletionToken, void(Ending)>(
             [this](auto handler, Work w) {
                 auto ex = boost::asio::get_associated_executor(handler);
                 auto h = std::make_shared<decltype(handler)>(std::move(handler));
-                enqueue(std::move(w), std::move(ex), [h](Reply r) { (*h)(std::move(r)); });
+                enqueue(std::move(w), std::move(ex), [h](Ending e) { (*h)(std::move(e)); });
             },
             token, std::move(work));
     }
@@ -201,13 +195,13 @@ protected:
     struct Job {
         Work work;
         boost::asio::any_io_executor executor;
-        std::function<void(Reply)> done;
+        std::function<void(Ending)> done;
     };
-    virtual void enqueue(Work work, boost::asio::any_io_executor executor, std::function<void(Reply)> done) = 0;
-    // Hands each job its reply on its executor: a post wakes the executor's thread, so
+    virtual void enqueue(Work work, boost::asio::any_io_executor executor, std::function<void(Ending)> done) = 0;
+    // Hands each job its ending on its executor: a post wakes the executor's thread, so
     // once per thread and commit, not per request.
-    static void complete(std::vector<Job>& jobs, std::vector<Reply>& replies);
-    // The reply of a change queued while the storage stops.
+    static void complete(std::vector<Job>& jobs, std::vector<Ending>& endings);
+    // The ending of a change queued while the storage stops.
     static void refuse(Job job);
     // A connection that reads on the caller's thread (a local file), or null when reads
     // go to the storage's own threads.
@@ -216,11 +210,5 @@ protected:
     // could be had.
     virtual void enqueueRead(std::function<void(Db*, std::exception_ptr)> job) = 0;
 };
-
-[[nodiscard]] Reply jsonReply(boost::beast::http::status status, std::string body);
-[[nodiscard]] Reply errorReply(boost::beast::http::status status, std::string_view code,
-                               std::string_view message);
-// The reply of a change that could not be stored.
-[[nodiscard]] Reply storageErrorReply();
 
 }  // namespace backend

@@ -17,8 +17,9 @@
 #include <nlohmann/json.hpp>
 
 #include "config.h"
-#include "routes.h"
+#include "routes/app.h"
 #include "schedule.h"
+#include "sqlite_storage.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ backend::App& app() {
         std::string warning;
         std::array<backend::GameContent, 2> contents = {backend::GameContent::load("tr", c.resourcesDir, warning),
                                                         backend::GameContent::load("en", c.resourcesDir, warning)};
-        return new backend::App(c, std::move(contents));
+        return new backend::App(c, std::move(contents), std::make_unique<backend::SqliteStorage>(c.database),
+                                std::nullopt);
     }();
     return *made;
 }
@@ -62,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto working = boost::asio::make_work_guard(io);
     backend::Reply reply;
     bool done = false;
-    boost::asio::co_spawn(io, app().handle(method, target, body, "127.0.0.1"),
+    boost::asio::co_spawn(io, app().handle(method, target, body, "127.0.0.1", ""),
                           [&](std::exception_ptr e, backend::Reply r) {
                               if (e) std::abort();
                               reply = std::move(r);

@@ -21,8 +21,6 @@ constexpr std::size_t kMaxAdUnit = 64;
 // runs at, so a video counted down in game time has run its length here too.
 std::int64_t nowSeconds() { return nowMs() / 1000; }
 
-Reply failure(status s, std::string_view code, std::string_view message) { return errorReply(s, code, message); }
-
 std::string text(const json& j, const char* name) {
     const auto it = j.find(name);
     return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -79,18 +77,18 @@ std::optional<json> Network::open(std::string_view kind, std::string_view token)
 Reply Network::handle(verb method, std::string_view operation, const std::string& body,
                       const std::optional<std::string>& caller) const {
     const bool known = operation == "rewarded/start" || operation == "rewarded/finish";
-    if (!known) return failure(status::not_found, "EV9", "unknown operation");
-    if (method != verb::post) return failure(status::method_not_allowed, "EV9", "use POST");
+    if (!known) return errorReply(ErrorCode::AdUnknownOperation, "unknown operation");
+    if (method != verb::post) return errorReply(ErrorCode::AdWrongMethod, "use POST");
     const json parsed = engine::parseJson(body, engine::JsonShape::Object).value;
-    if (!parsed.is_object()) return failure(status::bad_request, "EV2", "the request is not a JSON object");
+    if (!parsed.is_object()) return errorReply(ErrorCode::AdMalformedRequest, "the request is not a JSON object");
     // A video is watched by a player the authentication service vouches for.
-    if (!caller) return failure(status::unauthorized, "EV1", "the request carries no valid ID token");
+    if (!caller) return errorReply(ErrorCode::AdNoIdToken, "the request carries no valid ID token");
     return operation == "rewarded/start" ? start(parsed, *caller) : finish(parsed, *caller);
 }
 
 Reply Network::start(const json& body, const std::string& uid) const {
     const std::string unit = text(body, "adUnitId");
-    if (unit.size() > kMaxAdUnit) return failure(status::bad_request, "EV2", "adUnitId is too long");
+    if (unit.size() > kMaxAdUnit) return errorReply(ErrorCode::AdMalformedRequest, "adUnitId is too long");
     const json claims = {{"sub", uid},
                          {"vid", auth::newSecret().substr(0, 22)},
                          {"start", nowMs()},
@@ -102,14 +100,14 @@ Reply Network::finish(const json& body, const std::string& uid) const {
     auto claims = open("ticket", text(body, "ticket"));
     if (!claims || !(*claims)["start"].is_number_integer() || !(*claims)["len"].is_number_integer() ||
         !(*claims)["vid"].is_string()) {
-        return failure(status::bad_request, "EV2", "not a ticket of this network");
+        return errorReply(ErrorCode::AdMalformedRequest, "not a ticket of this network");
     }
-    if (text(*claims, "sub") != uid) return failure(status::forbidden, "EV3", "the ticket is another player's");
+    if (text(*claims, "sub") != uid) return errorReply(ErrorCode::AdAnotherPlayersTicket, "the ticket is another player's");
     const std::int64_t ran = nowMs() - (*claims)["start"].get<std::int64_t>();
     if (ran < (*claims)["len"].get<std::int64_t>() * 1000) {
-        return failure(status::conflict, "EV4", "the video has not run its length");
+        return errorReply(ErrorCode::AdVideoCutShort, "the video has not run its length");
     }
-    if (ran > settings_.ticketSeconds * 1000) return failure(status::gone, "EV5", "the ticket has expired");
+    if (ran > settings_.ticketSeconds * 1000) return errorReply(ErrorCode::AdTicketExpired, "the ticket has expired");
     const json receipt = {{"sub", uid}, {"vid", (*claims)["vid"]}, {"iat", nowSeconds()}};
     return jsonReply(status::ok, json({{"transactionId", sign("receipt", receipt)}}).dump());
 }

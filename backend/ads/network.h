@@ -21,7 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/settings.h"
-#include "storage.h"
+#include "reply.h"
 
 namespace backend::ads {
 

@@ -21,7 +21,6 @@
 
 #include "auth/mail.h"
 #include "auth/reset_page.h"
-#include "config.h"
 #include "platform/auth_error_kind.h"
 #include "platform/json_parse.h"
 #include "schedule.h"
@@ -57,11 +56,6 @@ const std::string kResetEmailLimit = "resetEmail";
 // two requests of one device may have used it at the same time.
 constexpr std::int64_t kRotationGraceSeconds = 60;
 
-std::optional<RedisAddress> redisOf(const Config& c) {
-    auto address = parseRedisAddress(c.redis);
-    if (address) address->password = c.redisPassword;
-    return address;
-}
 // Tokens live on the wall clock whatever the server's clock rate: a client counts their
 // lifetime in its own seconds.
 std::int64_t tokenSeconds() { return wallMs() / 1000; }
@@ -318,22 +312,22 @@ std::string validate(const Settings& s) {
 // ---------------------------------------------------------------------------------
 // The service
 
-Service::Service(const Config& config, Storage& storage)
-    : settings_(config.auth),
-      bindAddress_(config.bindAddress),
-      port_(config.port),
-      cost_{config.auth.passwordHashOps, static_cast<std::size_t>(config.auth.passwordHashMemoryKiB) * 1024},
-      limits_(storage, config.storage == StorageKind::Postgres ? redisOf(config) : std::nullopt),
+Service::Service(Settings settings, Surroundings around, Storage& storage)
+    : settings_(std::move(settings)),
+      bindAddress_(std::move(around.bindAddress)),
+      port_(around.port),
+      cost_{settings_.passwordHashOps, static_cast<std::size_t>(settings_.passwordHashMemoryKiB) * 1024},
+      limits_(storage, std::move(around.redis)),
       storage_(storage),
       hashPool_(kHashThreads) {
     if (!cryptoReady()) throw std::runtime_error("libsodium cannot be initialised");
-    const Settings& a = config.auth;
+    const Settings& a = settings_;
     limits_.add(kSignInLimit, {a.signInFailureLimit, a.signInFailureWindowSeconds, a.signInBlockSeconds});
     limits_.add(kSignInAddressLimit, {a.signInAddressFailureLimit, a.signInAddressWindowSeconds, a.signInBlockSeconds});
     limits_.add(kSignUpLimit, {a.signUpLimit, a.signUpWindowSeconds, a.signUpWindowSeconds});
     limits_.add(kResetAddressLimit, {a.resetMailAddressLimit, a.resetMailWindowSeconds, a.resetMailWindowSeconds});
     limits_.add(kResetEmailLimit, {a.resetMailEmailLimit, a.resetMailWindowSeconds, a.resetMailWindowSeconds});
-    const std::filesystem::path beside = std::filesystem::path(config.database).parent_path();
+    const std::filesystem::path beside = std::filesystem::path(around.database).parent_path();
     if (settings_.keyFile.empty()) settings_.keyFile = (beside / "qor-auth.key").string();
     if (settings_.outbox.empty()) settings_.outbox = (beside / "outbox").string();
     std::string key = loadOrMakeKey(settings_.keyFile, "token signing key");
@@ -435,7 +429,7 @@ asio::awaitable<Reply> Service::signUp(const Json&, std::string client) {
         db.exec("INSERT INTO auth_users (uid, created_at, last_sign_in) VALUES (?, ?, ?)", user.uid, now, now);
         return {openSession(db, user, *tokens, now, lifetime), {}};
     };
-    co_return co_await storage_.submit(std::move(work), asio::use_awaitable);
+    co_return co_await store(storage_, std::move(work));
 }
 
 // g++ 12 takes the recycled frame of an awaitable for a mismatched new and delete here
@@ -493,7 +487,7 @@ asio::awaitable<Reply> Service::checkPassword(std::string uid, std::string hash,
                 uid, uid);
         return {openSession(db, *u, *tokens, now, lifetime), {}};
     };
-    co_return co_await storage_.submit(std::move(work), asio::use_awaitable);
+    co_return co_await store(storage_, std::move(work));
 }
 
 asio::awaitable<Reply> Service::signInWithFacebook(const Json& body, std::string) {
@@ -518,7 +512,7 @@ asio::awaitable<Reply> Service::signInWithFacebook(const Json& body, std::string
         }
         return {openSession(db, *user, *tokens, now, lifetime), {}};
     };
-    co_return co_await storage_.submit(std::move(work), asio::use_awaitable);
+    co_return co_await store(storage_, std::move(work));
 }
 
 asio::awaitable<Reply> Service::linkWithPassword(const Json& body, std::string) {
@@ -548,7 +542,7 @@ asio::awaitable<Reply> Service::linkPassword(std::string uid, std::string email,
         db.exec("UPDATE auth_users SET email = ?, password_hash = ? WHERE uid = ?", address, hash, uid);
         return {success(userReply(*userById(db, uid), *tokens, lifetime)), {}};
     };
-    co_return co_await storage_.submit(std::move(work), asio::use_awaitable);
+    co_return co_await store(storage_, std::move(work));
 }
 
 asio::awaitable<Reply> Service::linkWithFacebook(const Json& body, std::string) {
@@ -563,7 +557,7 @@ asio::awaitable<Reply> Service::linkWithFacebook(const Json& body, std::string) 
         db.exec("UPDATE auth_users SET facebook_account = ? WHERE uid = ?", account, uid);
         return {success(userReply(*userById(db, uid), *tokens, lifetime)), {}};
     };
-    co_return co_await storage_.submit(std::move(work), asio::use_awaitable);
+    co_return co_await store(storage_, std::move(work));
 }
 
 asio::awaitable<Reply> Service::token(const Json& body, std::string) {
@@ -611,7 +605,7 @@ asio::awaitable<Reply> Service::token(const Json& body, std::string) {
         j["refreshToken"] = next;
         return {success(j), {}};
     };
-    co_return co_await storage_.submit(std::move(work), asio::use_awaitable);
+    co_return co_await store(storage_, std::move(work));
 }
 
 // g++ 12 takes the recycled frame of an awaitable for a mismatched new and delete here
@@ -645,7 +639,7 @@ asio::awaitable<Reply> Service::sendPasswordResetEmail(const Json& body, std::st
         db.exec("INSERT INTO auth_reset_codes (code_hash, uid, expires_at) VALUES (?, ?, ?)", digest, user->uid, expires);
         return {success({{"email", address}}), {}};
     };
-    Reply reply = co_await storage_.submit(std::move(work), asio::use_awaitable);
+    Reply reply = co_await store(storage_, std::move(work));
     if (reply.status != status::ok) co_return reply;
     // The code is committed before the mail that carries it exists.
     const ResetMail mail{settings_.mailFrom, email.value, linkBase() + "resetPassword?code=" + code + "&lang=" + lang,
@@ -757,7 +751,7 @@ asio::awaitable<Reply> Service::resetPassword(std::string body) {
         *resetEmail = email;
         return {html(status::ok, resetDonePage(lang)), {}};
     };
-    Reply reply = co_await storage_.submit(std::move(work), asio::use_awaitable);
+    Reply reply = co_await store(storage_, std::move(work));
     if (reply.status == status::ok && !resetEmail->empty()) co_await limits_.clear(kSignInLimit, *resetEmail);
     co_return reply;
 }

@@ -36,21 +36,28 @@
 #include "auth/settings.h"
 #include "auth/tokens.h"
 #include "platform/auth_error_kind.h"
-#include "storage.h"
-
-namespace backend {
-struct Config;
-}
+#include "change_reply.h"
 
 namespace backend::auth {
 
 inline constexpr std::string_view kRoutePrefix = "/auth/v1/";
 
+// What the service takes from the server around it.
+struct Surroundings {
+    // Where the server listens, for the links in mails when no public address is set.
+    std::string bindAddress;
+    std::uint16_t port = 0;
+    // The database file, beside which the key file and the outbox sit when left empty.
+    std::string database;
+    // With many instances: where the limits are counted for all of them.
+    std::optional<RedisAddress> redis;
+};
+
 class Service {
 public:
     // Reads the signing key (making the key file when it is missing); throws
     // std::runtime_error when it cannot.
-    Service(const Config& config, Storage& storage);
+    Service(Settings settings, Surroundings around, Storage& storage);
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
     ~Service();

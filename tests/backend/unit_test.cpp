@@ -13,6 +13,7 @@
 
 #include "config.h"
 #include "ranking.h"
+#include "change_reply.h"
 #include "schedule.h"
 #include "sqlite_storage.h"
 #include "temp_dir.h"
@@ -182,8 +183,8 @@ TEST(SqliteStorageTest, AFailedJobOfABatchUndoesOnlyItself) {
         std::promise<void> release, holding;
         std::shared_future<void> released = release.get_future().share();
         auto submit = [&](std::string name, Storage::Work work) {
-            storage.submit(std::move(work), boost::asio::bind_executor(io, [&heard, name](Reply r) {
-                heard.emplace_back(name, static_cast<int>(r.status));
+            storage.submit(std::move(work), boost::asio::bind_executor(io, [&heard, name](Ending e) {
+                heard.emplace_back(name, static_cast<int>(replyOf(std::move(e)).status));
             }));
         };
         // Holds the writer so that the next three queue up and share one commit.

@@ -1,7 +1,8 @@
 // The game server's routes: the envelope (entry script per language, route in "r",
-// the encrypted form), and each route's work against the schedule, the leaderboards
-// and the storage. The authentication service's and the advertising network's routes
-// go to their modules.
+// the encrypted form; dispatch.cpp), and each route's work against the schedule, the
+// leaderboards and the storage, by area (game.cpp, profile.cpp, word_log.cpp), beside the
+// background jobs (jobs.cpp). The authentication service's, the advertising network's and
+// the links' routes go to their modules.
 //
 // A route that acts for a player runs only for the ID token of the player its form
 // names; a score enters the rankings only once that player's word log of the game
@@ -27,11 +28,15 @@
 
 #include "ads/network.h"
 #include "auth/service.h"
+#include "change_reply.h"
 #include "config.h"
 #include "content.h"
-#include "links.h"
+#include "http_server.h"
+#include "links/service.h"
 #include "ranking.h"
 #include "redis_ranking.h"
+#include "routes/online_counter.h"
+#include "routes/player_ids.h"
 #include "schedule.h"
 #include "sec.h"
 #include "storage.h"
@@ -45,50 +50,6 @@ inline constexpr std::size_t kMaxWordLogBody = 256 * 1024;
 inline constexpr std::string_view kWordLogPath = "/log/words";
 // Served only while the test clock runs: GET reads it, POST {"advanceMs": N} moves it.
 inline constexpr std::string_view kTestClockPath = "/test/clock";
-
-// Registered players seen in the last few minutes: those whose requests succeeded on a
-// route that acts for a known player, counted here, or across instances from what each
-// hands on (takeSeen) to Redis. At most `limit` are held; beyond, the count stays until
-// the next recount lets the quiet ones go.
-class OnlineCounter {
-public:
-    void setLimit(std::size_t limit) { limit_ = limit; }
-    void touch(const std::string& userId, std::int64_t now);
-    void recount(std::int64_t now, std::int64_t windowMs);
-    // The players seen since the last call, with when.
-    [[nodiscard]] std::vector<std::pair<std::string, std::int64_t>> takeSeen();
-    // The count of every instance, taken a moment ago: never below the players this one
-    // saw since (who may not have reached that count yet), nor above the limit.
-    void set(std::int64_t count);
-    [[nodiscard]] std::int64_t value() const { return count_.load(); }
-    // The count once this player is in it.
-    [[nodiscard]] std::int64_t valueWith(const std::string& userId);
-
-private:
-    std::mutex mutex_;
-    std::size_t limit_ = 1'000'000;
-    std::unordered_map<std::string, std::int64_t> seen_;
-    std::atomic<std::int64_t> count_{0};
-};
-
-// Players' ids by user id, as found in the storage: an id never changes once made, and
-// at a game's end every player's score and word log ask for theirs within seconds. Each
-// stripe forgets all it holds when full.
-class PlayerIds {
-public:
-    [[nodiscard]] std::optional<std::int64_t> find(const std::string& userId);
-    void keep(const std::string& userId, std::int64_t id);
-
-private:
-    static constexpr std::size_t kStripes = 16;
-    static constexpr std::size_t kPerStripe = 16384;
-    struct Stripe {
-        std::mutex mutex;
-        std::unordered_map<std::string, std::int64_t> ids;
-    };
-    Stripe& stripe(const std::string& userId) { return stripes_[std::hash<std::string>{}(userId) % kStripes]; }
-    std::array<Stripe, kStripes> stripes_;
-};
 
 struct Language {
     Language(std::string c, const Schedule& s, GameContent g) : code(std::move(c)), schedule(s), content(std::move(g)) {}
@@ -117,10 +78,14 @@ namespace play {
 class Files;
 }
 
-class App {
+class App final : public RequestHandler {
 public:
-    App(Config config, std::array<GameContent, 2> contents);
-    ~App();
+    // The storage is SQLite's or PostgreSQL's (main.cpp chooses); with `redis` the
+    // leaderboards and the online count live in Redis, shared by every instance, and
+    // without it in this process.
+    App(Config config, std::array<GameContent, 2> contents, std::unique_ptr<Storage> storage,
+        std::optional<RedisAddress> redis);
+    ~App() override;
 
     // Loads the rank indexes and starts the closing of games' submission windows and
     // the online count.
@@ -134,16 +99,18 @@ public:
     // `authorization` is the request's "Authorization" header ("" when it has none).
     [[nodiscard]] boost::asio::awaitable<Reply> handle(boost::beast::http::verb method, std::string_view target,
                                                        std::string body, std::string remote,
-                                                       std::string authorization = {});
+                                                       std::string authorization) override;
+    // The browser build's files under /play/, answered before any route.
+    [[nodiscard]] std::optional<Reply> file(std::string_view path, std::string_view acceptEncoding,
+                                            std::string_view ifNoneMatch) override;
+    [[nodiscard]] std::size_t bodyLimit(std::string_view target) const override;
+    // The refusal of a body over that limit, in the form of the route's own errors.
+    [[nodiscard]] Reply tooLarge(std::string_view target) const override;
+    // The authentication service's queries may carry a reset code: its path only.
+    [[nodiscard]] std::string_view loggedTarget(std::string_view target) const override;
 
     // The online count of each language, as metrics lines.
     void writeOnlineCounts(std::string& out) const;
-    // The browser build's files under /play/, answered before any route.
-    [[nodiscard]] play::Files& playFiles() { return *playFiles_; }
-
-    [[nodiscard]] static std::size_t bodyLimit(std::string_view target);
-    // The refusal of a body over that limit, in the form of the route's own errors.
-    [[nodiscard]] static Reply tooLarge(std::string_view target);
 
 private:
     using Form = nlohmann::json;
@@ -195,7 +162,7 @@ private:
 
     boost::asio::awaitable<void> closeGames(Language& lang);
     // Sets the round's review of a game whose window has closed, before its ranking is
-    // published (round_review_route.cpp).
+    // published (round_review.cpp).
     boost::asio::awaitable<void> reviewGame(Language& lang, std::int64_t gameId);
     // Puts a closed game's ranked scores into the stored period bests.
     boost::asio::awaitable<void> foldGame(Language& lang, std::int64_t gameId);
@@ -209,7 +176,7 @@ private:
 
     Config config_;
     FormKey key_;
-    RedisAddress redis_;  // With PostgreSQL only
+    std::optional<RedisAddress> redis_;
     std::array<std::unique_ptr<Language>, 2> languages_;
     // Declared before the storage, so that they outlive its last jobs.
     std::unique_ptr<auth::Service> auth_;

@@ -1,7 +1,7 @@
 // The round's review at a game's close: the best words off the storage, the players'
 // words from the replayed word logs on a read connection.
 #include "round_review.h"
-#include "routes.h"
+#include "routes/app.h"
 
 #include <iostream>
 

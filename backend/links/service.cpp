@@ -1,5 +1,5 @@
 // Sections: URLs; referral rules; the service's routes; the landing page.
-#include "links.h"
+#include "links/service.h"
 
 #include <algorithm>
 
@@ -25,8 +25,6 @@ namespace {
 constexpr std::size_t kShortCode = 8;         // "SHORT": letters and digits
 constexpr std::size_t kUnguessableCode = 17;  // "UNGUESSABLE"
 constexpr std::size_t kMaxDevice = 160;
-
-Reply failure(status s, const char* code, std::string_view message) { return errorReply(s, code, message); }
 
 bool isWebUrl(std::string_view url) { return url.starts_with("https://") || url.starts_with("http://"); }
 
@@ -121,14 +119,14 @@ std::string Service::shortLinkOf(std::string_view code) const {
 asio::awaitable<Reply> Service::handle(verb method, std::string_view path, std::string body,
                                        const std::optional<std::string>& caller, const std::string&) {
     if (path.starts_with(kPagePrefix)) {
-        if (method != verb::get) co_return failure(status::method_not_allowed, "EB11", "use GET");
+        if (method != verb::get) co_return errorReply(ErrorCode::WrongMethod, "use GET");
         co_return co_await page(std::string(path.substr(kPagePrefix.size())));
     }
     const std::string_view operation = path.substr(kApiPrefix.size());
-    if (operation != "shortLinks" && operation != "open") co_return failure(status::not_found, "EB9", "unknown route");
-    if (method != verb::post) co_return failure(status::method_not_allowed, "EB11", "use POST");
+    if (operation != "shortLinks" && operation != "open") co_return errorReply(ErrorCode::UnknownRoute, "unknown route");
+    if (method != verb::post) co_return errorReply(ErrorCode::WrongMethod, "use POST");
     if (operation == "shortLinks") {
-        if (!caller) co_return failure(status::unauthorized, "EA1", "a short link needs a signed-in player's ID token");
+        if (!caller) co_return errorReply(ErrorCode::NoIdToken, "a short link needs a signed-in player's ID token");
         co_return co_await shorten(body, *caller);
     }
     co_return co_await open(body);
@@ -136,17 +134,17 @@ asio::awaitable<Reply> Service::handle(verb method, std::string_view path, std::
 
 asio::awaitable<Reply> Service::shorten(const std::string& body, const std::string& caller) {
     const json request = engine::parseJson(body, engine::JsonShape::Object).value;
-    if (!request.is_object()) co_return failure(status::bad_request, "EL1", "the body is not a JSON object");
+    if (!request.is_object()) co_return errorReply(ErrorCode::MalformedLinkRequest, "the body is not a JSON object");
     const std::string longLink = param(request, "longDynamicLink");
     if (longLink.empty() || longLink.size() > kMaxLongLink || !isWebUrl(longLink)) {
-        co_return failure(status::bad_request, "EL1", "longDynamicLink must be an http(s) address");
+        co_return errorReply(ErrorCode::MalformedLinkRequest, "longDynamicLink must be an http(s) address");
     }
     std::string option = "SHORT";
     if (const auto s = request.find("suffix"); s != request.end() && s->is_object()) option = param(*s, "option");
-    if (option != "SHORT" && option != "UNGUESSABLE") co_return failure(status::bad_request, "EL1", "unknown suffix option");
+    if (option != "SHORT" && option != "UNGUESSABLE") co_return errorReply(ErrorCode::MalformedLinkRequest, "unknown suffix option");
 
     const auto query = queryParameters(longLink);
-    if (!query) co_return failure(status::bad_request, "EL1", "the long link's parameters do not decode");
+    if (!query) co_return errorReply(ErrorCode::MalformedLinkRequest, "the long link's parameters do not decode");
     json params = json::object();
     json warnings = json::array();
     for (const auto& pair : *query) {
@@ -161,10 +159,10 @@ asio::awaitable<Reply> Service::shorten(const std::string& body, const std::stri
         params[k] = v;
     }
     const std::string deepLink = param(params, "link");
-    if (!isWebUrl(deepLink)) co_return failure(status::bad_request, "EL1", "the long link has no deep link");
+    if (!isWebUrl(deepLink)) co_return errorReply(ErrorCode::MalformedLinkRequest, "the long link has no deep link");
     bool allowed = settings_.deepLinkPrefixes.empty();
     for (const auto& p : settings_.deepLinkPrefixes) allowed = allowed || deepLink.starts_with(p);
-    if (!allowed) co_return failure(status::bad_request, "EL2", "this deep link is not one of the app's");
+    if (!allowed) co_return errorReply(ErrorCode::DeepLinkNotAllowed, "this deep link is not one of the app's");
 
     const std::size_t length = option == "SHORT" ? kShortCode : kUnguessableCode;
     Storage::Work work = [this, params, deepLink, length, caller, warnings](Db& db) -> Outcome {
@@ -172,7 +170,7 @@ asio::awaitable<Reply> Service::shorten(const std::string& body, const std::stri
         if (Query q = db.query("SELECT count(*), min(created_at) FROM short_links WHERE owner = ? AND created_at > ?",
                                caller, now - 3600);
             q.next() && q.integer(0) >= settings_.shortLinksPerHour) {
-            Reply r = failure(status::too_many_requests, "EL5", "too many short links; try again later");
+            Reply r = errorReply(ErrorCode::TooManyShortLinks, "too many short links; try again later");
             // When the hour's first link leaves the count.
             r.retryAfterSeconds = std::max<std::int64_t>(1, q.integer(1) + 3600 - now);
             return {std::move(r), {}};
@@ -191,28 +189,28 @@ asio::awaitable<Reply> Service::shorten(const std::string& body, const std::stri
                         {}};
             }
         }
-        return {failure(status::service_unavailable, "EL4", "no free short link"), {}};
+        return {errorReply(ErrorCode::NoFreeShortLink, "no free short link"), {}};
     };
-    Reply reply = co_await storage_.submit(std::move(work), asio::use_awaitable);
+    Reply reply = co_await store(storage_, std::move(work));
     co_return reply;
 }
 
 asio::awaitable<Reply> Service::open(const std::string& body) {
     const json request = engine::parseJson(body, engine::JsonShape::Object).value;
-    if (!request.is_object()) co_return failure(status::bad_request, "EL1", "the body is not a JSON object");
+    if (!request.is_object()) co_return errorReply(ErrorCode::MalformedLinkRequest, "the body is not a JSON object");
     std::string_view link = request.contains("shortLink") && request["shortLink"].is_string()
                                 ? std::string_view(request["shortLink"].get_ref<const std::string&>())
                                 : std::string_view{};
     const auto at = link.rfind(kPagePrefix);
     std::string code(at == std::string_view::npos ? std::string_view{} : link.substr(at + kPagePrefix.size()));
     code = code.substr(0, code.find_first_of("?#"));
-    if (!validCode(code)) co_return failure(status::bad_request, "EL1", "not a short link of this service");
+    if (!validCode(code)) co_return errorReply(ErrorCode::MalformedLinkRequest, "not a short link of this service");
     const std::string device = param(request, "device");
-    if (device.size() > kMaxDevice || !printable(device)) co_return failure(status::bad_request, "EL1", "malformed device");
+    if (device.size() > kMaxDevice || !printable(device)) co_return errorReply(ErrorCode::MalformedLinkRequest, "malformed device");
 
     Storage::Work work = [code, device](Db& db) -> Outcome {
         Query q = db.query("SELECT deep_link FROM short_links WHERE code = ?", code);
-        if (!q.next()) return {failure(status::not_found, "EL3", "unknown link"), {}};
+        if (!q.next()) return {errorReply(ErrorCode::UnknownLink, "unknown link"), {}};
         const std::string deepLink = q.text(0);
         bool first = false;
         if (!device.empty()) {
@@ -221,7 +219,7 @@ asio::awaitable<Reply> Service::open(const std::string& body) {
         }
         return {jsonReply(status::ok, json({{"link", deepLink}, {"firstOpen", first}}).dump()), {}};
     };
-    Reply reply = co_await storage_.submit(std::move(work), asio::use_awaitable);
+    Reply reply = co_await store(storage_, std::move(work));
     co_return reply;
 }
 

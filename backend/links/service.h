@@ -30,9 +30,9 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/beast/http/verb.hpp>
 
-#include "links_settings.h"
+#include "links/settings.h"
 #include "sec.h"
-#include "storage.h"
+#include "change_reply.h"
 
 namespace backend::links {
 

@@ -1,0 +1,218 @@
+// The game routes: the schedule, a finished game's score, the scores and leaderboards.
+#include "routes/app.h"
+#include "routes/forms.h"
+#include "routes/players.h"
+#include "routes/scores.h"
+
+#include "words/play_pace.h"
+
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace backend {
+
+namespace asio = boost::asio;
+using boost::beast::http::status;
+using boost::beast::http::verb;
+using nlohmann::json;
+using namespace routes;
+
+// ---------------------------------------------------------------------------------
+// Game routes
+
+asio::awaitable<Reply> App::getActiveGame(Language& lang, const Form&, const Caller&, const std::string&) {
+    const ActiveGame g = lang.schedule.active(nowMs());
+    const auto data = lang.content.game(g.gameId);
+    const json j = {{"gameInfo", {{"gameId", dec(g.gameId)}, {"timeLeft", dec(g.timeLeft)}, {"data", data->letters}}},
+                    {"wordInfo", data->wordInfo}};
+    co_return ok(j);
+}
+
+asio::awaitable<Reply> App::getGameServerInfo(Language& lang, const Form&, const Caller&, const std::string&) {
+    const json j = json::array({{{"onlineUsers", dec(lang.online.value())},
+                                 {"lang", lang.code},
+                                 {"gameTime", dec(kPlayMs / 1000)},
+                                 {"pauseTime", dec((kCycleMs - kPlayMs) / 1000)}}});
+    co_return ok(j);
+}
+
+// g++ 12 takes the frame of an awaitable, recycled by Asio, for a mismatched new and
+// delete here (GCC bug 109224): a false alarm.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Caller&, const std::string&) {
+    const std::int64_t arrival = nowMs();
+    Field userId = field(form, "userId");
+    Field scoreText = field(form, "score");
+    Field gameText = field(form, "gameId");
+    for (Field* f : {&userId, &scoreText, &gameText}) {
+        if (f->error) co_return *f->error;
+    }
+    const auto score = decimal(scoreText.value, kMaxScore);
+    if (!score) co_return malformed("score");
+    const auto gameId = decimal(gameText.value, std::numeric_limits<std::int32_t>::max());
+    if (!gameId) co_return malformed("gameId");
+
+    const std::int64_t end = lang.schedule.endMs(*gameId);
+    if (arrival < end - config_.finishEarlySeconds * 1000LL) {
+        co_return errorReply(ErrorCode::GameNotEnded, "the game has not ended");
+    }
+    if (arrival > end + config_.finishWindowSeconds * 1000LL) {
+        co_return errorReply(ErrorCode::ScoresClosed, "the game's scores are closed");
+    }
+    Language* l = &lang;
+    const std::string online = dec(lang.online.valueWith(userId.value));
+    // The work is a named local, not a temporary inside the co_await expression: g++ 12
+    // destroys such temporaries twice.
+    if (*gameId <= lang.closedThrough.load()) co_return errorReply(ErrorCode::ScoresClosed, "the game's scores are closed");
+    // Looked up and built here, beside the other network threads, not in the one writer:
+    // a player's id never changes once the player exists.
+    const std::optional<std::int64_t> id = co_await findPlayer(userId.value);
+    const Reply done = ok({{"okMessage", "score recorded"}, {"onlineUsers", online}});
+    Storage::Work work = [l, &c = config_, user = userId.value, s = *score, g = *gameId, arrival, done,
+                          id](Db& db) -> Outcome {
+            // Held until the commit: the game's closing, on any instance, waits for this
+            // score and then ranks it, or this one sees the game closed.
+            db.lock(gameLockKey(l->code, g), false);
+            if (gameClosed(db, l->code, g)) {
+                return {errorReply(ErrorCode::ScoresClosed, "the game's scores are closed"), {}};
+            }
+            if (!id) return {errorReply(ErrorCode::ScoreOfUnknownPlayer, "unknown player"), {}};
+            // Ranked once a word log of the player's game replays to it; the log may come
+            // first or after. One score per player and game: a repeated send is answered
+            // like the first.
+            if (Query q = db.query("SELECT 1 FROM scores WHERE lang = ? AND game_id = ? AND player_id = ?", l->code, g, *id);
+                q.next()) {
+                return {done, boardsAgain(db, l, g, *id)};
+            }
+            std::int64_t mark = kWaiting;
+            if (Query q = db.query("SELECT 1 FROM word_logs WHERE lang = ? AND game_id = ? AND user_id = ? AND replay_score = ?",
+                                   l->code, dec(g), user, s);
+                q.next()) {
+                // One ranking per game slot: the player's other language may have it already.
+                lockPlayerKey(db, user);
+                mark = rankedElsewhere(db, l->code, g, *id) ? kRankedElsewhere : kReplayed;
+            }
+            if (db.exec("INSERT INTO scores (lang, game_id, player_id, score, at_ms, replay) VALUES (?, ?, ?, ?, ?, ?) "
+                        "ON CONFLICT DO NOTHING",
+                        l->code, g, *id, s, arrival, mark) == 0) {
+                return {done, boardsAgain(db, l, g, *id)};
+            }
+            if (mark != kReplayed) return {done, {}};
+            scoreRanked(db, c, *id, s);
+            return {done, boardsTake(l, g, *id, s, arrival)};
+    };
+    Reply reply = co_await store(*storage_, std::move(work));
+    co_return reply;
+}
+#pragma GCC diagnostic pop
+
+asio::awaitable<std::optional<std::int64_t>> App::findPlayer(const std::string& userId) {
+    if (const auto known = playerIds_.find(userId)) co_return known;
+    auto lookup = [userId](Db& db) { return playerId(db, userId); };
+    const std::optional<std::int64_t> id = co_await storage_->read(std::move(lookup));
+    if (id) playerIds_.keep(userId, *id);
+    co_return id;
+}
+
+std::string App::rankingJson(Db& db, const Language& lang, std::int64_t gameId) const {
+    std::string out = "[";
+    Query q = db.query(
+        "SELECT p.name, s.score FROM scores s JOIN players p ON p.id = s.player_id "
+        "WHERE s.lang = ? AND s.game_id = ? AND s.replay = ? ORDER BY s.score DESC, s.at_ms, s.player_id LIMIT ?",
+        lang.code, gameId, std::int64_t{kReplayed}, std::int64_t{config_.rankingCap});
+    std::int64_t pos = 0;
+    while (q.next()) {
+        if (pos > 0) out += ',';
+        ++pos;
+        out += R"({"pos":")" + dec(pos) + R"(","userName":)" + json(q.text(0)).dump() + R"(,"score":")" +
+               dec(q.integer(1)) + "\"}";
+    }
+    out += ']';
+    return out;
+}
+
+asio::awaitable<Reply> App::scores(Language& lang, const Form& form, const Caller&, const std::string&) {
+    Field gameText = field(form, "gameId");
+    if (gameText.error) co_return *gameText.error;
+    const auto gameId = decimal(gameText.value, std::numeric_limits<std::int32_t>::max());
+    if (!gameId) co_return malformed("gameId");
+    const std::int64_t end = lang.schedule.endMs(*gameId);
+    if (nowMs() < end - config_.finishEarlySeconds * 1000LL) {
+        co_return errorReply(ErrorCode::GameNotEnded, "the game has not ended");
+    }
+    // Waits for the closing of the submission window when asked early.
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::milliseconds(serverClock().wallDeadlineMs(end + config_.finishWindowSeconds * 1000LL + 5000 - nowMs()));
+    for (;;) {
+        if (auto body = lang.rankings.reply(*gameId, lang.schedule.active(nowMs()).timeLeft)) {
+            Reply r;
+            r.shared = std::move(body);
+            co_return r;
+        }
+        if (*gameId <= lang.closedThrough.load()) {
+            // Closed before this server started, or dropped from the cache: no more
+            // scores can come, so a read connection computes it.
+            if (lang.rankings.claim(*gameId)) {
+                std::string text;
+                try {
+                    // As it was fixed, when an instance closed the game.
+                    auto fixed = [this, l = &lang, g = *gameId](Db& db) {
+                        Query q = db.query("SELECT scores FROM game_rankings WHERE lang = ? AND game_id = ?", l->code, g);
+                        return q.next() ? q.text(0) : rankingJson(db, *l, g);
+                    };
+                    text = co_await storage_->read(std::move(fixed));
+                } catch (const std::exception&) {
+                    lang.rankings.release(*gameId);
+                    throw;
+                }
+                lang.rankings.publish(*gameId, std::move(text));
+                continue;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            co_return errorReply(ErrorCode::RankingNotReady, "the ranking is not ready");
+        }
+        auto timer = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor);
+        timer->expires_at(std::min(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(1)));
+        if (!lang.rankings.wait(*gameId, timer)) continue;
+        boost::system::error_code ec;
+        co_await timer->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    }
+}
+
+asio::awaitable<Reply> App::topScores(Language& lang, const Form& form, const Caller&, const std::string&) {
+    Field userId = field(form, "userId");
+    Field type = field(form, "scoreType");
+    for (Field* f : {&userId, &type}) {
+        if (f->error) co_return *f->error;
+    }
+    const auto code = decimal(type.value, 4);
+    if (!code || *code < 1) co_return malformed("scoreType");
+    const auto period = static_cast<Period>(*code - 1);
+    auto board = [l = &lang, user = userId.value, period, count = static_cast<std::size_t>(config_.leaderboardLength)](Db& db) {
+        const auto id = playerId(db, user);
+        const auto view = l->boards->view(period, periodKey(period, nowMs()), id, count);
+        std::string out = R"({"scores":[)";
+        std::vector<std::int64_t> ids;
+        for (const RankEntry& e : view.top) ids.push_back(e.playerId);
+        const auto names = playerNames(db, ids);
+        std::int64_t pos = 0;
+        for (const RankEntry& e : view.top) {
+            const auto it = names.find(e.playerId);
+            const std::string name = it != names.end() ? it->second : std::string();
+            if (pos > 0) out += ',';
+            ++pos;
+            out += R"({"pos":")" + dec(pos) + R"(","userName":)" + json(name).dump() + R"(,"score":")" + dec(e.score) + "\"}";
+        }
+        out += R"(],"rank":")" + dec(view.rank) + R"(","rankScore":")" + dec(view.rankScore) + "\"}";
+        return out;
+    };
+    std::string out = co_await storage_->read(std::move(board));
+    co_return jsonReply(status::ok, std::move(out));
+}
+
+}  // namespace backend
