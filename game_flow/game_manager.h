@@ -6,7 +6,7 @@
 //   game_manager.cpp           creation, the frame switch, menu change, back, pause
 //   game_manager_online.cpp    the online game routines and the profile routine
 //   game_manager_practice.cpp  the practice game, the final score and the ranks
-//   game_manager_request.cpp   the generic request routine
+//   game_manager_request.cpp   the controller's request
 //   game_manager_extras.cpp    leaderboard, tutorial entry, referral links
 #pragma once
 
@@ -32,8 +32,6 @@ public:
     bool isPaused = false;
     bool isInternetAccessMessageShowed = false;
     float timeSinceLevelLoad = 0;
-    nlohmann::json reqJsn;
-    int stCode = 0;
     std::vector<std::string> queueStringArray;
     std::vector<std::string> queueStringArrayTR;
     std::vector<std::string> queueStringArrayEN;
@@ -92,10 +90,7 @@ public:
     void estimatedRank();
 
     // --- Requests (game_manager_request.cpp) -----------------------------------------
-    // The generic request on the shared carrier, with the form built on it beforehand; the
-    // reply lands in reqJsn and stCode.
-    engine::Routine request(std::string action, RequestTypes type, bool hasLoading, int maxTry);
-    // The same on a carrier of its own with this form, handing the reply back as well:
+    // A route with the loading overlay over it:
     // `Reply reply = co_await request("game/topScores", std::move(form));`
     [[nodiscard]] engine::Task<Reply> request(std::string action, FormFields form, RequestTypes type = POST,
                                               bool hasLoading = true, int maxTry = 1);
@@ -129,7 +124,4 @@ private:
     [[nodiscard]] std::string playedGameId();
     engine::Routine requestWithForm(std::string action, FormFields form, RequestTypes type, bool hasLoading,
                                     int maxTry, Reply* out);
-    // own: null for the shared carrier; out: where the reply also goes, or null.
-    engine::Routine requestOn(RequestChannel* own, std::string action, RequestTypes type, bool hasLoading, int maxTry,
-                              Reply* out);
 };

@@ -263,25 +263,12 @@ engine::Routine GameManager::sendWords() {
     if (auto* dict = SozlukManager::instance.get()) writtenWords.dic_version = dict->versionOf(lang);
     const std::string text = engine::toJsonText(writtenWords);
 
-    auto* manager = HttpMultiManager::instance.get();
-    HttpReqMulti* carrier = manager ? manager->createReqObject() : nullptr;
-    if (!carrier) co_return;
-    // The carrier's object goes when the routine ends, however it ends.
-    struct Owned {
-        engine::ObjRef object;
-        ~Owned() {
-            if (object) object->destroy();
-        }
-    } owned{&carrier->object()};
-    carrier->addPostField("data", text, true);
-    carrier->maxTry = 1;
-    carrier->timeoutLimit = 0;
-    carrier->apiLink = engine::platform().setting("client.wordLogAddress");
-    carrier->postRequest("");
-    co_await carrier->waitResponse();
+    FormFields form{{"data", text}};
+    const RequestOptions options{
+        .until = TryUntil::Once, .apiLink = engine::platform().setting("client.wordLogAddress"), .timeoutLimit = 0};
+    const Reply reply = co_await sendRequest("", std::move(form), options);
     // Whatever came back, nothing is shown: the log is for the analysis of games.
-    carrier->response([](const nlohmann::json&, int) {},
-                      [](const nlohmann::json&, int code) { engine::logInfo("the word log was not taken ({})", code); });
+    if (!reply.statusOk()) engine::logInfo("the word log was not taken ({})", reply.code);
 }
 
 // --- [next] -----------------------------------------------------------------------------

@@ -146,8 +146,7 @@ public:
     Stock serverStock() {
         Reply reply;
         FormFields form{{"userId", LoginManager::userId}, {"buildVersion", "1"}};
-        HttpReq::req->dic = std::move(form);
-        run(exchangeRequest(nullptr, "profile/register", true, 1, &reply));
+        run(testing_request::ask("profile/register", std::move(form), {}, &reply));
         const json info = reply.json.is_object() ? reply.json.value("userInfo", json::object()) : json::object();
         const auto count = [&](const char* k) {
             const json& v = info.value(k, json());
