@@ -219,3 +219,45 @@ TEST_F(GenericRequestTest, TheControllersRequestHandsBackAnErrorReply) {
 }
 
 } // namespace
+
+namespace {
+
+// The accounts' own tries: how they end and what they hand back, so that a refusal never
+// reads as a success.
+TEST_F(GenericRequestTest, OwnTriesEndOnASuccessOrOnAnyReply) {
+    const json ok = {{"userInfo", {{"userName", "A"}}}};
+    const json refused = {{"errorCode", "EP4"}};
+    struct Case {
+        const char* name;
+        TryUntil until;
+        std::vector<Answer> answers;
+        std::size_t tries;
+        json reply;
+        bool succeeded;
+    };
+    const std::vector<Case> cases = {
+        {"an error reply is tried again until a success", TryUntil::SuccessReply,
+         {Answer::reply(400, refused.dump()), Answer::reply(200, ok.dump())}, 2, ok, true},
+        {"an error reply is kept when no success comes", TryUntil::SuccessReply,
+         {Answer::reply(400, refused.dump())}, 3, refused, false},
+        {"a try without a reply clears the kept error", TryUntil::SuccessReply,
+         {Answer::reply(400, refused.dump()), Answer::hangup()}, 3, nullptr, false},
+        {"an empty success after an error is still the error", TryUntil::SuccessReply,
+         {Answer::reply(400, refused.dump()), Answer::reply(200, "")}, 3, refused, false},
+        {"any reply ends the tries", TryUntil::AnyReply, {Answer::reply(400, refused.dump())}, 1, refused, false},
+    };
+    HttpReq::req->maxTry = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHttpServer server(inTurn(c.answers));
+        HttpReq::req->apiLink = server.base() + "tr/index.php?r=";
+        Reply reply;
+        host->startRoutine("ask", ask("profile/updateUser", {{"userId", "u1"}}, {.until = c.until}, &reply));
+        ASSERT_TRUE(runUntil(e, [&] { return !host->isRoutineRunning("ask"); }));
+        EXPECT_EQ(server.received().size(), c.tries);
+        EXPECT_EQ(reply.json, c.reply);
+        EXPECT_EQ(reply.succeeded(), c.succeeded);
+    }
+}
+
+} // namespace
