@@ -275,6 +275,18 @@ void GameManager::update() {
     }
 }
 
+void GameManager::enterState(GameStates s) {
+    gameState = s;
+    isInit = true;
+    // From the menu the leaderboard comes with its screen; a period tab keeps the screen.
+    if (s == SHOW_ALL_SCORES) allScoresInit = true;
+}
+
+void GameManager::showScoresOf(ScoreStates period) {
+    scoreState = period;
+    isInit = true;
+}
+
 std::string GameManager::periodCode(ScoreStates s) {
     switch (s) {
         case DAY: return "1";

@@ -112,6 +112,10 @@ public:
 
     bool operator==(const GameManager&) const = default;
 
+protected:
+    void enterState(GameStates s) override;
+    void showScoresOf(ScoreStates period) override;
+
 private:
     void publishValues();
     // The next game from the server into the record (id, letters, words); none in out

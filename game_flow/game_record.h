@@ -1,10 +1,12 @@
 // The game's shared record: the top-level state, the current game's data and the flags
 // that the pieces below the game controller poll. The controller (GameManager) is this
 // record plus the frame switch and the sequences; the letter queue, the tiles, the word
-// checker, the result screens and the popups read and write the record alone, so they
-// never include the controller.
+// checker, the result screens and the popups read the record alone, so they never include
+// the controller. They never write its state: they ask the live controller to enter one
+// (requestState), and the controller, which implements the record's requests, does.
 #pragma once
 
+#include "platform/log.h"
 #include "platform/object.h"
 #include "words/word_info.h"
 
@@ -91,6 +93,19 @@ public:
     // The live controller's record; none while there is no controller.
     [[nodiscard]] static GameRecord* live() { return liveOwner_ ? liveRecord_ : nullptr; }
 
+    // Asks the live controller to enter state s; its work starts on the controller's next
+    // frame. Without a controller nothing happens but a log line.
+    static void requestState(GameStates s) {
+        if (GameRecord* r = live()) r->enterState(s);
+        else engine::logWarn("no game controller to enter state {}", static_cast<int>(s));
+    }
+    // Asks the live controller for the leaderboard of another period on the screen that
+    // shows one.
+    static void requestScores(ScoreStates period) {
+        if (GameRecord* r = live()) r->showScoresOf(period);
+        else engine::logWarn("no game controller to show the scores of period {}", static_cast<int>(period));
+    }
+
     // Puts the class-wide fields (but the word log) back to their initial values.
     static void resetRecord() {
         gameState = MAIN_MENU;
@@ -131,6 +146,14 @@ public:
     bool operator==(const GameRecord&) const = default;
 
 protected:
+    GameRecord() = default;
+    GameRecord(const GameRecord&) = default;
+    GameRecord& operator=(const GameRecord&) = default;
+    virtual ~GameRecord() = default;
+    // The controller's answers to the requests of the pieces below it.
+    virtual void enterState(GameStates s) = 0;
+    virtual void showScoresOf(ScoreStates period) = 0;
+
     // owner: the object of the controller; the record reads as none once it is gone.
     static void setLive(GameRecord* record, engine::Object* owner) {
         liveRecord_ = record;

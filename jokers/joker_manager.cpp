@@ -244,6 +244,5 @@ engine::Routine JokerManager::useJokerRequest(JokerTypes type) {
     // The server refuses the use: the game in progress is abandoned.
     engine::logWarn("jokers: the server refused a {}", jokerTypeName(type));
     showLocalisedMessage("popup_message_joker_hack");
-    GameRecord::gameState = GameRecord::MAIN_MENU;
-    GameRecord::isInit = true;
+    GameRecord::requestState(GameRecord::MAIN_MENU);
 }
