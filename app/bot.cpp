@@ -85,7 +85,7 @@ public:
         if (!waitFor([] { return GameManager::gameState != GameManager::SEND_SCORE; }, 30 * 60) ||
             GameManager::gameState != GameManager::SHOW_GAME_SCORES)
             return fail("no result after the score sending");
-        report({{"score", GameManager::score},
+        report({{"score", GameManager::Instance ? GameManager::Instance->session.score : 0},
                 {"rank", GameManager::rank},
                 {"estimated", GameManager::isEstimadedRank},
                 {"resultAfter", e_.time().time - sent},
@@ -150,7 +150,7 @@ private:
             if (GameManager::gameState != playing_) continue;
             const auto& log = GameManager::writtenWords.words;
             for (; logged_ < log.size(); ++logged_) played_.push_back(log[logged_]);
-            score_ = GameManager::score;
+            if (const GameManager* gm = GameManager::Instance.get()) score_ = gm->session.score;
         }
     }
     bool waitFor(const std::function<bool()>& pred, long maxFrames) {

@@ -120,7 +120,10 @@ void GameManager::publishValues() {
     e.publish("GameManager.gameState", [] { return nlohmann::json(static_cast<int>(gameState)); });
     e.publish("GameManager.isInit", [] { return nlohmann::json(isInit); });
     e.publish("GameManager.gameMode", [] { return nlohmann::json(static_cast<int>(gameMode)); });
-    e.publish("GameManager.score", [] { return nlohmann::json(score); });
+    e.publish("GameManager.score", [] {
+        const GameSession* s = liveSession();
+        return nlohmann::json(s ? s->score : 0);
+    });
     e.publish("GameManager.timeLeft", [] { return nlohmann::json(timeLeft); });
     e.publish("GameManager.gameTime", [] { return nlohmann::json(gameTime); });
     e.publish("GameManager.queueString", [] { return nlohmann::json(queueString); });
@@ -416,7 +419,7 @@ void GameManager::checkBackButton(GameStates toState, bool hasConfirm, std::opti
     }
     if (auto* a = ads.get()) a->showInterstitial();
 
-    score = 0;
+    session.score = 0;
     gameState = toState;
     isInit = true;
     isBackClicked = false;

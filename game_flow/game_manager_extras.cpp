@@ -29,7 +29,7 @@ engine::Routine GameManager::showAllScores(std::string type, bool hasLoading) {
 
 void GameManager::toTutorial() {
     gameMode = GameModes::SINGLE;
-    score = 0;
+    session.score = 0;
     timeSinceLevelLoad = 0;
     queueString = "ABCDEFG";
     timeLeft = 150;

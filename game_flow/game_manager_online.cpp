@@ -70,7 +70,7 @@ engine::Routine GameManager::startGame() {
     isInit = false;
     gameMode = GameModes::MULTI;
     if (auto* loading = LoadingManager::instance.get()) loading->enableLoading("", 5, false, "");
-    score = 0;
+    session.score = 0;
 
     const Reply reply = co_await request("game/getActiveGame", FormFields(), GET);
     const std::optional<ActiveGame> game = reply.good() ? ActiveGame::of(reply.json) : std::nullopt;
@@ -166,7 +166,7 @@ engine::Routine GameManager::playGame() {
     co_await playUntilTimeUp();
 
     if (!calcFinalScore()) co_return;
-    if (auto* ach = AchievementManager::instance.get()) ach->ProcessGame(gameId, score);
+    if (auto* ach = AchievementManager::instance.get()) ach->ProcessGame(gameId, session.score);
     sortWordsByPoints();
     changeMenu(3);
     timeSinceLevelLoad = 0;
@@ -205,7 +205,7 @@ engine::Routine GameManager::finishGame() {
     co_await engine::seconds(spread());
 
     const std::string played = playedGameId();
-    FormFields form{{"userId", LoginManager::userId}, {"score", std::to_string(score)}, {"gameId", played}};
+    FormFields form{{"userId", LoginManager::userId}, {"score", std::to_string(session.score)}, {"gameId", played}};
     const Reply finish = co_await request("game/finish", std::move(form), POST, false, 2);
     if (!finish.good()) {
         showLocalisedMessage("popup_message_score_cannot_send");
@@ -287,7 +287,7 @@ engine::Routine GameManager::showScores() {
             // Until the server has sent its share text, the game's own says the same.
             std::string text = LoginManager::login ? LoginManager::login->shareText : std::string();
             if (text.empty()) text = LocalizationManager::localized("result_share_text");
-            s->text = fillScore(std::move(text), score);
+            s->text = fillScore(std::move(text), session.score);
         }
     }
 
@@ -298,7 +298,7 @@ engine::Routine GameManager::showScores() {
 
     if (timeSinceLevelLoad < showScoreWaitTime) co_await engine::seconds(showScoreWaitTime - timeSinceLevelLoad);
 
-    score = 0;
+    session.score = 0;
     if (engine::Object* helper = engine::app().find("shr_ui_helper"))
         if (auto* layout = helper->getComponent<engine::ShareLayout>()) layout->restoreLayout();
     (void)enterGame(game->timeLeft, replyAt);

@@ -30,7 +30,7 @@ void GameManager::startSoloGame() {
     isInit = false;
     gameMode = GameModes::SINGLE;
     engine::analytics().logSelectContent("pratik_modu_giris");
-    score = 0;
+    session.score = 0;
     timeLeft = singleGameTime;
     auto& rng = engine::random();
     const int a = rng.rangeInt(0, 1000);
@@ -50,7 +50,7 @@ engine::Routine GameManager::playGameSingle() {
     co_await playUntilTimeUp();
 
     if (!calcFinalScore()) co_return;
-    if (auto* ach = AchievementManager::instance.get()) ach->ProcessGame(gameId, score);
+    if (auto* ach = AchievementManager::instance.get()) ach->ProcessGame(gameId, session.score);
     sortWordsByPoints();
     isScoreRefreshed = true;
     changeMenu(11);
@@ -62,7 +62,7 @@ void GameManager::showScoresSingle() {
     isInit = false;
     engine::analytics().logSelectContent("pratik_modu_puan");
     gameTime = 0;
-    score = 0;
+    session.score = 0;
     timeLeft = singleGameTime;
     timeSinceLevelLoad = 0;
 }
@@ -74,7 +74,7 @@ bool GameManager::calcFinalScore() {
         // A combo can rise by one per word; a jump of more than three means a forged log.
         if (w.combo_val - prev > 3) {
             showLocalisedMessage("popup_message_score_cheat");
-            score = 0;
+            session.score = 0;
             isPaused = true;
             isBackClicked = true;
             return false;
@@ -82,7 +82,7 @@ bool GameManager::calcFinalScore() {
         prev = w.combo_val;
         if (w.accepted) sum += static_cast<int>(w.pts);
     }
-    score = sum;
+    session.score = sum;
     return true;
 }
 
@@ -106,7 +106,7 @@ void GameManager::realRank() {
 
 void GameManager::estimatedRank() {
     isEstimadedRank = true;
-    scoreTableScore = score;
+    scoreTableScore = session.score;
     // The player stands right below every listed score that beats theirs.
     const auto* list = scoreList(scoresArray);
     if (!list || list->empty()) {

@@ -21,6 +21,14 @@ enum class AchievementStates : std::int32_t { DAILY = 0, ACHIEVEMENTS = 1 };
 
 class AdScript;
 
+// The game being played as the pieces below the controller see it: the score the word
+// check adds to and the result screens show. The controller owns it and hands it to them;
+// a piece standing alone may be handed one of its own.
+struct GameSession {
+    int score = 0;
+    bool operator==(const GameSession&) const = default;
+};
+
 class GameRecord {
 public:
     // Unscoped so that states compare directly with the screen codes (plain ints).
@@ -65,7 +73,6 @@ public:
     // starts again: the word log counts a word's second from the game's start.
     static inline float gameTimeBefore = 0;
     static inline float waitForGameTime = 0;
-    static inline int score = 0;
     static inline int scoreTableScore = 0;
     static inline float showScoreWaitTime = 0;
     static inline nlohmann::json scoresArray;
@@ -85,13 +92,21 @@ public:
     static inline bool waitToGameStarted = false;
     static inline bool marketPopupShowed = false;
 
-    // --- Per instance: the controller's popup fields, written by the popups -----------
+    // --- Per instance -----------------------------------------------------------------
+    // The game being played; it starts afresh with every game.
+    GameSession session;
+    // The controller's popup fields, written by the popups.
     engine::ObjRef popupPanel;
     bool ispopupPanelOpen = false;
     bool isMarketPopupPanelOpen = false;
 
     // The live controller's record; none while there is no controller.
     [[nodiscard]] static GameRecord* live() { return liveOwner_ ? liveRecord_ : nullptr; }
+    // The live controller's session, which a piece takes when it is not handed one.
+    [[nodiscard]] static GameSession* liveSession() {
+        GameRecord* r = live();
+        return r ? &r->session : nullptr;
+    }
 
     // Asks the live controller to enter state s; its work starts on the controller's next
     // frame. Without a controller nothing happens but a log line.
@@ -124,7 +139,6 @@ public:
         gameTime = 0;
         gameTimeBefore = 0;
         waitForGameTime = 0;
-        score = 0;
         scoreTableScore = 0;
         showScoreWaitTime = 0;
         scoresArray = nullptr;

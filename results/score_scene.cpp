@@ -49,7 +49,8 @@ void ScoreScene::onEnable() {
     scoreSceneTime = 0;
     waitingTime = 15;
     firstStep = secondStep = thirdStep = true;
-    if (scoreText) scoreText->text = std::to_string(GameRecord::score);
+    const GameSession* game = GameRecord::liveSession();
+    if (scoreText) scoreText->text = std::to_string(game ? game->score : 0);
 }
 
 void ScoreScene::update() {

@@ -11,7 +11,8 @@ void SendScoreScene::start() {
 void SendScoreScene::onEnable() {
     scoreSceneTime = 0;
     waitingTime = GameRecord::showScoreWaitTime;
-    if (score) score->text = std::to_string(GameRecord::score);
+    const GameSession* game = GameRecord::liveSession();
+    if (score) score->text = std::to_string(game ? game->score : 0);
     if (rank) rank->text = std::to_string(GameRecord::rank);
     if (rankCaption)
         rankCaption->text =

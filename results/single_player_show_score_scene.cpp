@@ -9,7 +9,8 @@ void SinglePlayerShowScoreScene::start() {
 
 void SinglePlayerShowScoreScene::onEnable() {
     if (!score) return;
-    score->text = std::to_string(GameRecord::score);
+    const GameSession* game = GameRecord::liveSession();
+    score->text = std::to_string(game ? game->score : 0);
     // A small pop as the screen arrives.
     engine::Object* o = &score->object();
     engine::killTweens(o);

@@ -10,6 +10,7 @@
 #include "letter_play/tile_anim.h"
 #include "letter_play/tile_tags.h"
 #include "localization/localization_manager.h"
+#include "platform/log.h"
 #include "platform/tween.h"
 #include "tutorial/tutorial_event_manager.h"
 #include "words/sozluk_manager.h"
@@ -68,7 +69,8 @@ void ScoreAnimation::popScoreAnim() {
 }
 
 void Score::onEnable() {
-    if (auto* l = getComponent<engine::Label>()) l->text = std::to_string(GameRecord::score);
+    if (!session) session = GameRecord::liveSession();
+    if (auto* l = getComponent<engine::Label>()) l->text = std::to_string(session ? session->score : 0);
 }
 
 // --- WordCheck: scoring ----------------------------------------------------------------
@@ -141,7 +143,8 @@ void WordCheck::getWordFromTable() {
         colourBar(words::comboBandColor(bar.fill, comboLeft, comboMid, comboRight));
     }
     const float pts = score * static_cast<float>(bar.comboMultiplier);
-    GameRecord::score += static_cast<int>(pts);
+    if (session) session->score += static_cast<int>(pts);
+    else engine::logWarn("a word scored {} with no game to count it in", static_cast<int>(pts));
     if (scrAnim) scrAnim->popScoreAnim();
     for (std::size_t i = 0; i < tiles.size(); ++i)
         if (auto* d = tiles[i]->getComponent<Draggable2d>())
@@ -159,6 +162,7 @@ void WordCheck::getWordFromTable() {
 // --- WordCheck: each frame -------------------------------------------------------------
 
 void WordCheck::onEnable() {
+    if (!session) session = GameRecord::liveSession();
     // For the automation driver: the combo and the word log of the table on view.
     engine::Ref<WordCheck> self(this);
     engine::app().publish("WordCheck.combo", [self] {
@@ -207,13 +211,14 @@ void WordCheck::update() {
     }
     if (comboImage) comboImage->fillAmount = bar.fill;
 
-    const float target = static_cast<float>(GameRecord::score);
+    const int score = session ? session->score : 0;
+    const float target = static_cast<float>(score);
     if (currentScore < target) {
         currentScore += (target - currentScore) / 8;
         if (scoreBox) scoreBox->text = std::to_string(roundHalfEven(currentScore));
     } else {
         currentScore = target;
-        if (scoreBox) scoreBox->text = std::to_string(GameRecord::score);
+        if (scoreBox) scoreBox->text = std::to_string(score);
     }
     getCurrentScoreOnTable();
 }

@@ -137,7 +137,7 @@ protected:
     // The score sending from its start, with a game of id g5 scored 600.
     void sendScore() {
         GameManager::gameId = "g5";
-        GameManager::score = 600;
+        GameManager::Instance->session.score = 600;
         GameManager::rank = 0;
         GameManager::isEstimadedRank = false;
         GameManager::writtenWords.words = {};
@@ -333,7 +333,7 @@ TEST_F(OnlineFlow, ResultCountsDownFromTheRankingsTimeLeft) {
     EXPECT_FALSE(sheet->isOpen());
     EXPECT_EQ(GameManager::timeLeft, 150);
     EXPECT_EQ(GameManager::gameId, "g6");
-    EXPECT_EQ(GameManager::score, 0);
+    EXPECT_EQ(GameManager::Instance->session.score, 0);
 }
 
 TEST_F(OnlineFlow, RankingAfterTheNextGameBeganKeepsToTheServersClock) {

@@ -116,6 +116,8 @@ protected:
         ASSERT_TRUE(SozlukManager::instance->isDictionaryLoaded());
         table = e.findPath("Canvas/Game2/World/Table")->getComponent<DropZone2d>();
         check = e.findPath("Canvas/Game2/World/Table")->getComponent<WordCheck>();
+        // No controller here: the word check counts in the test's own game.
+        check->session = &session;
         host = testing_request::makeHost();
 
         nextSteps = 0;
@@ -259,6 +261,7 @@ public:
     Object* game2 = nullptr;
     DropZone2d* table = nullptr;
     WordCheck* check = nullptr;
+    GameSession session;
     testing_request::Host* host = nullptr;
     Stock registered;
     int nextSteps = 0;

@@ -66,10 +66,10 @@ TEST_F(Results, FinalScoreSumsAcceptedWordsAndVoidsComboJumps) {
         auto* gm = shell_->gm;
         gm->isPaused = false;
         GameManager::isBackClicked = false;
-        GameManager::score = 77;
+        GameManager::Instance->session.score = 77;
         GameManager::writtenWords.words = c.words;
         EXPECT_EQ(gm->calcFinalScore(), c.valid) << c.name;
-        EXPECT_EQ(GameManager::score, c.score) << c.name;
+        EXPECT_EQ(GameManager::Instance->session.score, c.score) << c.name;
         EXPECT_EQ(gm->isPaused, !c.valid) << c.name;
         EXPECT_EQ(GameManager::isBackClicked, !c.valid) << c.name;
         if (!c.valid) {
@@ -119,7 +119,7 @@ TEST_F(Results, EstimatedRankIsOneMoreThanTheScoresAbove) {
     for (const auto& c : cases) {
         GameManager::isEstimadedRank = false;
         GameManager::scoresArray = scoreList(c.rows);
-        GameManager::score = c.score;
+        GameManager::Instance->session.score = c.score;
         shell_->gm->estimatedRank();
         EXPECT_TRUE(GameManager::isEstimadedRank) << c.name;
         EXPECT_EQ(GameManager::scoreTableScore, c.score) << c.name;
@@ -232,7 +232,7 @@ TEST_F(Results, APracticeGameRunsToItsResultWithTheWordsBestFirst) {
     EXPECT_EQ(log[1].kelime, "KALEM");
     EXPECT_EQ(log[2].kelime, "ÖZ");
     EXPECT_EQ(scene->score->text, "33") << "the result shows the score before it is reset";
-    EXPECT_EQ(GameManager::score, 0) << "the next frame resets the score";
+    EXPECT_EQ(GameManager::Instance->session.score, 0) << "the next frame resets the score";
     EXPECT_FALSE(GameManager::isScoreRefreshed) << "the result screen took the new words";
     ASSERT_EQ(t.rows().size(), 2u);
     EXPECT_EQ(text(t.rows()[0], "word"), "KALEM");
@@ -254,7 +254,7 @@ TEST_F(Results, AVoidGameReturnsToTheMenuWithoutAResult) {
     shell_->seconds(152);
     EXPECT_EQ(GameManager::gameState, GameManager::MAIN_MENU);
     EXPECT_EQ(ach_->gameCount, 0) << "no achievements credit for a void game";
-    EXPECT_EQ(GameManager::score, 0);
+    EXPECT_EQ(GameManager::Instance->session.score, 0);
 }
 
 }  // namespace

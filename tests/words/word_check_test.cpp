@@ -74,6 +74,8 @@ protected:
         ASSERT_TRUE(SozlukManager::instance->isDictionaryLoaded());
         check_ = e_.findPath("Canvas/Game2/World/Table")->getComponent<WordCheck>();
         ASSERT_NE(check_, nullptr);
+        // No controller here: the word check counts in the test's own game.
+        check_->session = &session_;
         // Let the queue bring its first tiles on screen.
         frames(60);
     }
@@ -134,6 +136,7 @@ protected:
     engine::TweenEngine tw_;
     std::filesystem::path dir_;
     WordCheck* check_ = nullptr;
+    GameSession session_;
     // Slot numbers of the queue tiles laid, in order.
     std::vector<int> picked_;
 };
@@ -144,7 +147,7 @@ TEST_F(WordCheckOnScreen, AnAcceptedWordScoresLogsAndFliesAway) {
     EXPECT_EQ(path("Game1/PopScoreArea/popScore")->getComponent<engine::Label>()->text, "11") << "the preview";
 
     submit();
-    EXPECT_EQ(GameManager::score, 11);
+    EXPECT_EQ(session_.score, 11);
     ASSERT_EQ(GameManager::writtenWords.words.size(), 1u);
     const WordInfo& w = GameManager::writtenWords.words[0];
     EXPECT_EQ(w.kelime, "KALEM");
@@ -168,7 +171,7 @@ TEST_F(WordCheckOnScreen, ARejectedWordShakesAndStays) {
     submit();
     frames(30);
     EXPECT_EQ(tableWord(), "BŞ");
-    EXPECT_EQ(GameManager::score, 0);
+    EXPECT_EQ(session_.score, 0);
     ASSERT_EQ(GameManager::writtenWords.words.size(), 1u);
     const WordInfo& w = GameManager::writtenWords.words[0];
     EXPECT_FALSE(w.accepted);
@@ -186,7 +189,7 @@ TEST_F(WordCheckOnScreen, AWordThatOverflowsTheBarScoresAtTheNewLevel) {
     check_->bar.fill = 25.f / 30;
     submit();
     EXPECT_EQ(check_->bar.comboMultiplier, 2);
-    EXPECT_EQ(GameManager::score, 22);
+    EXPECT_EQ(session_.score, 22);
     EXPECT_EQ(GameManager::writtenWords.words[0].combo_val, 2);
     EXPECT_EQ(path("Game1/ComboPanel/ComboLevel/comboText")->getComponent<engine::Label>()->text, "2X");
     EXPECT_EQ(AchievementManager::instance->comboVal, 2);
@@ -197,7 +200,7 @@ TEST_F(WordCheckOnScreen, TheDoubleWordJokerDoublesOneWord) {
     JokerManager::jokers->isDoubleWordScoreJokerActive = true;
     lay("KALEM");
     submit();
-    EXPECT_EQ(GameManager::score, 22);
+    EXPECT_EQ(session_.score, 22);
     EXPECT_FALSE(JokerManager::jokers->isDoubleWordScoreJokerActive) << "it lasts for one accepted word";
 }
 
@@ -233,8 +236,8 @@ TEST_F(WordCheckOnScreen, TheLogOfAGameReplaysToItsScoreAsTheServerReplaysIt) {
     const auto isWord = [dictionary](std::string_view w) { return dictionary->checkWord(std::string(w)); };
     const words::Replay r = words::replayWordLog(words::letterTable("tr"), GameManager::queueString, isWord, log);
     EXPECT_TRUE(r.ok) << r.why;
-    EXPECT_EQ(r.score, GameManager::score);
-    EXPECT_GT(GameManager::score, 0);
+    EXPECT_EQ(r.score, session_.score);
+    EXPECT_GT(session_.score, 0);
 }
 
 TEST_F(WordCheckOnScreen, TheLetterStreakCountsQueueLettersTakenInARow) {
