@@ -148,9 +148,11 @@ private:
             // Closed (the window, a signal): no frame runs any more, so the game never ends.
             if (!run_(1)) throw Closed{};
             if (GameManager::gameState != playing_) continue;
-            const auto& log = GameManager::writtenWords.words;
+            const GameManager* gm = GameManager::Instance.get();
+            if (!gm) continue;
+            const auto& log = gm->session.writtenWords.words;
             for (; logged_ < log.size(); ++logged_) played_.push_back(log[logged_]);
-            if (const GameManager* gm = GameManager::Instance.get()) score_ = gm->session.score;
+            score_ = gm->session.score;
         }
     }
     bool waitFor(const std::function<bool()>& pred, long maxFrames) {

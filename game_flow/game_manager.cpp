@@ -120,10 +120,7 @@ void GameManager::publishValues() {
     e.publish("GameManager.gameState", [] { return nlohmann::json(static_cast<int>(gameState)); });
     e.publish("GameManager.isInit", [] { return nlohmann::json(isInit); });
     e.publish("GameManager.gameMode", [] { return nlohmann::json(static_cast<int>(gameMode)); });
-    e.publish("GameManager.score", [] {
-        const GameSession* s = liveSession();
-        return nlohmann::json(s ? s->score : 0);
-    });
+    e.publish("GameManager.score", [] { return nlohmann::json(shownSession().score); });
     e.publish("GameManager.timeLeft", [] { return nlohmann::json(timeLeft); });
     e.publish("GameManager.gameTime", [] { return nlohmann::json(gameTime); });
     e.publish("GameManager.queueString", [] { return nlohmann::json(queueString); });

@@ -77,7 +77,7 @@ public:
     // The nested steps of both kinds of game: the clock with its last 10 s, and the word
     // log sorted by points, best first.
     engine::Routine playUntilTimeUp();
-    static void sortWordsByPoints();
+    void sortWordsByPoints();
 
     // --- Practice game and final score (game_manager_practice.cpp) -------------------
     void startSoloGame();
@@ -107,7 +107,7 @@ public:
     void checkMarketPopup();
     // Period code of a leaderboard request for a period.
     [[nodiscard]] static std::string periodCode(ScoreStates s);
-    // Puts the class-wide fields (but the word log) back to their initial values.
+    // Puts the class-wide fields back to their initial values.
     static void resetStatics();
 
     bool operator==(const GameManager&) const = default;

@@ -187,7 +187,7 @@ engine::Routine GameManager::playUntilTimeUp() {
 }
 
 void GameManager::sortWordsByPoints() {
-    auto& list = writtenWords.words;
+    auto& list = session.writtenWords.words;
     std::stable_sort(list.begin(), list.end(), [](const WordInfo& a, const WordInfo& b) { return a.pts > b.pts; });
 }
 
@@ -256,12 +256,12 @@ engine::Routine GameManager::sendWords() {
     co_await engine::seconds(spread());
 
     const std::string lang = LocalizationManager::localizationManager ? LocalizationManager::localizationManager->currentLanguage : "tr";
-    writtenWords.user_id = LoginManager::userId;
-    writtenWords.game_id = playedGameId();
-    writtenWords.app_version = LoginManager::login ? LoginManager::login->buildVersion : 0;
-    writtenWords.lang = lang;
-    if (auto* dict = SozlukManager::instance.get()) writtenWords.dic_version = dict->versionOf(lang);
-    const std::string text = engine::toJsonText(writtenWords);
+    session.writtenWords.user_id = LoginManager::userId;
+    session.writtenWords.game_id = playedGameId();
+    session.writtenWords.app_version = LoginManager::login ? LoginManager::login->buildVersion : 0;
+    session.writtenWords.lang = lang;
+    if (auto* dict = SozlukManager::instance.get()) session.writtenWords.dic_version = dict->versionOf(lang);
+    const std::string text = engine::toJsonText(session.writtenWords);
 
     FormFields form{{"data", text}};
     const RequestOptions options{

@@ -70,7 +70,7 @@ void GameManager::showScoresSingle() {
 bool GameManager::calcFinalScore() {
     int prev = 1;
     int sum = 0;
-    for (const auto& w : writtenWords.words) {
+    for (const auto& w : session.writtenWords.words) {
         // A combo can rise by one per word; a jump of more than three means a forged log.
         if (w.combo_val - prev > 3) {
             showLocalisedMessage("popup_message_score_cheat");

@@ -21,11 +21,12 @@ enum class AchievementStates : std::int32_t { DAILY = 0, ACHIEVEMENTS = 1 };
 
 class AdScript;
 
-// The game being played as the pieces below the controller see it: the score the word
-// check adds to and the result screens show. The controller owns it and hands it to them;
-// a piece standing alone may be handed one of its own.
+// The game being played as the pieces below the controller see it: the score and the word
+// log the word check adds to, the result screens show and the controller sends. The
+// controller owns it and hands it to them; a piece standing alone may be handed one of its own.
 struct GameSession {
     int score = 0;
+    WordInfoList writtenWords;
     bool operator==(const GameSession&) const = default;
 };
 
@@ -85,7 +86,6 @@ public:
     // The advertising component on the controller's object.
     static inline engine::Ref<AdScript> ads;
     static inline bool isMenuChanged = false;
-    static inline WordInfoList writtenWords;
     static inline nlohmann::json randomWords;
     static inline float cameraScaleParam = 1;
     static inline bool isLastSeconds = false;
@@ -93,7 +93,8 @@ public:
     static inline bool marketPopupShowed = false;
 
     // --- Per instance -----------------------------------------------------------------
-    // The game being played; it starts afresh with every game.
+    // The game being played: the score starts afresh with every game, the word log when
+    // the table is shown for one.
     GameSession session;
     // The controller's popup fields, written by the popups.
     engine::ObjRef popupPanel;
@@ -106,6 +107,14 @@ public:
     [[nodiscard]] static GameSession* liveSession() {
         GameRecord* r = live();
         return r ? &r->session : nullptr;
+    }
+    // The session a piece shows: the one it was handed, else the live controller's, else
+    // an empty one.
+    [[nodiscard]] static const GameSession& shownSession(const GameSession* handed = nullptr) {
+        static const GameSession none;
+        if (handed) return *handed;
+        const GameSession* game = liveSession();
+        return game ? *game : none;
     }
 
     // Asks the live controller to enter state s; its work starts on the controller's next
@@ -121,7 +130,7 @@ public:
         else engine::logWarn("no game controller to show the scores of period {}", static_cast<int>(period));
     }
 
-    // Puts the class-wide fields (but the word log) back to their initial values.
+    // Puts the class-wide fields back to their initial values.
     static void resetRecord() {
         gameState = MAIN_MENU;
         achState = AchievementStates::DAILY;

@@ -49,8 +49,7 @@ void ScoreScene::onEnable() {
     scoreSceneTime = 0;
     waitingTime = 15;
     firstStep = secondStep = thirdStep = true;
-    const GameSession* game = GameRecord::liveSession();
-    if (scoreText) scoreText->text = std::to_string(game ? game->score : 0);
+    if (scoreText) scoreText->text = std::to_string(GameRecord::shownSession().score);
 }
 
 void ScoreScene::update() {

@@ -11,8 +11,7 @@ void SendScoreScene::start() {
 void SendScoreScene::onEnable() {
     scoreSceneTime = 0;
     waitingTime = GameRecord::showScoreWaitTime;
-    const GameSession* game = GameRecord::liveSession();
-    if (score) score->text = std::to_string(game ? game->score : 0);
+    if (score) score->text = std::to_string(GameRecord::shownSession().score);
     if (rank) rank->text = std::to_string(GameRecord::rank);
     if (rankCaption)
         rankCaption->text =

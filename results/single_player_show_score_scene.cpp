@@ -9,8 +9,7 @@ void SinglePlayerShowScoreScene::start() {
 
 void SinglePlayerShowScoreScene::onEnable() {
     if (!score) return;
-    const GameSession* game = GameRecord::liveSession();
-    score->text = std::to_string(game ? game->score : 0);
+    score->text = std::to_string(GameRecord::shownSession().score);
     // A small pop as the screen arrives.
     engine::Object* o = &score->object();
     engine::killTweens(o);

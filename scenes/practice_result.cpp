@@ -127,8 +127,8 @@ class RecordPracticeGame : public engine::Behaviour<RecordPracticeGame> {
 public:
     void onEnable() override {
         auto* lm = LocalizationManager::localizationManager.get();
-        const GameSession* game = GameRecord::liveSession();
-        results::recordPracticeGame(lm ? lm->currentLanguage : "tr", game ? game->score : 0, GameRecord::writtenWords);
+        const GameSession& game = GameRecord::shownSession();
+        results::recordPracticeGame(lm ? lm->currentLanguage : "tr", game.score, game.writtenWords);
     }
 };
 

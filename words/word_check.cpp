@@ -70,7 +70,7 @@ void ScoreAnimation::popScoreAnim() {
 
 void Score::onEnable() {
     if (!session) session = GameRecord::liveSession();
-    if (auto* l = getComponent<engine::Label>()) l->text = std::to_string(session ? session->score : 0);
+    if (auto* l = getComponent<engine::Label>()) l->text = std::to_string(GameRecord::shownSession(session).score);
 }
 
 // --- WordCheck: scoring ----------------------------------------------------------------
@@ -169,8 +169,8 @@ void WordCheck::onEnable() {
         if (!self) return nlohmann::json();
         return nlohmann::json{{"level", self->bar.comboMultiplier}, {"fill", self->bar.fill}};
     });
-    engine::app().publish("WordCheck.words", [] {
-        nlohmann::ordered_json j = GameRecord::writtenWords.words;
+    engine::app().publish("WordCheck.words", [self] {
+        nlohmann::ordered_json j = GameRecord::shownSession(self ? self->session : nullptr).writtenWords.words;
         return nlohmann::json::parse(j.dump());
     });
     bar.reset();
@@ -211,7 +211,7 @@ void WordCheck::update() {
     }
     if (comboImage) comboImage->fillAmount = bar.fill;
 
-    const int score = session ? session->score : 0;
+    const int score = GameRecord::shownSession(session).score;
     const float target = static_cast<float>(score);
     if (currentScore < target) {
         currentScore += (target - currentScore) / 8;
@@ -272,11 +272,11 @@ void WordCheck::addWordToList(const std::string& kelime, bool accepted, int rawP
     w.relative_ts = roundHalfEven(GameRecord::gameTimeBefore + GameRecord::gameTime);
     w.raw_pts = rawPts;
     w.pts = pts;
-    GameRecord::writtenWords.words.push_back(std::move(w));
+    if (session) session->writtenWords.words.push_back(std::move(w));
 }
 
 void WordCheck::clearWordList() {
-    GameRecord::writtenWords.words.clear();
+    if (session) session->writtenWords.words.clear();
     GameRecord::gameTimeBefore = 0;
 }
 

@@ -79,7 +79,7 @@ public:
     [[nodiscard]] float calculateRawScore(const std::string& word) const;
     void getCurrentScoreOnTable();
     void addWordToList(const std::string& kelime, bool accepted, int rawPts, float pts, int comboVal);
-    static void clearWordList();
+    void clearWordList();
     void tableAnim(const std::string& text);
 
     // The word on the table as the tiles spell it ("*" for a joker tile).

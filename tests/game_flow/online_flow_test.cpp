@@ -140,15 +140,15 @@ protected:
         GameManager::Instance->session.score = 600;
         GameManager::rank = 0;
         GameManager::isEstimadedRank = false;
-        GameManager::writtenWords.words = {};
+        GameManager::Instance->session.writtenWords.words = {};
         for (auto [w, pts] : {std::pair{"AB", 10.f}, {"KALEM", 40.5f}, {"OZ", 22.f}}) {
             WordInfo info;
             info.kelime = w;
             info.accepted = true;
             info.pts = pts;
-            GameManager::writtenWords.words.push_back(info);
+            GameManager::Instance->session.writtenWords.words.push_back(info);
         }
-        GameManager::sortWordsByPoints();
+        GameManager::Instance->sortWordsByPoints();
         shell_->mtm->currentMenu = GameManager::SEND_SCORE;
         enter(GameManager::SEND_SCORE);
     }

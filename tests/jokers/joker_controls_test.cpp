@@ -110,8 +110,8 @@ TEST_F(JokerControls, TheJokerTileReadsAsTheLatestLetterThatMakesAWordAndIsWorth
     lay("DA");
     ASSERT_EQ(tableWord(), "V*DA");
     submit();
-    ASSERT_FALSE(GameManager::writtenWords.words.empty());
-    const WordInfo& w = GameManager::writtenWords.words.back();
+    ASSERT_FALSE(session.writtenWords.words.empty());
+    const WordInfo& w = session.writtenWords.words.back();
     EXPECT_TRUE(w.accepted);
     EXPECT_EQ(w.kelime, "VİDA") << "İ comes after E in the alphabet";
     EXPECT_EQ(w.raw_pts, 11) << "V 7, D 3, A 1, the joker 0";

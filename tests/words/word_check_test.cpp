@@ -148,8 +148,8 @@ TEST_F(WordCheckOnScreen, AnAcceptedWordScoresLogsAndFliesAway) {
 
     submit();
     EXPECT_EQ(session_.score, 11);
-    ASSERT_EQ(GameManager::writtenWords.words.size(), 1u);
-    const WordInfo& w = GameManager::writtenWords.words[0];
+    ASSERT_EQ(session_.writtenWords.words.size(), 1u);
+    const WordInfo& w = session_.writtenWords.words[0];
     EXPECT_EQ(w.kelime, "KALEM");
     EXPECT_TRUE(w.accepted);
     EXPECT_EQ(w.raw_pts, 6);
@@ -172,8 +172,8 @@ TEST_F(WordCheckOnScreen, ARejectedWordShakesAndStays) {
     frames(30);
     EXPECT_EQ(tableWord(), "BŞ");
     EXPECT_EQ(session_.score, 0);
-    ASSERT_EQ(GameManager::writtenWords.words.size(), 1u);
-    const WordInfo& w = GameManager::writtenWords.words[0];
+    ASSERT_EQ(session_.writtenWords.words.size(), 1u);
+    const WordInfo& w = session_.writtenWords.words[0];
     EXPECT_FALSE(w.accepted);
     EXPECT_EQ(w.raw_pts, 7);
     EXPECT_FLOAT_EQ(w.pts, 7) << "what the letters would have earned";
@@ -190,7 +190,7 @@ TEST_F(WordCheckOnScreen, AWordThatOverflowsTheBarScoresAtTheNewLevel) {
     submit();
     EXPECT_EQ(check_->bar.comboMultiplier, 2);
     EXPECT_EQ(session_.score, 22);
-    EXPECT_EQ(GameManager::writtenWords.words[0].combo_val, 2);
+    EXPECT_EQ(session_.writtenWords.words[0].combo_val, 2);
     EXPECT_EQ(path("Game1/ComboPanel/ComboLevel/comboText")->getComponent<engine::Label>()->text, "2X");
     EXPECT_EQ(AchievementManager::instance->comboVal, 2);
     EXPECT_NEAR(check_->bar.points(), 12, 0.1f);
@@ -225,7 +225,7 @@ TEST_F(WordCheckOnScreen, TheLogOfAGameReplaysToItsScoreAsTheServerReplaysIt) {
     lay("BŞ");
     submit();
     frames(40);
-    const auto& played = GameManager::writtenWords.words;
+    const auto& played = session_.writtenWords.words;
     ASSERT_EQ(played.size(), 4u);
     EXPECT_EQ(played[2].kelime, "ELMA") << "logged with the letter the joker stood for";
 
