@@ -28,14 +28,14 @@ engine::Routine GameManager::showAllScores(std::string type, bool hasLoading) {
 }
 
 void GameManager::toTutorial() {
-    gameMode = GameModes::SINGLE;
+    session.gameMode = GameModes::SINGLE;
     session.score = 0;
     timeSinceLevelLoad = 0;
-    queueString = "ABCDEFG";
-    timeLeft = 150;
+    session.queueString = "ABCDEFG";
+    session.timeLeft = 150;
     // The tutorial has no time limit: its clock stays at the full time, whatever the last
     // game left behind.
-    gameTime = 0;
+    session.gameTime = 0;
     changeMenu(8);
 }
 

@@ -68,7 +68,7 @@ std::string GameManager::fillScore(std::string text, int score) {
 
 engine::Routine GameManager::startGame() {
     isInit = false;
-    gameMode = GameModes::MULTI;
+    session.gameMode = GameModes::MULTI;
     if (auto* loading = LoadingManager::instance.get()) loading->enableLoading("", 5, false, "");
     session.score = 0;
 
@@ -79,18 +79,18 @@ engine::Routine GameManager::startGame() {
         disableLoading();
         co_return;
     }
-    timeLeft = game->timeLeft;
-    gameId = game->gameId;
+    session.timeLeft = game->timeLeft;
+    session.gameId = game->gameId;
     randomWords = game->wordInfo;
     disableLoading();
 
     GameStates next = GAME;
-    if (timeLeft >= kGameSeconds || timeLeft < kLateJoinFrom) {
-        waitForGameTime = static_cast<float>(timeLeft >= kGameSeconds ? timeLeft - kGameSeconds : timeLeft + kPauseSeconds);
+    if (session.timeLeft >= kGameSeconds || session.timeLeft < kLateJoinFrom) {
+        waitForGameTime = static_cast<float>(session.timeLeft >= kGameSeconds ? session.timeLeft - kGameSeconds : session.timeLeft + kPauseSeconds);
         changeMenu(2);
         next = WAIT_FOR_GAME;
     } else {
-        queueString = game->data;
+        session.queueString = game->data;
         changeMenu(1);
     }
     timeSinceLevelLoad = 0;
@@ -108,10 +108,10 @@ engine::Routine GameManager::waitForGame() {
     std::optional<ActiveGame> game;
     co_await takeNextGame(&game);
     if (!game) co_return;
-    timeLeft = game->timeLeft;
+    session.timeLeft = game->timeLeft;
     const float replyAt = timeSinceLevelLoad;
 
-    waitForGameTime = static_cast<float>(timeLeft - kGameSeconds);
+    waitForGameTime = static_cast<float>(session.timeLeft - kGameSeconds);
     co_await engine::seconds(waitForGameTime);
 
     if (enterGame(game->timeLeft, replyAt)) waitToGameStarted = true;
@@ -127,14 +127,14 @@ engine::Routine GameManager::takeNextGame(std::optional<ActiveGame>* out) {
         isInit = true;
         co_return;
     }
-    gameId = (*out)->gameId;
-    queueString = (*out)->data;
+    session.gameId = (*out)->gameId;
+    session.queueString = (*out)->data;
     randomWords = (*out)->wordInfo;
-    gameTime = 0;
+    session.gameTime = 0;
 }
 
 bool GameManager::enterGame(int replyTimeLeft, float replyAt) {
-    timeLeft = kGameSeconds;
+    session.timeLeft = kGameSeconds;
     // The reply came after the game had started (a slow reply, a refetch late): the
     // player enters the running game with the time it has left, as a late join does,
     // or waits for the next one, so that the client's clock stays the server's.
@@ -148,7 +148,7 @@ bool GameManager::enterGame(int replyTimeLeft, float replyAt) {
             isInit = true;
             return false;
         }
-        timeLeft = left;
+        session.timeLeft = left;
     }
     changeMenu(1);
     timeSinceLevelLoad = 0;
@@ -166,7 +166,7 @@ engine::Routine GameManager::playGame() {
     co_await playUntilTimeUp();
 
     if (!calcFinalScore()) co_return;
-    if (auto* ach = AchievementManager::instance.get()) ach->ProcessGame(gameId, session.score);
+    if (auto* ach = AchievementManager::instance.get()) ach->ProcessGame(session.gameId, session.score);
     sortWordsByPoints();
     changeMenu(3);
     timeSinceLevelLoad = 0;
@@ -175,14 +175,14 @@ engine::Routine GameManager::playGame() {
 }
 
 engine::Routine GameManager::playUntilTimeUp() {
-    isLastSeconds = false;
-    const double d = timeLeft - timeSinceLevelLoad - 10;
+    session.isLastSeconds = false;
+    const double d = session.timeLeft - timeSinceLevelLoad - 10;
     if (d >= 0) co_await engine::seconds(d);
 
-    isLastSeconds = true;
-    co_await engine::seconds(timeLeft - timeSinceLevelLoad);
+    session.isLastSeconds = true;
+    co_await engine::seconds(session.timeLeft - timeSinceLevelLoad);
 
-    isLastSeconds = false;
+    session.isLastSeconds = false;
     if (auto* j = JokerManager::jokers.get()) j->deactivateHoldComboBarJoker();
 }
 
@@ -194,7 +194,7 @@ void GameManager::sortWordsByPoints() {
 // --- [score] ----------------------------------------------------------------------------
 
 std::string GameManager::playedGameId() {
-    return LetterQueue::gameId.empty() ? gameId : LetterQueue::gameId;
+    return LetterQueue::gameId.empty() ? session.gameId : LetterQueue::gameId;
 }
 
 engine::Routine GameManager::finishGame() {
@@ -241,13 +241,13 @@ engine::Routine GameManager::finishGame() {
     if (rank == 0) estimatedRank();
 
     // Without it, the next game ends 180 s after this one, which ended as this screen came.
-    timeLeft = replyInt(list.json.value("timeLeft", nlohmann::json()))
+    session.timeLeft = replyInt(list.json.value("timeLeft", nlohmann::json()))
                    .value_or(kGameSeconds + kPauseSeconds - static_cast<int>(timeSinceLevelLoad));
     sceneTime = timeSinceLevelLoad;
 
     if (timeSinceLevelLoad < 15) co_await engine::seconds(15 - timeSinceLevelLoad);
 
-    showScoreWaitTime = static_cast<float>(timeLeft) - (timeSinceLevelLoad - sceneTime) - kGameSeconds;
+    showScoreWaitTime = static_cast<float>(session.timeLeft) - (timeSinceLevelLoad - sceneTime) - kGameSeconds;
     gameState = SHOW_GAME_SCORES;
     isInit = true;
 }

@@ -28,16 +28,16 @@ const nlohmann::json* scoreList(const nlohmann::json& reply) {
 
 void GameManager::startSoloGame() {
     isInit = false;
-    gameMode = GameModes::SINGLE;
+    session.gameMode = GameModes::SINGLE;
     engine::analytics().logSelectContent("pratik_modu_giris");
     session.score = 0;
-    timeLeft = singleGameTime;
+    session.timeLeft = singleGameTime;
     auto& rng = engine::random();
     const int a = rng.rangeInt(0, 1000);
     const int b = rng.rangeInt(0, 1000);
-    gameId = std::to_string(a) + std::to_string(b);
+    session.gameId = std::to_string(a) + std::to_string(b);
     if (!queueStringArray.empty())
-        queueString = queueStringArray[static_cast<std::size_t>(rng.rangeInt(0, static_cast<int>(queueStringArray.size())))];
+        session.queueString = queueStringArray[static_cast<std::size_t>(rng.rangeInt(0, static_cast<int>(queueStringArray.size())))];
     changeMenu(10);
     gameState = GAME_SINGLE;
     isInit = true;
@@ -45,12 +45,12 @@ void GameManager::startSoloGame() {
 
 engine::Routine GameManager::playGameSingle() {
     isInit = false;
-    if (auto* ach = AchievementManager::instance.get()) ach->GameStart(gameId);
+    if (auto* ach = AchievementManager::instance.get()) ach->GameStart(session.gameId);
 
     co_await playUntilTimeUp();
 
     if (!calcFinalScore()) co_return;
-    if (auto* ach = AchievementManager::instance.get()) ach->ProcessGame(gameId, session.score);
+    if (auto* ach = AchievementManager::instance.get()) ach->ProcessGame(session.gameId, session.score);
     sortWordsByPoints();
     isScoreRefreshed = true;
     changeMenu(11);
@@ -61,9 +61,9 @@ engine::Routine GameManager::playGameSingle() {
 void GameManager::showScoresSingle() {
     isInit = false;
     engine::analytics().logSelectContent("pratik_modu_puan");
-    gameTime = 0;
+    session.gameTime = 0;
     session.score = 0;
-    timeLeft = singleGameTime;
+    session.timeLeft = singleGameTime;
     timeSinceLevelLoad = 0;
 }
 

@@ -21,10 +21,25 @@ enum class AchievementStates : std::int32_t { DAILY = 0, ACHIEVEMENTS = 1 };
 
 class AdScript;
 
-// The game being played as the pieces below the controller see it: the score and the word
-// log the word check adds to, the result screens show and the controller sends. The
-// controller owns it and hands it to them; a piece standing alone may be handed one of its own.
+// The game being played: its kind, id, letters and clock, which the controller keeps, and
+// the score and word log that the word check adds to, the result screens show and the
+// controller sends. The controller owns it and hands it to the pieces that need it; a
+// piece standing alone may be handed one of its own.
 struct GameSession {
+    GameModes gameMode = GameModes::SINGLE;
+    // The game's id: the server's online, one of its own in practice.
+    std::string gameId;
+    // The letters the queue deals.
+    std::string queueString = "AJAN";
+    // Seconds the game runs for, counted from when the player came in.
+    int timeLeft = 500;
+    // Seconds played since the game last started or resumed from the background.
+    float gameTime = 0;
+    // Seconds of the game played before it last resumed from the background, where gameTime
+    // starts again: the word log counts a word's second from the game's start.
+    float gameTimeBefore = 0;
+    // The last ten seconds of the clock.
+    bool isLastSeconds = false;
     int score = 0;
     WordInfoList writtenWords;
     bool operator==(const GameSession&) const = default;
@@ -61,18 +76,10 @@ public:
     static inline bool isAchRefreshed = false;
     static inline ScoreStates scoreState = DAY;
     static inline ScoreStates scoreStateFinished = DAY;
-    static inline GameModes gameMode = GameModes::SINGLE;
     static inline bool isInit = false;
     static inline bool allScoresInit = false;
     static inline bool isBackClicked = false;
     static inline bool isBackButtonClicked = false;
-    static inline std::string queueString = "AJAN";
-    static inline std::string gameId;
-    static inline int timeLeft = 500;
-    static inline float gameTime = 0;
-    // Seconds of the game played before it last resumed from the background, where gameTime
-    // starts again: the word log counts a word's second from the game's start.
-    static inline float gameTimeBefore = 0;
     static inline float waitForGameTime = 0;
     static inline int scoreTableScore = 0;
     static inline float showScoreWaitTime = 0;
@@ -88,13 +95,12 @@ public:
     static inline bool isMenuChanged = false;
     static inline nlohmann::json randomWords;
     static inline float cameraScaleParam = 1;
-    static inline bool isLastSeconds = false;
     static inline bool waitToGameStarted = false;
     static inline bool marketPopupShowed = false;
 
     // --- Per instance -----------------------------------------------------------------
-    // The game being played: the score starts afresh with every game, the word log when
-    // the table is shown for one.
+    // The game being played: the controller sets it up for every game; the word log starts
+    // afresh when the table is shown for one.
     GameSession session;
     // The controller's popup fields, written by the popups.
     engine::ObjRef popupPanel;
@@ -137,16 +143,10 @@ public:
         isAchRefreshed = false;
         scoreState = DAY;
         scoreStateFinished = DAY;
-        gameMode = GameModes::SINGLE;
         isInit = false;
         allScoresInit = false;
         isBackClicked = false;
         isBackButtonClicked = false;
-        queueString = "AJAN";
-        gameId.clear();
-        timeLeft = 500;
-        gameTime = 0;
-        gameTimeBefore = 0;
         waitForGameTime = 0;
         scoreTableScore = 0;
         showScoreWaitTime = 0;
@@ -160,7 +160,6 @@ public:
         isMenuChanged = false;
         randomWords = nullptr;
         cameraScaleParam = 1;
-        isLastSeconds = false;
         waitToGameStarted = false;
         marketPopupShowed = false;
         setLive(nullptr, nullptr);

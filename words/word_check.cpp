@@ -122,7 +122,7 @@ void WordCheck::getWordFromTable() {
         const int raw = static_cast<int>(calculateRawScore(word));
         const float s = calculateWordScore(word);
         addWordToList(word, false, raw, s * static_cast<float>(level), level);
-        if (ach) ach->ProcessWord(GameRecord::gameId, word, raw, static_cast<int>(s * static_cast<float>(level)), false, level);
+        if (ach) ach->ProcessWord(GameRecord::shownSession(session).gameId, word, raw, static_cast<int>(s * static_cast<float>(level)), false, level);
         return;
     }
 
@@ -138,7 +138,7 @@ void WordCheck::getWordFromTable() {
     if (bar.addWord(score) == words::ComboBar::Change::Up) {
         showLevel();
         colourBar(comboLeft);
-        if (ach) ach->ProcessCombo(bar.comboMultiplier, static_cast<int>(GameRecord::gameTime));
+        if (ach) ach->ProcessCombo(bar.comboMultiplier, static_cast<int>(GameRecord::shownSession(session).gameTime));
     } else {
         colourBar(words::comboBandColor(bar.fill, comboLeft, comboMid, comboRight));
     }
@@ -156,7 +156,7 @@ void WordCheck::getWordFromTable() {
     }
     const int raw = static_cast<int>(calculateRawScore(word));
     addWordToList(hasJoker ? resolved : word, true, raw, pts, bar.comboMultiplier);
-    if (ach) ach->ProcessWord(GameRecord::gameId, word, raw, static_cast<int>(pts), true, bar.comboMultiplier);
+    if (ach) ach->ProcessWord(GameRecord::shownSession(session).gameId, word, raw, static_cast<int>(pts), true, bar.comboMultiplier);
 }
 
 // --- WordCheck: each frame -------------------------------------------------------------
@@ -202,7 +202,7 @@ void WordCheck::update() {
             showLevel();
             colourBar(comboRight);
             if (auto* ach = AchievementManager::instance.get())
-                ach->ProcessCombo(bar.comboMultiplier, static_cast<int>(GameRecord::gameTime));
+                ach->ProcessCombo(bar.comboMultiplier, static_cast<int>(GameRecord::shownSession(session).gameTime));
             break;
         case words::ComboBar::Change::None:
             colourBar(held ? comboJokerColor : words::comboBandColor(bar.fill, comboLeft, comboMid, comboRight));
@@ -269,15 +269,17 @@ void WordCheck::addWordToList(const std::string& kelime, bool accepted, int rawP
     w.accepted = accepted;
     w.cheated = false;
     w.combo_val = comboVal;
-    w.relative_ts = roundHalfEven(GameRecord::gameTimeBefore + GameRecord::gameTime);
+    const GameSession& game = GameRecord::shownSession(session);
+    w.relative_ts = roundHalfEven(game.gameTimeBefore + game.gameTime);
     w.raw_pts = rawPts;
     w.pts = pts;
     if (session) session->writtenWords.words.push_back(std::move(w));
 }
 
 void WordCheck::clearWordList() {
-    if (session) session->writtenWords.words.clear();
-    GameRecord::gameTimeBefore = 0;
+    if (!session) return;
+    session->writtenWords.words.clear();
+    session->gameTimeBefore = 0;
 }
 
 void WordCheck::remapRefs(const engine::CloneMap& m) {

@@ -315,7 +315,7 @@ TEST_F(GameManagerTest, PublishedValues) {
     Shell s;
     s.frames(1);
     GameManager::gameState = GS::GAME_SINGLE;
-    GameManager::queueString = "KALEM";
+    GameManager::Instance->session.queueString = "KALEM";
     EXPECT_EQ(*s.e.published("GameManager.gameState"), 5);
     EXPECT_EQ(*s.e.published("GameManager.queueString"), "KALEM");
     EXPECT_EQ(*s.e.published("MenuTransitionManager.currentMenu"), 0);

@@ -26,6 +26,7 @@
 #include "scenes/scenes.h"
 #include "screens/popup_message_manager.h"
 #include "server/http_req.h"
+#include "hand_session.h"
 #include "joker_server.h"
 #include "loopback_http.h"
 #include "support.h"
@@ -87,8 +88,8 @@ protected:
         LoginManager::userId = testing_request::signInNewPlayer(e);
         JokerManager::signedInUser = [] { return LoginManager::userId; };
         // Short, so that every letter is on screen at any time while the queue moves.
-        GameManager::queueString = "VDAKALEMBŞ";
-        GameManager::timeLeft = 150;
+        session.queueString = "VDAKALEMBŞ";
+        session.timeLeft = 150;
 
         // The dictionary of these tests, as the storage copy of the Turkish word file.
         std::string words;
@@ -108,6 +109,8 @@ protected:
         game1->setActive(false);
         game2->setActive(false);
         scenes::buildGameScreen(game1, game2);
+        // No controller here: the screen plays the test's own game.
+        test_support::handSession(c, &session);
         scenes::buildToastCanvas(c);
         e.endBatch();
         HttpReq::req->apiLink = server->base() + "tr/index.php?r=";
@@ -116,8 +119,6 @@ protected:
         ASSERT_TRUE(SozlukManager::instance->isDictionaryLoaded());
         table = e.findPath("Canvas/Game2/World/Table")->getComponent<DropZone2d>();
         check = e.findPath("Canvas/Game2/World/Table")->getComponent<WordCheck>();
-        // No controller here: the word check counts in the test's own game.
-        check->session = &session;
         host = testing_request::makeHost();
 
         nextSteps = 0;
@@ -163,7 +164,7 @@ public:
 
     // Opens the game screen for a practice game (SINGLE) or an online game (MULTI).
     void open(GameModes mode) {
-        GameManager::gameMode = mode;
+        session.gameMode = mode;
         game1->setActive(true);
         game2->setActive(true);
         frames(60);

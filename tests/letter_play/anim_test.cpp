@@ -125,7 +125,7 @@ TEST_F(AnimTest, LastSecondsAnimationStartsOnce) {
     ASSERT_NE(trigger, nullptr);
     frame();
     EXPECT_EQ(trigger->anim->getInteger("state"), 0);
-    GameManager::isLastSeconds = true;
+    session.isLastSeconds = true;
     frame();
     EXPECT_EQ(trigger->anim->getInteger("state"), 1);
     EXPECT_TRUE(game1->find("LastSeconds")->activeSelf());

@@ -491,9 +491,9 @@ protected:
 
     // The resume check of a game in progress; true when the game goes on.
     bool resumes(const std::string& gameId) {
-        GameManager::gameId = gameId;
+        gm.session.gameId = gameId;
         GameManager::isBackClicked = false;
-        GameManager::timeLeft = -1;
+        gm.session.timeLeft = -1;
         run(gm.resumeGame());
         return !GameManager::isBackClicked;
     }
@@ -519,7 +519,7 @@ TEST_F(GameEndEndToEnd, ScoresOfTheGameAndTheLeaderboards) {
     ASSERT_EQ(left, kSecondsToEnd) << last.json.dump();
     // Paused and back while the game runs: it goes on with the server's time.
     EXPECT_TRUE(resumes(gameId));
-    EXPECT_EQ(GameManager::timeLeft, *left);
+    EXPECT_EQ(gm.session.timeLeft, *left);
 
     for (Player& p : players) {
         if (p.words.empty()) continue;

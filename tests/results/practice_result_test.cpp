@@ -209,16 +209,16 @@ TEST_F(Results, APracticeGameRunsToItsResultWithTheWordsBestFirst) {
     GameManager::isInit = true;
     shell_->frames(2);
     EXPECT_EQ(GameManager::gameState, GameManager::GAME_SINGLE);
-    EXPECT_EQ(GameManager::queueString, "KALEMABC");
-    EXPECT_EQ(GameManager::timeLeft, 150);
+    EXPECT_EQ(GameManager::Instance->session.queueString, "KALEMABC");
+    EXPECT_EQ(GameManager::Instance->session.timeLeft, 150);
 
     // The words the checker would have logged during the game.
     shell_->seconds(20);
     GameManager::Instance->session.writtenWords.words = {word("ÖZ", true, 1, 11), word("XQ", false, 1, 30), word("KALEM", true, 2, 22.8f)};
     shell_->seconds(115);
-    EXPECT_FALSE(GameManager::isLastSeconds);
+    EXPECT_FALSE(GameManager::Instance->session.isLastSeconds);
     shell_->seconds(8);
-    EXPECT_TRUE(GameManager::isLastSeconds) << "the last ten seconds";
+    EXPECT_TRUE(GameManager::Instance->session.isLastSeconds) << "the last ten seconds";
     shell_->seconds(10);
 
     EXPECT_EQ(GameManager::gameState, GameManager::SHOW_SINGLE_SCORE);

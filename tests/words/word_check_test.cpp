@@ -21,6 +21,8 @@
 #include "words/log_replay.h"
 #include "words/word_info.h"
 
+#include "hand_session.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -55,8 +57,8 @@ protected:
             s.dataDir + "/words_v" + std::to_string(words::kWordFileVersionTR) + "_tr.txt", text));
 
         GameManager::resetStatics();
-        GameManager::queueString = "KALEMBŞ";
-        GameManager::timeLeft = 150;
+        session_.queueString = "KALEMBŞ";
+        session_.timeLeft = 150;
         SozlukManager::instance = nullptr;
         AchievementManager::instance = nullptr;
         e_.beginBatch();
@@ -68,14 +70,14 @@ protected:
         Object* game1 = build::fill(c, "Game1");
         Object* game2 = build::fill(c, "Game2");
         scenes::buildGameScreen(game1, game2);
+        // No controller here: the screen plays the test's own game.
+        test_support::handSession(c, &session_);
         e_.endBatch();
         frames(1);
         SozlukManager::waitForLoads();
         ASSERT_TRUE(SozlukManager::instance->isDictionaryLoaded());
         check_ = e_.findPath("Canvas/Game2/World/Table")->getComponent<WordCheck>();
         ASSERT_NE(check_, nullptr);
-        // No controller here: the word check counts in the test's own game.
-        check_->session = &session_;
         // Let the queue bring its first tiles on screen.
         frames(60);
     }
@@ -234,7 +236,7 @@ TEST_F(WordCheckOnScreen, TheLogOfAGameReplaysToItsScoreAsTheServerReplaysIt) {
         log.push_back({w.kelime, w.accepted, w.cheated, w.combo_val, w.relative_ts, w.raw_pts, w.pts});
     auto* dictionary = SozlukManager::instance.get();
     const auto isWord = [dictionary](std::string_view w) { return dictionary->checkWord(std::string(w)); };
-    const words::Replay r = words::replayWordLog(words::letterTable("tr"), GameManager::queueString, isWord, log);
+    const words::Replay r = words::replayWordLog(words::letterTable("tr"), session_.queueString, isWord, log);
     EXPECT_TRUE(r.ok) << r.why;
     EXPECT_EQ(r.score, session_.score);
     EXPECT_GT(session_.score, 0);

@@ -19,7 +19,7 @@ TEST(WordLog, KeepsTheOrderPlayedAndSkipsSingleLetters) {
 
     struct Played { float time; const char* word; };
     for (const Played p : {Played{2.5f, "KALEM"}, Played{3.5f, "A"}, Played{3.5f, "ÖZ"}, Played{10.49f, "V*DA"}}) {
-        GameManager::gameTime = p.time;
+        game.gameTime = p.time;
         wc->addWordToList(p.word, true, 1, 2.5f, 1);
     }
     const auto& log = game.writtenWords.words;
@@ -35,7 +35,7 @@ TEST(WordLog, KeepsTheOrderPlayedAndSkipsSingleLetters) {
 
     wc->clearWordList();
     EXPECT_TRUE(game.writtenWords.words.empty());
-    GameManager::gameTime = 0;
+    game.gameTime = 0;
 }
 
 TEST(WordLog, JsonKeepsTheRecordOrder) {
