@@ -110,9 +110,9 @@ struct RequestOptions {
     int maxTry = 1;
     TryUntil until = TryUntil::JsonReply;
     // An address of its own that the route follows instead of the game server's.
-    std::optional<std::string> apiLink;
+    std::optional<std::string> apiLink = std::nullopt;
     // Seconds instead of the shared carrier's; 0 or less: no time limit of its own.
-    std::optional<int> timeoutLimit;
+    std::optional<int> timeoutLimit = std::nullopt;
 };
 
 // A route on a carrier of its own (the form given here, the shared carrier's address and
