@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-// Codes the reply callbacks get when no HTTP status is at hand.
+// Codes a reply carries when no HTTP status is at hand.
 inline constexpr int kCodeNoResponse = 0;
 inline constexpr int kCodeTimedOut = 12345;
 
@@ -104,6 +104,8 @@ enum class TryUntil : std::uint8_t {
     Once,
 };
 
+// Name the options in a local before the co_await: g++ 12 destroys a braced temporary in a
+// co_await expression twice.
 struct RequestOptions {
     bool post = true;
     // The tries of TryUntil::JsonReply; the others take the carrier's maxTry.
