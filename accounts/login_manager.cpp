@@ -144,34 +144,28 @@ void LoginManager::anonymousSignIn() {
 }
 
 engine::Routine LoginManager::loginAndRegister(bool isAnonymous) {
-    HttpReq* carrier = HttpReq::req.get();
-    if (!carrier) {
-        splashMessage(LocalizationManager::localized("login_err_general"));
-        signInFailed = true;
-        co_return;
-    }
-    carrier->addPostField("userId", userId, true);
-    carrier->addPostField("buildVersion", std::to_string(buildVersion), false);
-    const Tries tries = co_await postTries(nullptr, "profile/register", /*anyReplyEnds=*/false);
+    FormFields form{{"userId", userId}, {"buildVersion", std::to_string(buildVersion)}};
+    const RequestOptions options{.until = TryUntil::SuccessReply};
+    const Reply reply = co_await sendRequest("profile/register", std::move(form), options);
 
-    if (tries.success.is_null() && tries.error.is_object()) {
-        const std::string code = text(tries.error, "errorCode");
+    if (!reply.succeeded() && reply.json.is_object()) {
+        const std::string code = text(reply.json, "errorCode");
         if (code == errorCodeText(ErrorCode::UpdateRequired)) {
             if (LoginStartScreen* s = startScreen.get(); s && s->updateButton) s->updateButton->setActive(true);
             splashMessage(LocalizationManager::localized("login_err_update_required"));
             co_return;
         }
-        if (code == errorCodeText(ErrorCode::Maintenance) || code == errorCodeText(ErrorCode::Suspended)) splashMessage(text(tries.error, "errorMessage"));
+        if (code == errorCodeText(ErrorCode::Maintenance) || code == errorCodeText(ErrorCode::Suspended)) splashMessage(text(reply.json, "errorMessage"));
         else splashMessage(LocalizationManager::localized("login_err_general"));
         signInFailed = true;
         co_return;
     }
-    if (!tries.success.is_object()) {
+    if (!reply.succeeded() || !reply.json.is_object()) {
         splashMessage(LocalizationManager::localized("login_err_general"));
         signInFailed = true;
         co_return;
     }
-    applyRegistration(tries.success, isAnonymous);
+    applyRegistration(reply.json, isAnonymous);
     if (!isLoggedIn) signInFailed = true;
 }
 
@@ -288,14 +282,12 @@ bool LoginManager::faceSignInProfile(const std::string& faceStr, std::function<v
 }
 
 engine::Routine LoginManager::loginAndRegisterProfile() {
-    HttpReq* carrier = HttpReq::req.get();
-    if (!carrier) co_return;
     const std::string candidate = tokenProfile;
-    carrier->addPostField("userId", candidate, true);
     // The server holds every registration to the minimum version.
-    carrier->addPostField("buildVersion", std::to_string(buildVersion), false);
-    const Tries reg = co_await postTries(nullptr, "profile/register", /*anyReplyEnds=*/false);
-    if (reg.success.is_null()) {
+    FormFields regForm{{"userId", candidate}, {"buildVersion", std::to_string(buildVersion)}};
+    const RequestOptions options{.until = TryUntil::SuccessReply};
+    const Reply reg = co_await sendRequest("profile/register", std::move(regForm), options);
+    if (!reg.succeeded()) {
         if (showLoginMessage) {
             showLoginMessage = false;
             disableLoading();
@@ -310,25 +302,23 @@ engine::Routine LoginManager::loginAndRegisterProfile() {
     }
     enableLoading();
 
-    if (!HttpReq::req) co_return;
-    HttpReq::req->addPostField("userId", candidate, true);
-    const Tries stats = co_await postTries(nullptr, "profile/getUser", /*anyReplyEnds=*/false);
-    if (stats.success.is_null()) {
+    FormFields statsForm{{"userId", candidate}};
+    const RequestOptions statsOptions{.until = TryUntil::SuccessReply};
+    const Reply stats = co_await sendRequest("profile/getUser", std::move(statsForm), statsOptions);
+    if (!stats.succeeded()) {
         disableLoading();
         toast("login_err_general");
         co_return;
     }
-    if (stats.success.is_object() && stats.success.contains("errorCode")) {
+    if (stats.json.is_object() && stats.json.contains("errorCode")) {
         disableLoading();
-        const std::string code = text(stats.success, "errorCode");
-        const bool ownText =
-            code == errorCodeText(ErrorCode::UnknownPlayerStats) || code == errorCodeText(ErrorCode::StatsUnavailable);
-        toast(ownText ? code : "login_err_general");
+        const std::string code = text(stats.json, "errorCode");
+        toast(code == errorCodeText(ErrorCode::UnknownPlayerStats) || code == errorCodeText(ErrorCode::StatsUnavailable) ? code : "login_err_general");
         co_return;
     }
-    const nlohmann::json& info = reg.success.is_object() && reg.success.contains("userInfo") ? reg.success["userInfo"]
-                                                                                              : nlohmann::json();
-    profileUserElements.setInfo(info, stats.success);
+    const nlohmann::json& info =
+        reg.json.is_object() && reg.json.contains("userInfo") ? reg.json["userInfo"] : nlohmann::json();
+    profileUserElements.setInfo(info, stats.json);
     toast("login_success_general");
     disableLoading();
     (void)openPopup("SelectUserPopupBase");

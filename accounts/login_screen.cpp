@@ -248,12 +248,10 @@ void Login::linkFacebook(const std::string& token) {
 void Login::isimDegistirConfirm() { startRoutine("updateUser", updateUser(typed(isimDegistirmePanel, "user"))); }
 
 engine::Routine Login::updateUser(std::string userName) {
-    HttpReq* carrier = HttpReq::req.get();
-    if (!carrier) co_return;
-    carrier->addPostField("userId", LoginManager::userId, true);
-    carrier->addPostField("userName", userName, false);
-    const Tries tries = co_await postTries(nullptr, "profile/updateUser", /*anyReplyEnds=*/true);
-    if (!tries.success.is_null()) {
+    FormFields form{{"userId", LoginManager::userId}, {"userName", userName}};
+    const RequestOptions options{.until = TryUntil::AnyReply};
+    const Reply reply = co_await sendRequest("profile/updateUser", std::move(form), options);
+    if (reply.succeeded()) {
         LoginManager::userNameText = userName;
         // An offline start shows the stored name: it is the new one from now on.
         engine::prefs().setString("user", userName);
@@ -261,18 +259,18 @@ engine::Routine Login::updateUser(std::string userName) {
         redrawStatistics();
         co_return;
     }
-    if (tries.error.is_null()) {
+    if (reply.json.is_null()) {
         nameMessage(LocalizationManager::localized("connection_failed"), false);
         co_return;
     }
-    const std::string code =
-        tries.error.is_object() && tries.error.contains("errorCode") && tries.error["errorCode"].is_string()
-            ? tries.error["errorCode"].get<std::string>()
-            : "";
-    const char* key = code == errorCodeText(ErrorCode::NameTaken)        ? "popup_change_name_err_used"
-                      : code == errorCodeText(ErrorCode::NameLength)     ? "popup_change_name_err_char_count"
+    const nlohmann::json& error = reply.json;
+    const std::string code = error.is_object() && error.contains("errorCode") && error["errorCode"].is_string()
+                                 ? error["errorCode"].get<std::string>()
+                                 : "";
+    const char* key = code == errorCodeText(ErrorCode::NameTaken)    ? "popup_change_name_err_used"
+                      : code == errorCodeText(ErrorCode::NameLength) ? "popup_change_name_err_char_count"
                       : code == errorCodeText(ErrorCode::NameCharacters) ? "popup_change_name_err_format"
-                                                                         : "popup_change_name_err_general";
+                                       : "popup_change_name_err_general";
     std::string message = replaceAll(LocalizationManager::localized(key), "{{min}}", std::to_string(kMinNameLength));
     nameMessage(replaceAll(std::move(message), "{{max}}", std::to_string(kMaxNameLength)), false);
 }

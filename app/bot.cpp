@@ -85,7 +85,7 @@ public:
         if (!waitFor([] { return GameManager::gameState != GameManager::SEND_SCORE; }, 30 * 60) ||
             GameManager::gameState != GameManager::SHOW_GAME_SCORES)
             return fail("no result after the score sending");
-        report({{"score", GameManager::score},
+        report({{"score", GameManager::Instance ? GameManager::Instance->session.score : 0},
                 {"rank", GameManager::rank},
                 {"estimated", GameManager::isEstimadedRank},
                 {"resultAfter", e_.time().time - sent},
@@ -148,9 +148,11 @@ private:
             // Closed (the window, a signal): no frame runs any more, so the game never ends.
             if (!run_(1)) throw Closed{};
             if (GameManager::gameState != playing_) continue;
-            const auto& log = GameManager::writtenWords.words;
+            const GameManager* gm = GameManager::Instance.get();
+            if (!gm) continue;
+            const auto& log = gm->session.writtenWords.words;
             for (; logged_ < log.size(); ++logged_) played_.push_back(log[logged_]);
-            score_ = GameManager::score;
+            score_ = gm->session.score;
         }
     }
     bool waitFor(const std::function<bool()>& pred, long maxFrames) {

@@ -1,10 +1,12 @@
 // The game's shared record: the top-level state, the current game's data and the flags
 // that the pieces below the game controller poll. The controller (GameManager) is this
 // record plus the frame switch and the sequences; the letter queue, the tiles, the word
-// checker, the result screens and the popups read and write the record alone, so they
-// never include the controller.
+// checker, the result screens and the popups read the record alone, so they never include
+// the controller. They never write its state: they ask the live controller to enter one
+// (requestState), and the controller, which implements the record's requests, does.
 #pragma once
 
+#include "platform/log.h"
 #include "platform/object.h"
 #include "words/word_info.h"
 
@@ -18,6 +20,30 @@ enum class GameModes : std::int32_t { SINGLE = 0, MULTI = 1 };
 enum class AchievementStates : std::int32_t { DAILY = 0, ACHIEVEMENTS = 1 };
 
 class AdScript;
+
+// The game being played: its kind, id, letters and clock, which the controller keeps, and
+// the score and word log that the word check adds to, the result screens show and the
+// controller sends. The controller owns it and hands it to the pieces that need it; a
+// piece standing alone may be handed one of its own.
+struct GameSession {
+    GameModes gameMode = GameModes::SINGLE;
+    // The game's id: the server's online, one of its own in practice.
+    std::string gameId;
+    // The letters the queue deals.
+    std::string queueString = "AJAN";
+    // Seconds the game runs for, counted from when the player came in.
+    int timeLeft = 500;
+    // Seconds played since the game last started or resumed from the background.
+    float gameTime = 0;
+    // Seconds of the game played before it last resumed from the background, where gameTime
+    // starts again: the word log counts a word's second from the game's start.
+    float gameTimeBefore = 0;
+    // The last ten seconds of the clock.
+    bool isLastSeconds = false;
+    int score = 0;
+    WordInfoList writtenWords;
+    bool operator==(const GameSession&) const = default;
+};
 
 class GameRecord {
 public:
@@ -50,20 +76,11 @@ public:
     static inline bool isAchRefreshed = false;
     static inline ScoreStates scoreState = DAY;
     static inline ScoreStates scoreStateFinished = DAY;
-    static inline GameModes gameMode = GameModes::SINGLE;
     static inline bool isInit = false;
     static inline bool allScoresInit = false;
     static inline bool isBackClicked = false;
     static inline bool isBackButtonClicked = false;
-    static inline std::string queueString = "AJAN";
-    static inline std::string gameId;
-    static inline int timeLeft = 500;
-    static inline float gameTime = 0;
-    // Seconds of the game played before it last resumed from the background, where gameTime
-    // starts again: the word log counts a word's second from the game's start.
-    static inline float gameTimeBefore = 0;
     static inline float waitForGameTime = 0;
-    static inline int score = 0;
     static inline int scoreTableScore = 0;
     static inline float showScoreWaitTime = 0;
     static inline nlohmann::json scoresArray;
@@ -76,40 +93,61 @@ public:
     // The advertising component on the controller's object.
     static inline engine::Ref<AdScript> ads;
     static inline bool isMenuChanged = false;
-    static inline WordInfoList writtenWords;
     static inline nlohmann::json randomWords;
     static inline float cameraScaleParam = 1;
-    static inline bool isLastSeconds = false;
     static inline bool waitToGameStarted = false;
     static inline bool marketPopupShowed = false;
 
-    // --- Per instance: the controller's popup fields, written by the popups -----------
+    // --- Per instance -----------------------------------------------------------------
+    // The game being played: the controller sets it up for every game; the word log starts
+    // afresh when the table is shown for one.
+    GameSession session;
+    // The controller's popup fields, written by the popups.
     engine::ObjRef popupPanel;
     bool ispopupPanelOpen = false;
     bool isMarketPopupPanelOpen = false;
 
     // The live controller's record; none while there is no controller.
     [[nodiscard]] static GameRecord* live() { return liveOwner_ ? liveRecord_ : nullptr; }
+    // The live controller's session, which a piece takes when it is not handed one.
+    [[nodiscard]] static GameSession* liveSession() {
+        GameRecord* r = live();
+        return r ? &r->session : nullptr;
+    }
+    // The session a piece shows: the one it was handed, else the live controller's, else
+    // an empty one.
+    [[nodiscard]] static const GameSession& shownSession(const GameSession* handed = nullptr) {
+        static const GameSession none;
+        if (handed) return *handed;
+        const GameSession* game = liveSession();
+        return game ? *game : none;
+    }
 
-    // Puts the class-wide fields (but the word log) back to their initial values.
+    // Asks the live controller to enter state s; its work starts on the controller's next
+    // frame. Without a controller nothing happens but a log line.
+    static void requestState(GameStates s) {
+        if (GameRecord* r = live()) r->enterState(s);
+        else engine::logWarn("no game controller to enter state {}", static_cast<int>(s));
+    }
+    // Asks the live controller for the leaderboard of another period on the screen that
+    // shows one.
+    static void requestScores(ScoreStates period) {
+        if (GameRecord* r = live()) r->showScoresOf(period);
+        else engine::logWarn("no game controller to show the scores of period {}", static_cast<int>(period));
+    }
+
+    // Puts the class-wide fields back to their initial values.
     static void resetRecord() {
         gameState = MAIN_MENU;
         achState = AchievementStates::DAILY;
         isAchRefreshed = false;
         scoreState = DAY;
         scoreStateFinished = DAY;
-        gameMode = GameModes::SINGLE;
         isInit = false;
         allScoresInit = false;
         isBackClicked = false;
         isBackButtonClicked = false;
-        queueString = "AJAN";
-        gameId.clear();
-        timeLeft = 500;
-        gameTime = 0;
-        gameTimeBefore = 0;
         waitForGameTime = 0;
-        score = 0;
         scoreTableScore = 0;
         showScoreWaitTime = 0;
         scoresArray = nullptr;
@@ -122,7 +160,6 @@ public:
         isMenuChanged = false;
         randomWords = nullptr;
         cameraScaleParam = 1;
-        isLastSeconds = false;
         waitToGameStarted = false;
         marketPopupShowed = false;
         setLive(nullptr, nullptr);
@@ -131,6 +168,14 @@ public:
     bool operator==(const GameRecord&) const = default;
 
 protected:
+    GameRecord() = default;
+    GameRecord(const GameRecord&) = default;
+    GameRecord& operator=(const GameRecord&) = default;
+    virtual ~GameRecord() = default;
+    // The controller's answers to the requests of the pieces below it.
+    virtual void enterState(GameStates s) = 0;
+    virtual void showScoresOf(ScoreStates period) = 0;
+
     // owner: the object of the controller; the record reads as none once it is gone.
     static void setLive(GameRecord* record, engine::Object* owner) {
         liveRecord_ = record;

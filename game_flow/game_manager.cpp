@@ -119,18 +119,18 @@ void GameManager::publishValues() {
     auto& e = engine::app();
     e.publish("GameManager.gameState", [] { return nlohmann::json(static_cast<int>(gameState)); });
     e.publish("GameManager.isInit", [] { return nlohmann::json(isInit); });
-    e.publish("GameManager.gameMode", [] { return nlohmann::json(static_cast<int>(gameMode)); });
-    e.publish("GameManager.score", [] { return nlohmann::json(score); });
-    e.publish("GameManager.timeLeft", [] { return nlohmann::json(timeLeft); });
-    e.publish("GameManager.gameTime", [] { return nlohmann::json(gameTime); });
-    e.publish("GameManager.queueString", [] { return nlohmann::json(queueString); });
-    e.publish("GameManager.gameId", [] { return nlohmann::json(gameId); });
+    e.publish("GameManager.gameMode", [] { return nlohmann::json(static_cast<int>(shownSession().gameMode)); });
+    e.publish("GameManager.score", [] { return nlohmann::json(shownSession().score); });
+    e.publish("GameManager.timeLeft", [] { return nlohmann::json(shownSession().timeLeft); });
+    e.publish("GameManager.gameTime", [] { return nlohmann::json(shownSession().gameTime); });
+    e.publish("GameManager.queueString", [] { return nlohmann::json(shownSession().queueString); });
+    e.publish("GameManager.gameId", [] { return nlohmann::json(shownSession().gameId); });
     e.publish("GameManager.rank", [] { return nlohmann::json(rank); });
     e.publish("GameManager.isEstimadedRank", [] { return nlohmann::json(isEstimadedRank); });
     e.publish("GameManager.scoreTableScore", [] { return nlohmann::json(scoreTableScore); });
     e.publish("GameManager.showScoreWaitTime", [] { return nlohmann::json(showScoreWaitTime); });
     e.publish("GameManager.waitForGameTime", [] { return nlohmann::json(waitForGameTime); });
-    e.publish("GameManager.isLastSeconds", [] { return nlohmann::json(isLastSeconds); });
+    e.publish("GameManager.isLastSeconds", [] { return nlohmann::json(shownSession().isLastSeconds); });
     e.publish("GameManager.scoreState", [] { return nlohmann::json(static_cast<int>(scoreState)); });
     e.publish("GameManager.scoreStateFinished", [] { return nlohmann::json(static_cast<int>(scoreStateFinished)); });
     e.publish("popup", [] {
@@ -185,7 +185,7 @@ void GameManager::update() {
                 startRoutine("playGame", playGame());
                 hideBanner();
             }
-            gameTime = timeSinceLevelLoad;
+            session.gameTime = timeSinceLevelLoad;
             checkBackButton(MAIN_MENU, !isPaused, "playGame");
             break;
         case GAME_SINGLE:
@@ -193,7 +193,7 @@ void GameManager::update() {
                 startRoutine("playGameSingle", playGameSingle());
                 hideBanner();
             }
-            gameTime = timeSinceLevelLoad;
+            session.gameTime = timeSinceLevelLoad;
             checkBackButton(MAIN_MENU, !isPaused, "playGameSingle");
             break;
         case SHOW_SINGLE_SCORE:
@@ -273,6 +273,18 @@ void GameManager::update() {
             break;
         default: break;
     }
+}
+
+void GameManager::enterState(GameStates s) {
+    gameState = s;
+    isInit = true;
+    // From the menu the leaderboard comes with its screen; a period tab keeps the screen.
+    if (s == SHOW_ALL_SCORES) allScoresInit = true;
+}
+
+void GameManager::showScoresOf(ScoreStates period) {
+    scoreState = period;
+    isInit = true;
 }
 
 std::string GameManager::periodCode(ScoreStates s) {
@@ -404,7 +416,7 @@ void GameManager::checkBackButton(GameStates toState, bool hasConfirm, std::opti
     }
     if (auto* a = ads.get()) a->showInterstitial();
 
-    score = 0;
+    session.score = 0;
     gameState = toState;
     isInit = true;
     isBackClicked = false;
@@ -492,11 +504,11 @@ engine::Routine GameManager::resumeGame() {
     } else {
         disableLoading();
         const std::optional<ActiveGame> active = ActiveGame::of(reply.json);
-        if (active && active->gameId == gameId) {
+        if (active && active->gameId == session.gameId) {
             timeSinceLevelLoad = 0;
-            gameTimeBefore += gameTime;
-            gameTime = 0;
-            timeLeft = active->timeLeft;
+            session.gameTimeBefore += session.gameTime;
+            session.gameTime = 0;
+            session.timeLeft = active->timeLeft;
             co_return;
         }
         showLocalisedMessage("popup_message_resume_game_finished");

@@ -6,7 +6,7 @@
 //   game_manager.cpp           creation, the frame switch, menu change, back, pause
 //   game_manager_online.cpp    the online game routines and the profile routine
 //   game_manager_practice.cpp  the practice game, the final score and the ranks
-//   game_manager_request.cpp   the generic request routine
+//   game_manager_request.cpp   the controller's request
 //   game_manager_extras.cpp    leaderboard, tutorial entry, referral links
 #pragma once
 
@@ -32,8 +32,6 @@ public:
     bool isPaused = false;
     bool isInternetAccessMessageShowed = false;
     float timeSinceLevelLoad = 0;
-    nlohmann::json reqJsn;
-    int stCode = 0;
     std::vector<std::string> queueStringArray;
     std::vector<std::string> queueStringArrayTR;
     std::vector<std::string> queueStringArrayEN;
@@ -79,7 +77,7 @@ public:
     // The nested steps of both kinds of game: the clock with its last 10 s, and the word
     // log sorted by points, best first.
     engine::Routine playUntilTimeUp();
-    static void sortWordsByPoints();
+    void sortWordsByPoints();
 
     // --- Practice game and final score (game_manager_practice.cpp) -------------------
     void startSoloGame();
@@ -92,10 +90,7 @@ public:
     void estimatedRank();
 
     // --- Requests (game_manager_request.cpp) -----------------------------------------
-    // The generic request on the shared carrier, with the form built on it beforehand; the
-    // reply lands in reqJsn and stCode.
-    engine::Routine request(std::string action, RequestTypes type, bool hasLoading, int maxTry);
-    // The same on a carrier of its own with this form, handing the reply back as well:
+    // A route with the loading overlay over it:
     // `Reply reply = co_await request("game/topScores", std::move(form));`
     [[nodiscard]] engine::Task<Reply> request(std::string action, FormFields form, RequestTypes type = POST,
                                               bool hasLoading = true, int maxTry = 1);
@@ -112,10 +107,14 @@ public:
     void checkMarketPopup();
     // Period code of a leaderboard request for a period.
     [[nodiscard]] static std::string periodCode(ScoreStates s);
-    // Puts the class-wide fields (but the word log) back to their initial values.
+    // Puts the class-wide fields back to their initial values.
     static void resetStatics();
 
     bool operator==(const GameManager&) const = default;
+
+protected:
+    void enterState(GameStates s) override;
+    void showScoresOf(ScoreStates period) override;
 
 private:
     void publishValues();
@@ -129,7 +128,4 @@ private:
     [[nodiscard]] std::string playedGameId();
     engine::Routine requestWithForm(std::string action, FormFields form, RequestTypes type, bool hasLoading,
                                     int maxTry, Reply* out);
-    // own: null for the shared carrier; out: where the reply also goes, or null.
-    engine::Routine requestOn(RequestChannel* own, std::string action, RequestTypes type, bool hasLoading, int maxTry,
-                              Reply* out);
 };

@@ -28,14 +28,14 @@ engine::Routine GameManager::showAllScores(std::string type, bool hasLoading) {
 }
 
 void GameManager::toTutorial() {
-    gameMode = GameModes::SINGLE;
-    score = 0;
+    session.gameMode = GameModes::SINGLE;
+    session.score = 0;
     timeSinceLevelLoad = 0;
-    queueString = "ABCDEFG";
-    timeLeft = 150;
+    session.queueString = "ABCDEFG";
+    session.timeLeft = 150;
     // The tutorial has no time limit: its clock stays at the full time, whatever the last
     // game left behind.
-    gameTime = 0;
+    session.gameTime = 0;
     changeMenu(8);
 }
 
@@ -64,18 +64,8 @@ engine::Routine GameManager::sendRevardedRefJoker(std::string id) {
         engine::logInfo("invitation link received without a signed-in account: no referral reported");
         co_return;
     }
-    auto* factory = HttpMultiManager::instance.get();
-    HttpReqMulti* carrier = factory ? factory->createReqObject() : nullptr;
-    if (!carrier) {
-        engine::logError("no request object to report a referral with");
-        co_return;
-    }
-    const engine::ObjRef held(&carrier->object());
-    carrier->addPostField("userId", id, true);
-    carrier->addPostField("enum", "8", false);
-    carrier->addPostField("transId", "dev_" + engine::platform().deviceId(), false);
-    carrier->addPostField("idToken", token, false);
+    FormFields form{{"userId", id}, {"enum", "8"}, {"transId", "dev_" + engine::platform().deviceId()}, {"idToken", token}};
     // Error replies and failures lead to the next try; the reply is not read.
-    (void)co_await postTries(carrier, "profile/getJokerPack", /*anyReplyEnds=*/false);
-    if (held) held->destroy();
+    const RequestOptions options{.until = TryUntil::SuccessReply};
+    (void)co_await sendRequest("profile/getJokerPack", std::move(form), options);
 }

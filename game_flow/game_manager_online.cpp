@@ -68,9 +68,9 @@ std::string GameManager::fillScore(std::string text, int score) {
 
 engine::Routine GameManager::startGame() {
     isInit = false;
-    gameMode = GameModes::MULTI;
+    session.gameMode = GameModes::MULTI;
     if (auto* loading = LoadingManager::instance.get()) loading->enableLoading("", 5, false, "");
-    score = 0;
+    session.score = 0;
 
     const Reply reply = co_await request("game/getActiveGame", FormFields(), GET);
     const std::optional<ActiveGame> game = reply.good() ? ActiveGame::of(reply.json) : std::nullopt;
@@ -79,18 +79,18 @@ engine::Routine GameManager::startGame() {
         disableLoading();
         co_return;
     }
-    timeLeft = game->timeLeft;
-    gameId = game->gameId;
+    session.timeLeft = game->timeLeft;
+    session.gameId = game->gameId;
     randomWords = game->wordInfo;
     disableLoading();
 
     GameStates next = GAME;
-    if (timeLeft >= kGameSeconds || timeLeft < kLateJoinFrom) {
-        waitForGameTime = static_cast<float>(timeLeft >= kGameSeconds ? timeLeft - kGameSeconds : timeLeft + kPauseSeconds);
+    if (session.timeLeft >= kGameSeconds || session.timeLeft < kLateJoinFrom) {
+        waitForGameTime = static_cast<float>(session.timeLeft >= kGameSeconds ? session.timeLeft - kGameSeconds : session.timeLeft + kPauseSeconds);
         changeMenu(2);
         next = WAIT_FOR_GAME;
     } else {
-        queueString = game->data;
+        session.queueString = game->data;
         changeMenu(1);
     }
     timeSinceLevelLoad = 0;
@@ -108,10 +108,10 @@ engine::Routine GameManager::waitForGame() {
     std::optional<ActiveGame> game;
     co_await takeNextGame(&game);
     if (!game) co_return;
-    timeLeft = game->timeLeft;
+    session.timeLeft = game->timeLeft;
     const float replyAt = timeSinceLevelLoad;
 
-    waitForGameTime = static_cast<float>(timeLeft - kGameSeconds);
+    waitForGameTime = static_cast<float>(session.timeLeft - kGameSeconds);
     co_await engine::seconds(waitForGameTime);
 
     if (enterGame(game->timeLeft, replyAt)) waitToGameStarted = true;
@@ -127,14 +127,14 @@ engine::Routine GameManager::takeNextGame(std::optional<ActiveGame>* out) {
         isInit = true;
         co_return;
     }
-    gameId = (*out)->gameId;
-    queueString = (*out)->data;
+    session.gameId = (*out)->gameId;
+    session.queueString = (*out)->data;
     randomWords = (*out)->wordInfo;
-    gameTime = 0;
+    session.gameTime = 0;
 }
 
 bool GameManager::enterGame(int replyTimeLeft, float replyAt) {
-    timeLeft = kGameSeconds;
+    session.timeLeft = kGameSeconds;
     // The reply came after the game had started (a slow reply, a refetch late): the
     // player enters the running game with the time it has left, as a late join does,
     // or waits for the next one, so that the client's clock stays the server's.
@@ -148,7 +148,7 @@ bool GameManager::enterGame(int replyTimeLeft, float replyAt) {
             isInit = true;
             return false;
         }
-        timeLeft = left;
+        session.timeLeft = left;
     }
     changeMenu(1);
     timeSinceLevelLoad = 0;
@@ -166,7 +166,7 @@ engine::Routine GameManager::playGame() {
     co_await playUntilTimeUp();
 
     if (!calcFinalScore()) co_return;
-    if (auto* ach = AchievementManager::instance.get()) ach->ProcessGame(gameId, score);
+    if (auto* ach = AchievementManager::instance.get()) ach->ProcessGame(session.gameId, session.score);
     sortWordsByPoints();
     changeMenu(3);
     timeSinceLevelLoad = 0;
@@ -175,26 +175,26 @@ engine::Routine GameManager::playGame() {
 }
 
 engine::Routine GameManager::playUntilTimeUp() {
-    isLastSeconds = false;
-    const double d = timeLeft - timeSinceLevelLoad - 10;
+    session.isLastSeconds = false;
+    const double d = session.timeLeft - timeSinceLevelLoad - 10;
     if (d >= 0) co_await engine::seconds(d);
 
-    isLastSeconds = true;
-    co_await engine::seconds(timeLeft - timeSinceLevelLoad);
+    session.isLastSeconds = true;
+    co_await engine::seconds(session.timeLeft - timeSinceLevelLoad);
 
-    isLastSeconds = false;
+    session.isLastSeconds = false;
     if (auto* j = JokerManager::jokers.get()) j->deactivateHoldComboBarJoker();
 }
 
 void GameManager::sortWordsByPoints() {
-    auto& list = writtenWords.words;
+    auto& list = session.writtenWords.words;
     std::stable_sort(list.begin(), list.end(), [](const WordInfo& a, const WordInfo& b) { return a.pts > b.pts; });
 }
 
 // --- [score] ----------------------------------------------------------------------------
 
 std::string GameManager::playedGameId() {
-    return LetterQueue::gameId.empty() ? gameId : LetterQueue::gameId;
+    return LetterQueue::gameId.empty() ? session.gameId : LetterQueue::gameId;
 }
 
 engine::Routine GameManager::finishGame() {
@@ -205,7 +205,7 @@ engine::Routine GameManager::finishGame() {
     co_await engine::seconds(spread());
 
     const std::string played = playedGameId();
-    FormFields form{{"userId", LoginManager::userId}, {"score", std::to_string(score)}, {"gameId", played}};
+    FormFields form{{"userId", LoginManager::userId}, {"score", std::to_string(session.score)}, {"gameId", played}};
     const Reply finish = co_await request("game/finish", std::move(form), POST, false, 2);
     if (!finish.good()) {
         showLocalisedMessage("popup_message_score_cannot_send");
@@ -241,13 +241,13 @@ engine::Routine GameManager::finishGame() {
     if (rank == 0) estimatedRank();
 
     // Without it, the next game ends 180 s after this one, which ended as this screen came.
-    timeLeft = replyInt(list.json.value("timeLeft", nlohmann::json()))
+    session.timeLeft = replyInt(list.json.value("timeLeft", nlohmann::json()))
                    .value_or(kGameSeconds + kPauseSeconds - static_cast<int>(timeSinceLevelLoad));
     sceneTime = timeSinceLevelLoad;
 
     if (timeSinceLevelLoad < 15) co_await engine::seconds(15 - timeSinceLevelLoad);
 
-    showScoreWaitTime = static_cast<float>(timeLeft) - (timeSinceLevelLoad - sceneTime) - kGameSeconds;
+    showScoreWaitTime = static_cast<float>(session.timeLeft) - (timeSinceLevelLoad - sceneTime) - kGameSeconds;
     gameState = SHOW_GAME_SCORES;
     isInit = true;
 }
@@ -256,32 +256,19 @@ engine::Routine GameManager::sendWords() {
     co_await engine::seconds(spread());
 
     const std::string lang = LocalizationManager::localizationManager ? LocalizationManager::localizationManager->currentLanguage : "tr";
-    writtenWords.user_id = LoginManager::userId;
-    writtenWords.game_id = playedGameId();
-    writtenWords.app_version = LoginManager::login ? LoginManager::login->buildVersion : 0;
-    writtenWords.lang = lang;
-    if (auto* dict = SozlukManager::instance.get()) writtenWords.dic_version = dict->versionOf(lang);
-    const std::string text = engine::toJsonText(writtenWords);
+    session.writtenWords.user_id = LoginManager::userId;
+    session.writtenWords.game_id = playedGameId();
+    session.writtenWords.app_version = LoginManager::login ? LoginManager::login->buildVersion : 0;
+    session.writtenWords.lang = lang;
+    if (auto* dict = SozlukManager::instance.get()) session.writtenWords.dic_version = dict->versionOf(lang);
+    const std::string text = engine::toJsonText(session.writtenWords);
 
-    auto* manager = HttpMultiManager::instance.get();
-    HttpReqMulti* carrier = manager ? manager->createReqObject() : nullptr;
-    if (!carrier) co_return;
-    // The carrier's object goes when the routine ends, however it ends.
-    struct Owned {
-        engine::ObjRef object;
-        ~Owned() {
-            if (object) object->destroy();
-        }
-    } owned{&carrier->object()};
-    carrier->addPostField("data", text, true);
-    carrier->maxTry = 1;
-    carrier->timeoutLimit = 0;
-    carrier->apiLink = engine::platform().setting("client.wordLogAddress");
-    carrier->postRequest("");
-    co_await carrier->waitResponse();
+    FormFields form{{"data", text}};
+    const RequestOptions options{
+        .until = TryUntil::Once, .apiLink = engine::platform().setting("client.wordLogAddress"), .timeoutLimit = 0};
+    const Reply reply = co_await sendRequest("", std::move(form), options);
     // Whatever came back, nothing is shown: the log is for the analysis of games.
-    carrier->response([](const nlohmann::json&, int) {},
-                      [](const nlohmann::json&, int code) { engine::logInfo("the word log was not taken ({})", code); });
+    if (!reply.statusOk()) engine::logInfo("the word log was not taken ({})", reply.code);
 }
 
 // --- [next] -----------------------------------------------------------------------------
@@ -300,7 +287,7 @@ engine::Routine GameManager::showScores() {
             // Until the server has sent its share text, the game's own says the same.
             std::string text = LoginManager::login ? LoginManager::login->shareText : std::string();
             if (text.empty()) text = LocalizationManager::localized("result_share_text");
-            s->text = fillScore(std::move(text), score);
+            s->text = fillScore(std::move(text), session.score);
         }
     }
 
@@ -311,7 +298,7 @@ engine::Routine GameManager::showScores() {
 
     if (timeSinceLevelLoad < showScoreWaitTime) co_await engine::seconds(showScoreWaitTime - timeSinceLevelLoad);
 
-    score = 0;
+    session.score = 0;
     if (engine::Object* helper = engine::app().find("shr_ui_helper"))
         if (auto* layout = helper->getComponent<engine::ShareLayout>()) layout->restoreLayout();
     (void)enterGame(game->timeLeft, replyAt);

@@ -28,16 +28,16 @@ const nlohmann::json* scoreList(const nlohmann::json& reply) {
 
 void GameManager::startSoloGame() {
     isInit = false;
-    gameMode = GameModes::SINGLE;
+    session.gameMode = GameModes::SINGLE;
     engine::analytics().logSelectContent("pratik_modu_giris");
-    score = 0;
-    timeLeft = singleGameTime;
+    session.score = 0;
+    session.timeLeft = singleGameTime;
     auto& rng = engine::random();
     const int a = rng.rangeInt(0, 1000);
     const int b = rng.rangeInt(0, 1000);
-    gameId = std::to_string(a) + std::to_string(b);
+    session.gameId = std::to_string(a) + std::to_string(b);
     if (!queueStringArray.empty())
-        queueString = queueStringArray[static_cast<std::size_t>(rng.rangeInt(0, static_cast<int>(queueStringArray.size())))];
+        session.queueString = queueStringArray[static_cast<std::size_t>(rng.rangeInt(0, static_cast<int>(queueStringArray.size())))];
     changeMenu(10);
     gameState = GAME_SINGLE;
     isInit = true;
@@ -45,12 +45,12 @@ void GameManager::startSoloGame() {
 
 engine::Routine GameManager::playGameSingle() {
     isInit = false;
-    if (auto* ach = AchievementManager::instance.get()) ach->GameStart(gameId);
+    if (auto* ach = AchievementManager::instance.get()) ach->GameStart(session.gameId);
 
     co_await playUntilTimeUp();
 
     if (!calcFinalScore()) co_return;
-    if (auto* ach = AchievementManager::instance.get()) ach->ProcessGame(gameId, score);
+    if (auto* ach = AchievementManager::instance.get()) ach->ProcessGame(session.gameId, session.score);
     sortWordsByPoints();
     isScoreRefreshed = true;
     changeMenu(11);
@@ -61,20 +61,20 @@ engine::Routine GameManager::playGameSingle() {
 void GameManager::showScoresSingle() {
     isInit = false;
     engine::analytics().logSelectContent("pratik_modu_puan");
-    gameTime = 0;
-    score = 0;
-    timeLeft = singleGameTime;
+    session.gameTime = 0;
+    session.score = 0;
+    session.timeLeft = singleGameTime;
     timeSinceLevelLoad = 0;
 }
 
 bool GameManager::calcFinalScore() {
     int prev = 1;
     int sum = 0;
-    for (const auto& w : writtenWords.words) {
+    for (const auto& w : session.writtenWords.words) {
         // A combo can rise by one per word; a jump of more than three means a forged log.
         if (w.combo_val - prev > 3) {
             showLocalisedMessage("popup_message_score_cheat");
-            score = 0;
+            session.score = 0;
             isPaused = true;
             isBackClicked = true;
             return false;
@@ -82,7 +82,7 @@ bool GameManager::calcFinalScore() {
         prev = w.combo_val;
         if (w.accepted) sum += static_cast<int>(w.pts);
     }
-    score = sum;
+    session.score = sum;
     return true;
 }
 
@@ -106,7 +106,7 @@ void GameManager::realRank() {
 
 void GameManager::estimatedRank() {
     isEstimadedRank = true;
-    scoreTableScore = score;
+    scoreTableScore = session.score;
     // The player stands right below every listed score that beats theirs.
     const auto* list = scoreList(scoresArray);
     if (!list || list->empty()) {

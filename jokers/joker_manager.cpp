@@ -214,7 +214,8 @@ engine::Routine JokerManager::addPackRequest(std::string receipt) {
     const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
     FormFields form{{"userId", id}, {"enum", "1"}, {"transId", receipt.empty() ? transactionId(id, now.count()) : receipt}};
     const int tries = HttpReq::req ? HttpReq::req->maxTry : 1;
-    const Reply reply = co_await sendRequest("profile/getJokerPack", std::move(form), true, tries);
+    const RequestOptions options{.maxTry = tries};
+    const Reply reply = co_await sendRequest("profile/getJokerPack", std::move(form), options);
     // Only a granted pack is announced; a refusal or no answer says so, and the counts stay.
     if (reply.json.is_null()) {
         showLocalisedMessage("connection_failed");
@@ -230,19 +231,11 @@ engine::Routine JokerManager::addPackRequest(std::string receipt) {
 }
 
 engine::Routine JokerManager::useJokerRequest(JokerTypes type) {
-    auto* manager = HttpMultiManager::instance.get();
-    HttpReqMulti* carrier = manager ? manager->createReqObject() : nullptr;
-    if (!carrier) {
-        engine::logError("jokers: no request object to report a {} with", jokerTypeName(type));
-        co_return;
-    }
-    const engine::ObjRef held(&carrier->object());
-    carrier->addPostField("userId", userId(), true);
-    carrier->addPostField("type", jokerTypeName(type), false);
-    Reply reply;
+    FormFields form{{"userId", userId()}, {"type", jokerTypeName(type)}};
+    const int tries = HttpReq::req ? HttpReq::req->maxTry : 1;
     // Both a success and an error reply end the waiting.
-    co_await exchangeRequest(carrier, "profile/useJoker", true, carrier->maxTry, &reply);
-    if (held) held->destroy();
+    const RequestOptions options{.maxTry = tries};
+    const Reply reply = co_await sendRequest("profile/useJoker", std::move(form), options);
 
     const nlohmann::json& r = reply.json;
     if (!r.is_object()) co_return;
@@ -251,6 +244,5 @@ engine::Routine JokerManager::useJokerRequest(JokerTypes type) {
     // The server refuses the use: the game in progress is abandoned.
     engine::logWarn("jokers: the server refused a {}", jokerTypeName(type));
     showLocalisedMessage("popup_message_joker_hack");
-    GameRecord::gameState = GameRecord::MAIN_MENU;
-    GameRecord::isInit = true;
+    GameRecord::requestState(GameRecord::MAIN_MENU);
 }

@@ -67,7 +67,8 @@ engine::Routine SelectLanguage::disableLoading() {
     } else {
         const int tries = HttpReq::req ? HttpReq::req->maxTry : 1;
         FormFields form;
-        const Reply reply = co_await sendRequest("game/getGameServerInfo", std::move(form), /*post=*/false, tries);
+        const RequestOptions options{.post = false, .maxTry = tries};
+        const Reply reply = co_await sendRequest("game/getGameServerInfo", std::move(form), options);
         if (auto online = onlineUsersOf(reply))
             if (auto* login = LoginManager::login.get()) login->onlineUsers = *online;
     }

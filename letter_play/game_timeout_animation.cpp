@@ -26,7 +26,7 @@ void GameTimeoutAnimation::onEnable() {
 }
 
 void GameTimeoutAnimation::update() {
-    if (!armed_ || !GameRecord::isLastSeconds) return;
+    if (!armed_ || !GameRecord::shownSession(session).isLastSeconds) return;
     if (auto* a = anim.get()) a->setInteger("state", 1);
     armed_ = false;
 }

@@ -25,9 +25,13 @@ private:
     int state_ = 0;
 };
 
+struct GameSession;
+
 class GameTimeoutAnimation : public engine::Behaviour<GameTimeoutAnimation> {
 public:
     engine::Ref<LastSecondsAnimator> anim;
+    // The game whose last seconds it marks; the live controller's unless handed one.
+    const GameSession* session = nullptr;
 
     void onEnable() override;
     void update() override;

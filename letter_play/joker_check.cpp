@@ -41,8 +41,6 @@ void pop(const ObjRef& control) {
     engine::sequence().append(engine::scaleTo(o, 1.14f, 0.1f)).append(engine::scaleTo(o, 1.f, 0.16f));
 }
 
-bool isSingle() { return GameRecord::gameMode == GameModes::SINGLE; }
-
 } // namespace
 
 void showSprite(const ObjRef& control, const std::string& sprite) {
@@ -62,7 +60,7 @@ void JokerCheck::onEnable() {
     j->j2xControl = j2x;
     j->jLockControl = jLock;
     j->jTileControl = jTile;
-    if (GameRecord::gameMode != GameModes::MULTI || isTutorial) return;
+    if (GameRecord::shownSession(session).gameMode != GameModes::MULTI || isTutorial) return;
     if (!j->hasDoubleWordJoker()) disable2xJoker();
     if (!j->hasHoldComboBarJoker()) disableLockJoker();
     if (!j->hasTileJokerCount()) disableTileJoker();
@@ -87,7 +85,7 @@ void JokerCheck::onDisable() {
 void JokerCheck::update() {
     if (hintLeft_ > 0 && (hintLeft_ -= engine::deltaTime()) <= 0) setActive(hint, false);
     const auto* j = manager();
-    const bool online = GameRecord::gameMode == GameModes::MULTI && !isTutorial && j;
+    const bool online = GameRecord::shownSession(session).gameMode == GameModes::MULTI && !isTutorial && j;
     const ObjRef* controls[3] = {&jLock, &j2x, &jTile};
     for (int kind = 0; kind < 3; ++kind) {
         const ObjRef& c = *controls[kind];
@@ -119,7 +117,7 @@ void JokerCheck::explain(int kind, const char* key) {
 void JokerCheck::activate2xJoker() {
     auto* j = manager();
     if (!j) return;
-    j->activateDoubleWordScoreJoker(isTutorial, isSingle());
+    j->activateDoubleWordScoreJoker(isTutorial, GameRecord::shownSession(session).gameMode == GameModes::SINGLE);
     pop(j2x);
     explain(static_cast<int>(JokerTypes::joker2x), "game_joker_2x_first_use");
 }
@@ -127,7 +125,7 @@ void JokerCheck::activate2xJoker() {
 void JokerCheck::activateLockJoker() {
     auto* j = manager();
     if (!j) return;
-    j->activateHoldComboBarJoker(isTutorial, isSingle());
+    j->activateHoldComboBarJoker(isTutorial, GameRecord::shownSession(session).gameMode == GameModes::SINGLE);
     pop(jLock);
     explain(static_cast<int>(JokerTypes::jokerLock), "game_joker_lock_first_use");
 }
@@ -139,7 +137,7 @@ void JokerCheck::activateTileJoker() {
         showLocalisedMessage("popup_message_tile_limit");
         return;
     }
-    j->activateTileJoker(isTutorial, isSingle());
+    j->activateTileJoker(isTutorial, GameRecord::shownSession(session).gameMode == GameModes::SINGLE);
     pop(jTile);
     explain(static_cast<int>(JokerTypes::jokerLetter), "game_joker_tile_first_use");
 }

@@ -10,6 +10,8 @@
 
 class DropZone2d;
 
+struct GameSession;
+
 class JokerCheck : public engine::Behaviour<JokerCheck> {
 public:
     // The stored settings that remember a joker's first press, which explains it once.
@@ -18,6 +20,8 @@ public:
     // The screen on view whose table a joker tile joins; none between games.
     static inline engine::Ref<JokerCheck> shown;
 
+    // The game whose kind the controls follow; the live controller's unless handed one.
+    const GameSession* session = nullptr;
     engine::ObjRef j2x, jLock, jTile;
     engine::Ref<DropZone2d> table;
     bool isTutorial = false;

@@ -76,8 +76,9 @@ void LetterQueue::selectLanguage(std::string_view lang) {
 void LetterQueue::onEnable() {
     if (auto* lm = LocalizationManager::localizationManager.get()) selectLanguage(lm->currentLanguage);
     GameRecord::isMenuChanged = false;
-    gameId = GameRecord::gameId;
-    resetQueue(GameRecord::queueString, false);
+    const GameSession& game = GameRecord::shownSession(session);
+    gameId = game.gameId;
+    resetQueue(game.queueString, false);
 }
 
 int LetterQueue::remainingSeconds(int timeLeft, float gameTime) {
@@ -108,7 +109,8 @@ void LetterQueue::startPulse() {
 }
 
 void LetterQueue::update() {
-    const int secs = remainingSeconds(GameRecord::timeLeft, GameRecord::gameTime);
+    const GameSession& game = GameRecord::shownSession(session);
+    const int secs = remainingSeconds(game.timeLeft, game.gameTime);
     showClock(secs);
     if (secs <= kPulseFrom && secs != lastRemainingTime) startPulse();
     lastRemainingTime = secs;

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+struct GameSession;
+
 class LetterQueue : public engine::Behaviour<LetterQueue> {
 public:
     static constexpr int kSlotCount = words::kQueueSlots;
@@ -21,6 +23,8 @@ public:
     static constexpr float kExitX = -130;       // a slot left of this line has left the screen
     static constexpr int kPulseFrom = 14;       // the clock pulses from this many seconds down
 
+    // The game whose letters and clock it shows; the live controller's unless handed one.
+    const GameSession* session = nullptr;
     engine::Ref<engine::Label> remainingTimeText;
     engine::ObjRef letterTile;
     engine::ObjRef queuePlaceholder;

@@ -91,7 +91,7 @@ void TileWord::showWaitingWord() {
 }
 
 void TileWord::showGameWord() {
-    const auto& words = GameRecord::writtenWords.words;
+    const auto& words = GameRecord::shownSession(session).writtenWords.words;
     std::string word = "---";
     float pts = 0;
     if (!words.empty()) {

@@ -9,12 +9,16 @@
 #include <string_view>
 #include <vector>
 
+struct GameSession;
+
 class TileWord : public engine::Behaviour<TileWord> {
 public:
     enum class SceneName { WAIT, SEND };
     enum class TilePanelTypes { TEXT, BG };
     enum class TilePanelStates { LONG, VALUE };
 
+    // The game whose longest word it spells; the live controller's unless handed one.
+    const GameSession* session = nullptr;
     SceneName sceneName = SceneName::WAIT;
     TilePanelTypes tilePanelType = TilePanelTypes::TEXT;
     TilePanelStates panelState = TilePanelStates::LONG;

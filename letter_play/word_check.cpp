@@ -11,6 +11,7 @@
 #include "letter_play/tile_anim.h"
 #include "letter_play/tile_tags.h"
 #include "localization/localization_manager.h"
+#include "platform/log.h"
 #include "platform/tween.h"
 #include "words/sozluk_manager.h"
 #include "words/word_info.h"
@@ -68,7 +69,8 @@ void ScoreAnimation::popScoreAnim() {
 }
 
 void Score::onEnable() {
-    if (auto* l = getComponent<engine::Label>()) l->text = std::to_string(GameRecord::score);
+    if (!session) session = GameRecord::liveSession();
+    if (auto* l = getComponent<engine::Label>()) l->text = std::to_string(GameRecord::shownSession(session).score);
 }
 
 // --- WordCheck: scoring ----------------------------------------------------------------
@@ -120,7 +122,7 @@ void WordCheck::getWordFromTable() {
         const int raw = static_cast<int>(calculateRawScore(word));
         const float s = calculateWordScore(word);
         addWordToList(word, false, raw, s * static_cast<float>(level), level);
-        if (ach) ach->ProcessWord(GameRecord::gameId, word, raw, static_cast<int>(s * static_cast<float>(level)), false, level);
+        if (ach) ach->ProcessWord(GameRecord::shownSession(session).gameId, word, raw, static_cast<int>(s * static_cast<float>(level)), false, level);
         return;
     }
 
@@ -136,12 +138,13 @@ void WordCheck::getWordFromTable() {
     if (bar.addWord(score) == words::ComboBar::Change::Up) {
         showLevel();
         colourBar(comboLeft);
-        if (ach) ach->ProcessCombo(bar.comboMultiplier, static_cast<int>(GameRecord::gameTime));
+        if (ach) ach->ProcessCombo(bar.comboMultiplier, static_cast<int>(GameRecord::shownSession(session).gameTime));
     } else {
         colourBar(words::comboBandColor(bar.fill, comboLeft, comboMid, comboRight));
     }
     const float pts = score * static_cast<float>(bar.comboMultiplier);
-    GameRecord::score += static_cast<int>(pts);
+    if (session) session->score += static_cast<int>(pts);
+    else engine::logWarn("a word scored {} with no game to count it in", static_cast<int>(pts));
     if (scrAnim) scrAnim->popScoreAnim();
     for (std::size_t i = 0; i < tiles.size(); ++i)
         if (auto* d = tiles[i]->getComponent<Draggable2d>())
@@ -153,20 +156,21 @@ void WordCheck::getWordFromTable() {
     }
     const int raw = static_cast<int>(calculateRawScore(word));
     addWordToList(hasJoker ? resolved : word, true, raw, pts, bar.comboMultiplier);
-    if (ach) ach->ProcessWord(GameRecord::gameId, word, raw, static_cast<int>(pts), true, bar.comboMultiplier);
+    if (ach) ach->ProcessWord(GameRecord::shownSession(session).gameId, word, raw, static_cast<int>(pts), true, bar.comboMultiplier);
 }
 
 // --- WordCheck: each frame -------------------------------------------------------------
 
 void WordCheck::onEnable() {
+    if (!session) session = GameRecord::liveSession();
     // For the automation driver: the combo and the word log of the table on view.
     engine::Ref<WordCheck> self(this);
     engine::app().publish("WordCheck.combo", [self] {
         if (!self) return nlohmann::json();
         return nlohmann::json{{"level", self->bar.comboMultiplier}, {"fill", self->bar.fill}};
     });
-    engine::app().publish("WordCheck.words", [] {
-        nlohmann::ordered_json j = GameRecord::writtenWords.words;
+    engine::app().publish("WordCheck.words", [self] {
+        nlohmann::ordered_json j = GameRecord::shownSession(self ? self->session : nullptr).writtenWords.words;
         return nlohmann::json::parse(j.dump());
     });
     bar.reset();
@@ -198,7 +202,7 @@ void WordCheck::update() {
             showLevel();
             colourBar(comboRight);
             if (auto* ach = AchievementManager::instance.get())
-                ach->ProcessCombo(bar.comboMultiplier, static_cast<int>(GameRecord::gameTime));
+                ach->ProcessCombo(bar.comboMultiplier, static_cast<int>(GameRecord::shownSession(session).gameTime));
             break;
         case words::ComboBar::Change::None:
             colourBar(held ? comboJokerColor : words::comboBandColor(bar.fill, comboLeft, comboMid, comboRight));
@@ -207,13 +211,14 @@ void WordCheck::update() {
     }
     if (comboImage) comboImage->fillAmount = bar.fill;
 
-    const float target = static_cast<float>(GameRecord::score);
+    const int score = GameRecord::shownSession(session).score;
+    const float target = static_cast<float>(score);
     if (currentScore < target) {
         currentScore += (target - currentScore) / 8;
         if (scoreBox) scoreBox->text = std::to_string(roundHalfEven(currentScore));
     } else {
         currentScore = target;
-        if (scoreBox) scoreBox->text = std::to_string(GameRecord::score);
+        if (scoreBox) scoreBox->text = std::to_string(score);
     }
     getCurrentScoreOnTable();
 }
@@ -264,15 +269,17 @@ void WordCheck::addWordToList(const std::string& kelime, bool accepted, int rawP
     w.accepted = accepted;
     w.cheated = false;
     w.combo_val = comboVal;
-    w.relative_ts = roundHalfEven(GameRecord::gameTimeBefore + GameRecord::gameTime);
+    const GameSession& game = GameRecord::shownSession(session);
+    w.relative_ts = roundHalfEven(game.gameTimeBefore + game.gameTime);
     w.raw_pts = rawPts;
     w.pts = pts;
-    GameRecord::writtenWords.words.push_back(std::move(w));
+    if (session) session->writtenWords.words.push_back(std::move(w));
 }
 
 void WordCheck::clearWordList() {
-    GameRecord::writtenWords.words.clear();
-    GameRecord::gameTimeBefore = 0;
+    if (!session) return;
+    session->writtenWords.words.clear();
+    session->gameTimeBefore = 0;
 }
 
 void WordCheck::remapRefs(const engine::CloneMap& m) {

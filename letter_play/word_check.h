@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+struct GameSession;
+
 // The score pop-up over the table: shows the preview, and flies up when a word scores.
 class ScoreAnimation : public engine::Behaviour<ScoreAnimation> {
 public:
@@ -30,9 +32,11 @@ private:
     engine::Sequence pop_;
 };
 
-// Writes the controller's score into its label when shown.
+// Writes the game's score into its label when shown.
 class Score : public engine::Behaviour<Score> {
 public:
+    // The game whose score it shows; the live controller's unless handed one.
+    GameSession* session = nullptr;
     void onEnable() override;
 };
 
@@ -50,6 +54,8 @@ public:
     engine::Color comboJokerColor = engine::Color::hex(0x4ea8de);
     engine::Color acceptColor = engine::Color::hex(0x2ec4b6);
 
+    // The game the words score in; the live controller's unless handed one.
+    GameSession* session = nullptr;
     float currentScore = 0;
     engine::Ref<engine::Label> scoreBox;
     engine::Ref<ScoreAnimation> scrAnim;
@@ -73,7 +79,7 @@ public:
     [[nodiscard]] float calculateRawScore(const std::string& word) const;
     void getCurrentScoreOnTable();
     void addWordToList(const std::string& kelime, bool accepted, int rawPts, float pts, int comboVal);
-    static void clearWordList();
+    void clearWordList();
     void tableAnim(const std::string& text);
 
     // The word on the table as the tiles spell it ("*" for a joker tile).

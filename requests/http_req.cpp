@@ -45,25 +45,13 @@ engine::Routine RequestChannel::waitResponse() {
     co_await request->finished();
 }
 
-void RequestChannel::response(const ReplyCallback& onSuccess, const ReplyCallback& onError) const {
-    const nlohmann::json none;
-    if (!cnn || !cnn->done()) {
-        onError(none, kCodeNoResponse);
-        return;
-    }
+Reply RequestChannel::result() const {
+    if (!cnn || !cnn->done()) return {nullptr, kCodeNoResponse};
     const engine::WebResult& r = cnn->result();
-    if (r.timedOut) {
-        onError(none, kCodeTimedOut);
-        return;
-    }
+    if (r.timedOut) return {nullptr, kCodeTimedOut};
     // A reply cut off in the middle arrived no more than one that never came.
-    if (!r.gotResponse || r.status <= 0 || !r.complete) {
-        onError(none, kCodeNoResponse);
-        return;
-    }
-    const nlohmann::json reply = parseReply(r.body, sentRoute_, repliesWithArray(sentRoute_));
-    if (r.status >= 200 && r.status <= 298) onSuccess(reply, r.status);
-    else onError(reply, r.status);
+    if (!r.gotResponse || r.status <= 0 || !r.complete) return {nullptr, kCodeNoResponse};
+    return {parseReply(r.body, sentRoute_, repliesWithArray(sentRoute_)), r.status};
 }
 
 std::string RequestChannel::dicToForm() const {
@@ -80,135 +68,98 @@ void HttpReq::awake() {
     apiLink = apiLinkFor(turkish ? "tr" : "en");
 }
 
-void HttpReqMulti::awake() {
-    if (apiLink.empty()) apiLink = apiLinkFor("tr");
-}
+void buildRequestChannel(engine::Object* parent) { engine::Object::create("HttpReq", parent)->addComponent<HttpReq>(); }
 
-void HttpMultiManager::awake() { engine::claimInstance(this, instance, /*persist=*/true); }
+// --- Requests ------------------------------------------------------------------------------
 
-HttpReqMulti* HttpMultiManager::createReqObject() {
-    engine::Object* tpl = reqObject.get();
-    if (!tpl) {
-        engine::logError("HttpMultiManager has no request object template");
-        return nullptr;
+namespace {
+
+void logFailure(int code, bool timeout) {
+    if (timeout) {
+        engine::analytics().logEvent("request", {{"error_type", "timeout"}});
+        return;
     }
-    engine::Object* copy = tpl->clone(tpl->parent());
-    copy->setLocalEulerAngles({0, 0, 0});
-    copy->setActive(true);
-    auto* multi = copy->getComponent<HttpReqMulti>();
-    if (!multi) {
-        engine::logError("the request object template carries no HttpReqMulti");
-        copy->destroy();
-        return nullptr;
-    }
-    multi->cnn.reset();
-    if (HttpReq::req) multi->apiLink = HttpReq::req->apiLink;
-    return multi;
+    engine::analytics().logEvent("request", {{"error_type", "error"}});
+    engine::analytics().logEvent("request", {{"error_code", code}});
 }
 
-void buildRequestChannel(engine::Object* parent) {
-    engine::Object::create("HttpReq", parent)->addComponent<HttpReq>();
-    engine::Object* manager = engine::Object::create("HttpMultiManager", parent);
-    engine::Object* tpl = engine::Object::create("ReqObject", manager);
-    tpl->setActive(false);
-    tpl->addComponent<HttpReqMulti>();
-    manager->addComponent<HttpMultiManager>()->reqObject = tpl;
-}
-
-// --- Requests as routines ----------------------------------------------------------------
-
-engine::Routine exchangeRequest(RequestChannel* own, std::string action, bool post, int maxTry, Reply* out) {
+engine::Routine tryUntilJsonReply(RequestChannel& carrier, std::string action, bool post, int maxTry, Reply* out) {
     const double t0 = engine::time().realtimeSinceStartup;
     out->json = nullptr;
-    int i = 0;
-    auto onSuccess = [out](const nlohmann::json& reply, int code) {
-        out->json = reply;
-        out->code = code;
-    };
-    auto onError = [out, &i](const nlohmann::json& reply, int code) {
-        const int carrierTries = HttpReq::req ? HttpReq::req->maxTry : 1;
-        if (code == kCodeTimedOut && i < carrierTries - 1) {
-            out->json = nullptr;
-            engine::analytics().logEvent("request", {{"error_type", "timeout"}});
-            return;
-        }
-        out->json = reply;
-        out->code = code;
-        engine::analytics().logEvent("request", {{"error_type", "error"}});
-        engine::analytics().logEvent("request", {{"error_code", code}});
-    };
-
-    while (i < maxTry && out->json.is_null()) {
-        // The shared carrier outlives scene loads; this only guards against its removal.
-        RequestChannel* carrier = own ? own : HttpReq::req.get();
-        if (!carrier) {
-            engine::logError("request \"{}\": there is no request channel", action);
-            onError(nullptr, kCodeNoResponse);
-            ++i;
+    for (int i = 0; i < maxTry && out->json.is_null(); ++i) {
+        if (post) carrier.postRequest(action);
+        else carrier.getRequest(action);
+        co_await carrier.waitResponse();
+        Reply got = carrier.result();
+        if (got.statusOk()) {
+            *out = std::move(got);
             continue;
         }
-        if (post) carrier->postRequest(action);
-        else carrier->getRequest(action);
-        co_await carrier->waitResponse();
-        carrier = own ? own : HttpReq::req.get();
-        if (carrier) carrier->response(onSuccess, onError);
-        else onError(nullptr, kCodeNoResponse);
-        ++i;
+        const int sharedTries = HttpReq::req ? HttpReq::req->maxTry : 1;
+        if (got.code == kCodeTimedOut && i < sharedTries - 1) {
+            out->json = nullptr;
+            logFailure(got.code, true);
+            continue;
+        }
+        *out = std::move(got);
+        logFailure(out->code, false);
     }
-
     engine::analytics().logEvent("request", {{"action", action}});
     engine::analytics().logEvent("request", {{"time", engine::time().realtimeSinceStartup - t0}});
 }
 
-namespace {
+engine::Routine tryUntilSuccess(RequestChannel& carrier, std::string action, bool post, bool anyReplyEnds,
+                                Reply* out) {
+    Reply success{nullptr, kCodeNoResponse};
+    Reply error{nullptr, kCodeNoResponse};
+    int lastCode = kCodeNoResponse;
+    for (int i = 0; i < carrier.maxTry && success.json.is_null() && !(anyReplyEnds && !error.json.is_null()); ++i) {
+        if (post) carrier.postRequest(action);
+        else carrier.getRequest(action);
+        co_await carrier.waitResponse();
+        Reply got = carrier.result();
+        lastCode = got.code;
+        if (got.statusOk()) success = std::move(got);
+        else error = std::move(got);
+    }
+    // The code goes with the reply handed back, so that an error reply never reads as a success.
+    if (!success.json.is_null()) *out = std::move(success);
+    else if (!error.json.is_null()) *out = std::move(error);
+    else *out = {nullptr, lastCode};
+}
 
-engine::Routine sendOnOwnCarrier(std::string action, FormFields form, bool post, int maxTry, Reply* out) {
+engine::Routine sendOnOwnCarrier(std::string action, FormFields form, RequestOptions options, Reply* out) {
     if (!HttpReq::req) {
         engine::logError("request \"{}\": there is no request channel", action);
         co_return;
     }
     RequestChannel own(*HttpReq::req);
     own.dic = std::move(form);
-    co_await exchangeRequest(&own, std::move(action), post, maxTry, out);
-}
-
-} // namespace
-
-engine::Task<Reply> sendRequest(std::string action, FormFields form, bool post, int maxTry) {
-    return engine::Task<Reply>::make([&](Reply* out) {
-        return sendOnOwnCarrier(std::move(action), std::move(form), post, maxTry, out);
-    });
-}
-
-namespace {
-
-engine::Routine runTries(RequestChannel* own, std::string action, bool anyReplyEnds, Tries* out) {
-    auto onSuccess = [out](const nlohmann::json& reply, int code) {
-        out->success = reply;
-        out->code = code;
-    };
-    auto onError = [out](const nlohmann::json& reply, int code) {
-        out->error = reply;
-        out->code = code;
-    };
-    for (int i = 0;; ++i) {
-        RequestChannel* carrier = own ? own : HttpReq::req.get();
-        if (!carrier) {
-            engine::logError("request \"{}\": there is no request channel", action);
-            co_return;
-        }
-        if (i >= carrier->maxTry || !out->success.is_null() || (anyReplyEnds && !out->error.is_null())) co_return;
-        carrier->postRequest(action);
-        co_await carrier->waitResponse();
-        carrier = own ? own : HttpReq::req.get();
-        if (carrier) carrier->response(onSuccess, onError);
+    if (options.apiLink) own.apiLink = *options.apiLink;
+    if (options.timeoutLimit) own.timeoutLimit = *options.timeoutLimit;
+    switch (options.until) {
+    case TryUntil::JsonReply:
+        co_await tryUntilJsonReply(own, std::move(action), options.post, options.maxTry, out);
+        break;
+    case TryUntil::SuccessReply:
+    case TryUntil::AnyReply:
+        co_await tryUntilSuccess(own, std::move(action), options.post, options.until == TryUntil::AnyReply, out);
+        break;
+    case TryUntil::Once:
+        if (options.post) own.postRequest(action);
+        else own.getRequest(action);
+        co_await own.waitResponse();
+        *out = own.result();
+        break;
     }
 }
 
 } // namespace
 
-engine::Task<Tries> postTries(RequestChannel* own, std::string action, bool anyReplyEnds) {
-    return engine::Task<Tries>::make([&](Tries* out) { return runTries(own, std::move(action), anyReplyEnds, out); });
+engine::Task<Reply> sendRequest(std::string action, FormFields form, RequestOptions options) {
+    return engine::Task<Reply>::make([&](Reply* out) {
+        return sendOnOwnCarrier(std::move(action), std::move(form), std::move(options), out);
+    });
 }
 
 // --- Addresses and replies -------------------------------------------------------------

@@ -1,33 +1,22 @@
 // The request channel to the game server. A request names a route, carries a form of
 // string fields that goes out encrypted as the single field "param", and gets back a JSON
-// reply. Two carriers share the same fields and operations: HttpReq, the one shared
-// component of the main sequences, and HttpReqMulti, a throw-away object per request for
-// requests that overlap with others, made by HttpMultiManager.
-//
-// A routine drives a carrier like this:
-//   carrier.addPostField("userId", id, true);
-//   carrier.postRequest("profile/getUser");
-//   co_await carrier.waitResponse();
-//   carrier.response(onSuccess, onError);
+// reply, all in one call: `Reply reply = co_await sendRequest("profile/getUser", std::move(form));`
 #pragma once
 
 #include "platform/engine.h"
 #include "platform/web_request.h"
 #include "sec/sec.h"
 
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
-// Codes the reply callbacks get when no HTTP status is at hand.
+// Codes a reply carries when no HTTP status is at hand.
 inline constexpr int kCodeNoResponse = 0;
 inline constexpr int kCodeTimedOut = 12345;
-
-// A reply (null when none arrived) and its code.
-using ReplyCallback = std::function<void(const nlohmann::json& reply, int code)>;
 
 // The callers' test of a reply: good when present, without an "errorCode" member
 // (whatever its value), and with a code from 199 to 299.
@@ -40,9 +29,13 @@ struct Reply {
     nlohmann::json json;
     int code = kCodeNoResponse;
     [[nodiscard]] bool good() const { return isGoodReply(json, code); }
+    // Whether the server answered with a success status (200 to 298), whatever the body.
+    [[nodiscard]] bool statusOk() const { return code >= 200 && code <= 298; }
+    // A success status with a JSON body.
+    [[nodiscard]] bool succeeded() const { return !json.is_null() && statusOk(); }
 };
 
-// The fields and operations both carriers have.
+// A carrier of one request: the address, limits and form, and the request in flight.
 class RequestChannel {
 public:
     // The request in flight or last sent.
@@ -57,7 +50,7 @@ public:
     int timeoutLimit = 5;
 
     RequestChannel() = default;
-    // A copy (a cloned per-request object) starts without a request of its own.
+    // A copy (a request's own carrier) starts without a request of its own.
     RequestChannel(const RequestChannel& o)
         : dic(o.dic), apiLink(o.apiLink), maxTry(o.maxTry), timeoutLimit(o.timeoutLimit) {}
     RequestChannel& operator=(const RequestChannel&) = delete;
@@ -75,8 +68,9 @@ public:
     // with the signed-in player's ID token ("Authorization: Bearer"), fetched anew first
     // when it is about to expire.
     [[nodiscard]] engine::Routine waitResponse();
-    // Calls exactly one of the two callbacks for the finished request.
-    void response(const ReplyCallback& onSuccess, const ReplyCallback& onError) const;
+    // The finished request's reply: its status with the parsed body, or kCodeTimedOut or
+    // kCodeNoResponse without one.
+    [[nodiscard]] Reply result() const;
     // The body of the encrypted form: "param=" and the URL-encoded Base64 cipher text.
     [[nodiscard]] std::string dicToForm() const;
 
@@ -93,54 +87,42 @@ public:
     void awake() override;
 };
 
-// A per-request carrier on an object of its own; its owner destroys the object when done.
-class HttpReqMulti : public engine::Behaviour<HttpReqMulti>, public RequestChannel {
-public:
-    void awake() override;
+// How the tries of a request end.
+enum class TryUntil : std::uint8_t {
+    // The generic exchange: up to the request's maxTry tries for as long as no JSON reply
+    // has arrived; a timeout that is not the shared carrier's last try (its maxTry) is
+    // tried again and leaves the code as it was; anything else is the answer. Every
+    // failure and the finished exchange are logged as "request" analytics events.
+    JsonReply,
+    // The own tries of the accounts' and the referral's routes: at most the carrier's
+    // maxTry tries; a success reply ends them, an error reply is kept (replacing an earlier
+    // one) and tried again, a try without a reply clears the kept error reply.
+    SuccessReply,
+    // The same, but an error reply ends the tries too.
+    AnyReply,
+    // One try, nothing logged (the word log).
+    Once,
 };
 
-// Makes per-request carriers from a template object that carries an HttpReqMulti.
-class HttpMultiManager : public engine::Behaviour<HttpMultiManager> {
-public:
-    static inline engine::Ref<HttpMultiManager> instance;
-    bool operator==(const HttpMultiManager&) const = default;
-    engine::ObjRef reqObject;
-
-    void awake() override;
-    // A fresh active copy of the template beside it, with the shared carrier's apiLink;
-    // null without a template. The caller owns (and destroys) the object.
-    HttpReqMulti* createReqObject();
-    void remapRefs(const engine::CloneMap& m) override { reqObject.remap(m); }
+// Name the options in a local before the co_await: g++ 12 destroys a braced temporary in a
+// co_await expression twice.
+struct RequestOptions {
+    bool post = true;
+    // The tries of TryUntil::JsonReply; the others take the carrier's maxTry.
+    int maxTry = 1;
+    TryUntil until = TryUntil::JsonReply;
+    // An address of its own that the route follows instead of the game server's.
+    std::optional<std::string> apiLink = std::nullopt;
+    // Seconds instead of the shared carrier's; 0 or less: no time limit of its own.
+    std::optional<int> timeoutLimit = std::nullopt;
 };
 
-// --- Requests as routines ----------------------------------------------------------------
-//
-// The exchange of the generic request: up to maxTry tries for as long as no JSON reply
-// has arrived; a timeout that is not the carrier's last try (its maxTry) is tried again
-// and leaves out's code as it was; anything else is the answer. Every failure and the
-// finished exchange are logged as "request" analytics events.
-// own: a carrier of the caller's; null: the shared carrier, with the form it holds.
-engine::Routine exchangeRequest(RequestChannel* own, std::string action, bool post, int maxTry, Reply* out);
+// A route on a carrier of its own (the form given here, the shared carrier's address and
+// limits), so requests may overlap. Build the form in a local and move it in. Without the
+// shared carrier there is no address: the reply is none, with a log line.
+[[nodiscard]] engine::Task<Reply> sendRequest(std::string action, FormFields form, RequestOptions options = {});
 
-// One route on a carrier of its own (the form given here, the shared carrier's address
-// and limits), so requests may overlap: `Reply r = co_await sendRequest("game/scores", form);`
-// Build the form in a local and move it in.
-[[nodiscard]] engine::Task<Reply> sendRequest(std::string action, FormFields form, bool post = true, int maxTry = 1);
-
-// The own loops of tries that some routes run instead of the generic request: at most the
-// carrier's maxTry tries, each waited for and classified. A success reply is kept and ends
-// the tries; an error reply is kept (replacing an earlier one) and ends them only when
-// anyReplyEnds; a try without a reply clears the kept error reply.
-struct Tries {
-    nlohmann::json success;   // null: none
-    nlohmann::json error;     // null: none
-    int code = kCodeNoResponse;
-};
-// own: a carrier of the caller's; null: the shared carrier. The form is the carrier's.
-[[nodiscard]] engine::Task<Tries> postTries(RequestChannel* own, std::string action, bool anyReplyEnds);
-
-// The objects of the request channel under parent: "HttpReq", and "HttpMultiManager"
-// with its inactive template "ReqObject".
+// The object of the request channel under parent: "HttpReq".
 void buildRequestChannel(engine::Object* parent);
 
 // The base address of the game server of a language ("tr", anything else English),

@@ -32,10 +32,7 @@ void AllScores::refreshButtons() {
     }
 }
 
-void AllScores::ask(GameRecord::ScoreStates period) {
-    GameRecord::scoreState = period;
-    GameRecord::isInit = true;
-}
+void AllScores::ask(GameRecord::ScoreStates period) { GameRecord::requestScores(period); }
 
 void AllScores::dayScores() { ask(GameRecord::DAY); }
 void AllScores::weekScores() { ask(GameRecord::WEEK); }

@@ -10,7 +10,7 @@ void GenerateWordTable::createAllRows() {
     for (int i = table.childCount() - 1; i >= 0; --i) table.child(i)->destroy();
 
     rowCount = 0;
-    const auto& log = GameRecord::writtenWords;
+    const auto& log = GameRecord::shownSession().writtenWords;
     for (const auto& w : log.words) {
         if (!w.accepted) continue;
         createTableRow(w.kelime, std::to_string(static_cast<int>(w.pts)), rowCount % 2 == 1);

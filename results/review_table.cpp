@@ -51,7 +51,8 @@ json ReviewTable::practiceReview(const std::string& fileText, const std::string&
 }
 
 json ReviewTable::currentReview() {
-    if (GameRecord::gameMode == GameModes::MULTI) {
+    const GameSession& game = GameRecord::shownSession();
+    if (game.gameMode == GameModes::MULTI) {
         const json& reply = GameRecord::scoresArray;
         if (reply.is_object())
             if (const auto it = reply.find("review"); it != reply.end() && it->is_object()) return *it;
@@ -62,7 +63,7 @@ json ReviewTable::currentReview() {
     const std::string lang = LocalizationManager::language();
     auto it = files.find(lang);
     if (it == files.end()) it = files.emplace(lang, engine::platform().loadText("review_" + lang).value_or("")).first;
-    return practiceReview(it->second, GameRecord::queueString);
+    return practiceReview(it->second, game.queueString);
 }
 
 void ReviewTable::onEnable() { show(currentReview()); }

@@ -49,7 +49,7 @@ void ScoreScene::onEnable() {
     scoreSceneTime = 0;
     waitingTime = 15;
     firstStep = secondStep = thirdStep = true;
-    if (scoreText) scoreText->text = std::to_string(GameRecord::score);
+    if (scoreText) scoreText->text = std::to_string(GameRecord::shownSession().score);
 }
 
 void ScoreScene::update() {

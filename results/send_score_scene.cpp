@@ -11,7 +11,7 @@ void SendScoreScene::start() {
 void SendScoreScene::onEnable() {
     scoreSceneTime = 0;
     waitingTime = GameRecord::showScoreWaitTime;
-    if (score) score->text = std::to_string(GameRecord::score);
+    if (score) score->text = std::to_string(GameRecord::shownSession().score);
     if (rank) rank->text = std::to_string(GameRecord::rank);
     if (rankCaption)
         rankCaption->text =

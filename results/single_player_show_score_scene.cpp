@@ -9,7 +9,7 @@ void SinglePlayerShowScoreScene::start() {
 
 void SinglePlayerShowScoreScene::onEnable() {
     if (!score) return;
-    score->text = std::to_string(GameRecord::score);
+    score->text = std::to_string(GameRecord::shownSession().score);
     // A small pop as the screen arrives.
     engine::Object* o = &score->object();
     engine::killTweens(o);

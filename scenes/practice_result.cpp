@@ -127,7 +127,8 @@ class RecordPracticeGame : public engine::Behaviour<RecordPracticeGame> {
 public:
     void onEnable() override {
         auto* lm = LocalizationManager::localizationManager.get();
-        results::recordPracticeGame(lm ? lm->currentLanguage : "tr", GameRecord::score, GameRecord::writtenWords);
+        const GameSession& game = GameRecord::shownSession();
+        results::recordPracticeGame(lm ? lm->currentLanguage : "tr", game.score, game.writtenWords);
     }
 };
 

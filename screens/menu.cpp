@@ -7,15 +7,6 @@
 #include "platform/prefs.h"
 #include "platform/ui.h"
 
-namespace {
-
-void enter(GameRecord::GameStates s) {
-    GameRecord::gameState = s;
-    GameRecord::isInit = true;
-}
-
-} // namespace
-
 void Menu::update() {
     if (!LoginManager::isLoggedIn) return;
     auto* label = userName ? userName->getComponent<engine::Label>() : nullptr;
@@ -27,21 +18,19 @@ void Menu::update() {
 }
 
 void Menu::startGame() {
-    enter(engine::prefs().getInt("tutorial", 0) != 0 ? GameRecord::GAME_LOADING : GameRecord::TUTORIAL);
+    const bool tutorialDone = engine::prefs().getInt("tutorial", 0) != 0;
+    GameRecord::requestState(tutorialDone ? GameRecord::GAME_LOADING : GameRecord::TUTORIAL);
 }
 
-void Menu::startSingleGame() { enter(GameRecord::GAME_LOADING_SINGLE); }
+void Menu::startSingleGame() { GameRecord::requestState(GameRecord::GAME_LOADING_SINGLE); }
 
-void Menu::scores() {
-    enter(GameRecord::SHOW_ALL_SCORES);
-    GameRecord::allScoresInit = true;
-}
+void Menu::scores() { GameRecord::requestState(GameRecord::SHOW_ALL_SCORES); }
 
-void Menu::profile() { enter(GameRecord::LOGIN_PAGE); }
+void Menu::profile() { GameRecord::requestState(GameRecord::LOGIN_PAGE); }
 
-void Menu::language() { enter(GameRecord::SELECT_LANGUAGE); }
+void Menu::language() { GameRecord::requestState(GameRecord::SELECT_LANGUAGE); }
 
-void Menu::tutorial() { enter(GameRecord::TUTORIAL); }
+void Menu::tutorial() { GameRecord::requestState(GameRecord::TUTORIAL); }
 
 void Menu::achievements() { showLocalisedMessage("msg_soon"); }
 

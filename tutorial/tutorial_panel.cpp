@@ -85,6 +85,5 @@ void TutorialPanel::preImage() {
 
 void TutorialPanel::finishTutorial() {
     engine::prefs().setInt("tutorial", 1);
-    GameRecord::gameState = GameRecord::GAME_LOADING;
-    GameRecord::isInit = true;
+    GameRecord::requestState(GameRecord::GAME_LOADING);
 }

@@ -15,6 +15,7 @@ struct WordInfo {
     int relative_ts = 0;
     int raw_pts = 0;
     float pts = 0;
+    bool operator==(const WordInfo&) const = default;
 };
 QOR_JSON_RECORD(WordInfo, kelime, accepted, cheated, combo_val, relative_ts, raw_pts, pts)
 
@@ -25,5 +26,6 @@ struct WordInfoList {
     std::string lang;
     int dic_version = 0;
     std::vector<WordInfo> words;
+    bool operator==(const WordInfoList&) const = default;
 };
 QOR_JSON_RECORD(WordInfoList, user_id, game_id, app_version, lang, dic_version, words)

@@ -72,7 +72,7 @@ struct GameScreen {
         e.pointerMove(held);
         frames(1);
         // The clock in its last seconds pulses once a second (its scale and colour tweens).
-        GameManager::timeLeft = static_cast<int>(GameManager::gameTime) + 14;
+        GameManager::Instance->session.timeLeft = static_cast<int>(GameManager::Instance->session.gameTime) + 14;
     }
 
     void tap(const Object& o) {

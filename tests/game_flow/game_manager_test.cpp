@@ -90,7 +90,7 @@ TEST_P(BackTable, OneFrame) {
     s.jokers->isHoldComboBarJokerActive = true;
     GameManager::gameState = c.state;
     GameManager::isInit = false;
-    GameManager::score = 77;
+    GameManager::Instance->session.score = 77;
     s.gm->isPaused = c.paused;
     s.ads->isIntersEnabled = false;   // flips back to true when an interstitial is asked for
     if (c.routine) s.gm->startRoutine(c.routine, forever());
@@ -117,11 +117,11 @@ TEST_P(BackTable, OneFrame) {
     const bool wentBack = c.interstitialAsked;
     if (wentBack) {
         EXPECT_TRUE(GameManager::isInit);
-        EXPECT_EQ(GameManager::score, 0);
+        EXPECT_EQ(GameManager::Instance->session.score, 0);
         EXPECT_FALSE(GameManager::isBackClicked);
         EXPECT_FALSE(s.gm->isPaused);
     } else {
-        EXPECT_EQ(GameManager::score, 77);
+        EXPECT_EQ(GameManager::Instance->session.score, 77);
     }
     // The overlay took the key: closed, unless it may not be closed yet.
     EXPECT_EQ(overlayShown(), c.overlay == Overlay::InterstitialNotYetClosable);
@@ -303,19 +303,19 @@ TEST_F(GameManagerTest, Creation) {
 TEST_F(GameManagerTest, SecondControllerDestroysItself) {
     Shell s;
     s.frames(1);
-    GameManager::score = 42;
+    GameManager::Instance->session.score = 42;
     auto* second = engine::Object::create("GameManager2");
     second->addComponent<GameManager>();
     EXPECT_TRUE(second->isDestroyed());
     EXPECT_EQ(GameManager::Instance.get(), s.gm);
-    EXPECT_EQ(GameManager::score, 42);
+    EXPECT_EQ(GameManager::Instance->session.score, 42);
 }
 
 TEST_F(GameManagerTest, PublishedValues) {
     Shell s;
     s.frames(1);
     GameManager::gameState = GS::GAME_SINGLE;
-    GameManager::queueString = "KALEM";
+    GameManager::Instance->session.queueString = "KALEM";
     EXPECT_EQ(*s.e.published("GameManager.gameState"), 5);
     EXPECT_EQ(*s.e.published("GameManager.queueString"), "KALEM");
     EXPECT_EQ(*s.e.published("MenuTransitionManager.currentMenu"), 0);

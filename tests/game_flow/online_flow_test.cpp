@@ -136,19 +136,19 @@ protected:
 
     // The score sending from its start, with a game of id g5 scored 600.
     void sendScore() {
-        GameManager::gameId = "g5";
-        GameManager::score = 600;
+        GameManager::Instance->session.gameId = "g5";
+        GameManager::Instance->session.score = 600;
         GameManager::rank = 0;
         GameManager::isEstimadedRank = false;
-        GameManager::writtenWords.words = {};
+        GameManager::Instance->session.writtenWords.words = {};
         for (auto [w, pts] : {std::pair{"AB", 10.f}, {"KALEM", 40.5f}, {"OZ", 22.f}}) {
             WordInfo info;
             info.kelime = w;
             info.accepted = true;
             info.pts = pts;
-            GameManager::writtenWords.words.push_back(info);
+            GameManager::Instance->session.writtenWords.words.push_back(info);
         }
-        GameManager::sortWordsByPoints();
+        GameManager::Instance->sortWordsByPoints();
         shell_->mtm->currentMenu = GameManager::SEND_SCORE;
         enter(GameManager::SEND_SCORE);
     }
@@ -185,19 +185,19 @@ TEST_F(OnlineFlow, JoinsTheRunningGameOrWaitsForTheNext) {
         ASSERT_TRUE(playUntil([] { return GameManager::gameState != GameManager::GAME_LOADING; }, 5));
         const double entered = now();
         EXPECT_EQ(GameManager::gameState, c.next);
-        EXPECT_EQ(GameManager::gameMode, GameModes::MULTI);
+        EXPECT_EQ(GameManager::Instance->session.gameMode, GameModes::MULTI);
         EXPECT_EQ(shell_->mtm->currentMenu, c.next);
         if (c.next == GameManager::GAME) {
-            EXPECT_EQ(GameManager::timeLeft, c.timeLeft);
-            EXPECT_EQ(GameManager::queueString, "KALEMOZ");
+            EXPECT_EQ(GameManager::Instance->session.timeLeft, c.timeLeft);
+            EXPECT_EQ(GameManager::Instance->session.queueString, "KALEMOZ");
         } else {
             EXPECT_FLOAT_EQ(GameManager::waitForGameTime, c.waitForGameTime);
             ASSERT_TRUE(playUntil([&] { return asked == 2; }, c.refetchAt + 5));
             EXPECT_NEAR(now() - entered, c.refetchAt, 0.15);
             ASSERT_TRUE(playUntil([] { return GameManager::gameState == GameManager::GAME; }, 60));
             EXPECT_NEAR(now() - entered, c.waitForGameTime, 0.15);
-            EXPECT_EQ(GameManager::timeLeft, 150);
-            EXPECT_EQ(GameManager::gameId, "g2");
+            EXPECT_EQ(GameManager::Instance->session.timeLeft, 150);
+            EXPECT_EQ(GameManager::Instance->session.gameId, "g2");
         }
         shell_->gm->stopRoutine("playGame");
         shell_->settle();
@@ -206,17 +206,17 @@ TEST_F(OnlineFlow, JoinsTheRunningGameOrWaitsForTheNext) {
 
 TEST_F(OnlineFlow, ResumeWith8SecondsLeftFlagsTheLastSecondsAtOnce) {
     script_.on("game/getActiveGame", Answer::reply(200, activeGame("g7", 8)));
-    GameManager::gameId = "g7";
-    GameManager::timeLeft = 150;
+    GameManager::Instance->session.gameId = "g7";
+    GameManager::Instance->session.timeLeft = 150;
     shell_->mtm->currentMenu = GameManager::GAME;
     enter(GameManager::GAME);
     play(1);
-    EXPECT_FALSE(GameManager::isLastSeconds);
+    EXPECT_FALSE(GameManager::Instance->session.isLastSeconds);
     shell_->e.applicationPause(true);
     shell_->e.applicationPause(false);
     ASSERT_TRUE(playUntil([&] { return !shell_->gm->isRoutineRunning("onApplicationPause"); }, 5));
-    EXPECT_EQ(GameManager::timeLeft, 8);
-    EXPECT_TRUE(GameManager::isLastSeconds);
+    EXPECT_EQ(GameManager::Instance->session.timeLeft, 8);
+    EXPECT_TRUE(GameManager::Instance->session.isLastSeconds);
     EXPECT_EQ(GameManager::gameState, GameManager::GAME);
 }
 
@@ -331,9 +331,9 @@ TEST_F(OnlineFlow, ResultCountsDownFromTheRankingsTimeLeft) {
     ASSERT_TRUE(playUntil([] { return GameManager::gameState == GameManager::GAME; }, 25));
     shell_->frames(1);
     EXPECT_FALSE(sheet->isOpen());
-    EXPECT_EQ(GameManager::timeLeft, 150);
-    EXPECT_EQ(GameManager::gameId, "g6");
-    EXPECT_EQ(GameManager::score, 0);
+    EXPECT_EQ(GameManager::Instance->session.timeLeft, 150);
+    EXPECT_EQ(GameManager::Instance->session.gameId, "g6");
+    EXPECT_EQ(GameManager::Instance->session.score, 0);
 }
 
 TEST_F(OnlineFlow, RankingAfterTheNextGameBeganKeepsToTheServersClock) {
@@ -362,8 +362,8 @@ TEST_F(OnlineFlow, RankingAfterTheNextGameBeganKeepsToTheServersClock) {
         EXPECT_EQ(GameManager::gameState, c.next);
         EXPECT_EQ(shell_->mtm->currentMenu, c.next);
         if (c.next == GameManager::GAME) {
-            EXPECT_NEAR(GameManager::timeLeft, c.timeLeft, 1);
-            EXPECT_EQ(GameManager::gameId, "g9");
+            EXPECT_NEAR(GameManager::Instance->session.timeLeft, c.timeLeft, 1);
+            EXPECT_EQ(GameManager::Instance->session.gameId, "g9");
         } else {
             EXPECT_NEAR(GameManager::waitForGameTime, c.waitForGameTime, 1);
         }
@@ -377,8 +377,8 @@ TEST_F(OnlineFlow, RankingAfterTheNextGameBeganKeepsToTheServersClock) {
 TEST_F(OnlineFlow, PauseAcrossTheEndOfAGameLeavesWithoutAScore) {
     script_.on("game/getActiveGame", Answer::reply(200, activeGame("g11", 176)));
     script_.on("game/finish", Answer::reply(200, R"({"okMessage":"score recorded"})"));
-    GameManager::gameId = "g10";
-    GameManager::timeLeft = 12;
+    GameManager::Instance->session.gameId = "g10";
+    GameManager::Instance->session.timeLeft = 12;
     shell_->mtm->currentMenu = GameManager::GAME;
     enter(GameManager::GAME);
     play(2);

@@ -23,8 +23,8 @@ void resumeDuringGame(Shell& s, const std::string& base) {
     s.mtm->currentMenu = GameManager::GAME;
     GameManager::gameState = GameManager::GAME;
     GameManager::isInit = false;
-    GameManager::gameId = "g7";
-    GameManager::timeLeft = 150;
+    GameManager::Instance->session.gameId = "g7";
+    GameManager::Instance->session.timeLeft = 150;
     s.gm->startRoutine("playGame", forever());
     s.gm->onApplicationPause(true);
     s.gm->onApplicationPause(false);
@@ -44,8 +44,8 @@ TEST(Resume, SameGameGoesOnWithTheServersTime) {
     TestHttpServer server(TestHttpServer::always(Answer::reply(200, R"({"gameInfo":{"gameId":"g7","timeLeft":"80"}})")));
     Shell s;
     resumeDuringGame(s, server.base());
-    EXPECT_EQ(GameManager::timeLeft, 80);
-    EXPECT_EQ(GameManager::gameTime, 0);
+    EXPECT_EQ(GameManager::Instance->session.timeLeft, 80);
+    EXPECT_EQ(GameManager::Instance->session.gameTime, 0);
     EXPECT_FALSE(s.gm->isPaused);
     s.frames(1);
     EXPECT_EQ(GameManager::gameState, GameManager::GAME);

@@ -107,22 +107,38 @@ TEST_F(JokerStock, TheInfinitePeriodRunsOutOnItsClock) {
     }
 }
 
+// Stands in for the game controller: notes the states the pieces below it ask for.
+class StandInController : public engine::Behaviour<StandInController>, public GameRecord {
+public:
+    std::vector<GameStates> asked;
+    bool operator==(const StandInController&) const = default;
+    void awake() override { setLive(this, &object()); }
+
+protected:
+    void enterState(GameStates s) override { asked.push_back(s); }
+    void showScoresOf(ScoreStates) override {}
+};
+
 TEST_F(JokerStock, ARefusedUseShowsItsMessageAndSendsThePlayerHome) {
     // The server holds no letter joker for this player beyond its stock: use them all up
     // there first, then once more here.
     ASSERT_EQ(registered, kStartingStock);
     open(GameModes::MULTI);
+    auto* controller = engine::Object::create("GameManager")->addComponent<StandInController>();
+    ASSERT_EQ(GameRecord::live(), controller);
     GameManager::gameState = GameManager::GAME;
     jokers->initAll(0, 0, kStartingStock.letter + 1);
     for (int i = 0; i < kStartingStock.letter; ++i) {
         jokers->decreaseTileJokerCount(1);
         settleReports();
-        ASSERT_EQ(GameManager::gameState, GameManager::GAME) << "use " << i + 1 << " is in stock";
+        ASSERT_TRUE(controller->asked.empty()) << "use " << i + 1 << " is in stock";
     }
     jokers->decreaseTileJokerCount(1);
     settleReports();
-    EXPECT_EQ(GameManager::gameState, GameManager::MAIN_MENU);
-    EXPECT_TRUE(GameManager::isInit);
+    // The joker manager asks the controller for the main menu; it writes no state itself.
+    EXPECT_EQ(controller->asked, std::vector<GameRecord::GameStates>{GameRecord::MAIN_MENU});
+    EXPECT_EQ(GameManager::gameState, GameManager::GAME);
+    EXPECT_FALSE(GameManager::isInit);
     EXPECT_EQ(lastToast(), text("popup_message_joker_hack"));
     EXPECT_EQ(serverStock().letter, 0);
 }

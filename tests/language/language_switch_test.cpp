@@ -57,11 +57,8 @@ protected:
     // One request of the test's own to a language's server, waited for.
     Reply send(const std::string& lang, const std::string& route, FormFields form, bool post) {
         Reply out;
-        RequestChannel own(*HttpReq::req);
-        own.apiLink = apiLinkFor(lang);
-        own.dic = std::move(form);
         Host* host = makeHost();
-        host->startRoutine("send", exchangeRequest(&own, route, post, 3, &out));
+        host->startRoutine("send", ask(route, std::move(form), {.post = post, .maxTry = 3, .apiLink = apiLinkFor(lang)}, &out));
         EXPECT_TRUE(runUntil(e, [&] { return !host->isRoutineRunning("send"); }));
         host->object().destroy();
         return out;

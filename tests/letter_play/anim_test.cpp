@@ -91,6 +91,9 @@ TEST_F(AnimTest, TileWordSpellsTheWaitingRoomWordAndTheGamesLongestWord) {
     row->setActive(false);
     auto* w = row->addComponent<TileWord>();
     w->tileObject = tpl;
+    // No controller here: the row spells the test's own game.
+    GameSession game;
+    w->session = &game;
     auto spelled = [&] {
         std::string s;
         for (auto& t : row->children())
@@ -104,13 +107,13 @@ TEST_F(AnimTest, TileWordSpellsTheWaitingRoomWordAndTheGamesLongestWord) {
 
     row->setActive(false);
     w->sceneName = TileWord::SceneName::SEND;
-    GameManager::writtenWords.words = {{"EV", true}, {"KALEM", true}, {"ZZZZZZ", false}, {"MASAL", true}};
+    game.writtenWords.words = {{"EV", true}, {"KALEM", true}, {"ZZZZZZ", false}, {"MASAL", true}};
     row->setActive(true);
     frame();
     EXPECT_EQ(spelled(), "K.A.L.E.M.");
 
     row->setActive(false);
-    GameManager::writtenWords.words.clear();
+    game.writtenWords.words.clear();
     row->setActive(true);
     frame();
     EXPECT_EQ(spelled(), "-.-.-.");
@@ -122,7 +125,7 @@ TEST_F(AnimTest, LastSecondsAnimationStartsOnce) {
     ASSERT_NE(trigger, nullptr);
     frame();
     EXPECT_EQ(trigger->anim->getInteger("state"), 0);
-    GameManager::isLastSeconds = true;
+    session.isLastSeconds = true;
     frame();
     EXPECT_EQ(trigger->anim->getInteger("state"), 1);
     EXPECT_TRUE(game1->find("LastSeconds")->activeSelf());

@@ -2,6 +2,7 @@
 // release through the engine's pointer path at world positions.
 #pragma once
 
+#include "hand_session.h"
 #include "achievements/achievement_manager.h"
 #include "game_flow/game_manager.h"
 #include "letter_play/draggable2d.h"
@@ -39,12 +40,13 @@ protected:
     Object* queue = nullptr;
     Object* table = nullptr;
     LetterQueue* lq = nullptr;
+    GameSession session;
     DropZone2d* dz = nullptr;
     AchievementManager* am = nullptr;
 
     Board() : GameFixture(1.f / 60) {
-        GameManager::timeLeft = 150;
-        GameManager::gameTime = 0;
+        session.timeLeft = 150;
+        session.gameTime = 0;
         am = Object::create("AchievementManager")->addComponent<AchievementManager>();
         Object* c = build::canvas("Canvas");
         game1 = build::fill(c, "Game1");
@@ -52,6 +54,8 @@ protected:
         game1->setActive(false);
         game2->setActive(false);
         scenes::buildGameScreen(game1, game2);
+        // No controller here: the screen plays the test's own game.
+        test_support::handSession(c, &session);
         world = game2->find("World");
         queue = world->find("Queue");
         table = world->find("Table");
@@ -61,7 +65,7 @@ protected:
 
     // Opens the game screen with a queue string.
     void open(const std::string& letters) {
-        GameManager::queueString = letters;
+        session.queueString = letters;
         game1->setActive(true);
         game2->setActive(true);
         frame();

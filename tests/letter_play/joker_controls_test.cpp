@@ -90,7 +90,7 @@ TEST_F(JokerControls, TheDoublingCountsForTheNextAcceptedWordOnly) {
 
     lay("KALEM");
     submit();
-    EXPECT_EQ(GameManager::score, 22) << "11.4 doubled";
+    EXPECT_EQ(session.score, 22) << "11.4 doubled";
     EXPECT_FALSE(jokers->isDoubleWordScoreJokerActive);
     frames(40);
     EXPECT_EQ(sprite("J2x"), theme::kJoker2xUsed);
@@ -99,7 +99,7 @@ TEST_F(JokerControls, TheDoublingCountsForTheNextAcceptedWordOnly) {
     lay("DA");
     submit();
     // D 3 + A 1, two letters without a length bonus, at level 1.
-    EXPECT_EQ(GameManager::score, 22 + 4);
+    EXPECT_EQ(session.score, 22 + 4);
 }
 
 TEST_F(JokerControls, TheJokerTileReadsAsTheLatestLetterThatMakesAWordAndIsWorthNothing) {
@@ -110,13 +110,13 @@ TEST_F(JokerControls, TheJokerTileReadsAsTheLatestLetterThatMakesAWordAndIsWorth
     lay("DA");
     ASSERT_EQ(tableWord(), "V*DA");
     submit();
-    ASSERT_FALSE(GameManager::writtenWords.words.empty());
-    const WordInfo& w = GameManager::writtenWords.words.back();
+    ASSERT_FALSE(session.writtenWords.words.empty());
+    const WordInfo& w = session.writtenWords.words.back();
     EXPECT_TRUE(w.accepted);
     EXPECT_EQ(w.kelime, "VİDA") << "İ comes after E in the alphabet";
     EXPECT_EQ(w.raw_pts, 11) << "V 7, D 3, A 1, the joker 0";
     EXPECT_NEAR(w.pts, 14.3f, 1e-4) << "three letters count for the length";
-    EXPECT_EQ(GameManager::score, 14);
+    EXPECT_EQ(session.score, 14);
     EXPECT_FALSE(jokers->isTileJokerActive);
     frames(40);
     EXPECT_EQ(sprite("JTile"), theme::kJokerTileUsed);

@@ -92,7 +92,7 @@ TEST_F(QueueTest, ClockShowsMinutesAndSeconds) {
     auto* clock = lq->remainingTimeText.get();
     ASSERT_NE(clock, nullptr);
     for (const Case& c : cases) {
-        GameManager::gameTime = c.gameTime;
+        session.gameTime = c.gameTime;
         frame();
         EXPECT_EQ(clock->text, c.text) << c.gameTime;
         EXPECT_EQ(LetterQueue::clockText(LetterQueue::remainingSeconds(150, c.gameTime)), c.text);
@@ -102,16 +102,16 @@ TEST_F(QueueTest, ClockShowsMinutesAndSeconds) {
 TEST_F(QueueTest, ClockPulsesOncePerSecondInTheLastFifteen) {
     open("AB");
     Object* clock = &lq->remainingTimeText->object();
-    GameManager::gameTime = 134.5f;   // 15 s left: no pulse yet
+    session.gameTime = 134.5f;   // 15 s left: no pulse yet
     frame();
     EXPECT_EQ(tw.count(clock), 0);
-    GameManager::gameTime = 135.2f;
+    session.gameTime = 135.2f;
     frame();
     EXPECT_EQ(tw.count(clock), 2);    // up and back down
-    GameManager::gameTime = 135.6f;   // the same second
+    session.gameTime = 135.6f;   // the same second
     frame();
     EXPECT_EQ(tw.count(clock), 2);
-    GameManager::gameTime = 136.1f;
+    session.gameTime = 136.1f;
     frame();
     EXPECT_EQ(tw.count(clock), 4);
     frame(60);
@@ -161,7 +161,7 @@ TEST_F(QueueTest, PausedQueueKeepsItsTilesButTheClockRuns) {
     open("AB");
     lq->pauseMove();
     const float x = queueTiles()[3]->position().x;
-    GameManager::gameTime = 10;
+    session.gameTime = 10;
     frame(30);
     EXPECT_FLOAT_EQ(queueTiles()[3]->position().x, x);
     EXPECT_EQ(lq->remainingTimeText->text, "02:20");

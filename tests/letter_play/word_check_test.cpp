@@ -21,6 +21,8 @@
 #include "words/sozluk_manager.h"
 #include "words/word_info.h"
 
+#include "hand_session.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -55,8 +57,8 @@ protected:
             s.dataDir + "/words_v" + std::to_string(words::kWordFileVersionTR) + "_tr.txt", text));
 
         GameManager::resetStatics();
-        GameManager::queueString = "KALEMBŞ";
-        GameManager::timeLeft = 150;
+        session_.queueString = "KALEMBŞ";
+        session_.timeLeft = 150;
         SozlukManager::instance = nullptr;
         AchievementManager::instance = nullptr;
         e_.beginBatch();
@@ -68,6 +70,8 @@ protected:
         Object* game1 = build::fill(c, "Game1");
         Object* game2 = build::fill(c, "Game2");
         scenes::buildGameScreen(game1, game2);
+        // No controller here: the screen plays the test's own game.
+        test_support::handSession(c, &session_);
         e_.endBatch();
         frames(1);
         SozlukManager::waitForLoads();
@@ -134,6 +138,7 @@ protected:
     engine::TweenEngine tw_;
     std::filesystem::path dir_;
     WordCheck* check_ = nullptr;
+    GameSession session_;
     // Slot numbers of the queue tiles laid, in order.
     std::vector<int> picked_;
 };
@@ -144,9 +149,9 @@ TEST_F(WordCheckOnScreen, AnAcceptedWordScoresLogsAndFliesAway) {
     EXPECT_EQ(path("Game1/PopScoreArea/popScore")->getComponent<engine::Label>()->text, "11") << "the preview";
 
     submit();
-    EXPECT_EQ(GameManager::score, 11);
-    ASSERT_EQ(GameManager::writtenWords.words.size(), 1u);
-    const WordInfo& w = GameManager::writtenWords.words[0];
+    EXPECT_EQ(session_.score, 11);
+    ASSERT_EQ(session_.writtenWords.words.size(), 1u);
+    const WordInfo& w = session_.writtenWords.words[0];
     EXPECT_EQ(w.kelime, "KALEM");
     EXPECT_TRUE(w.accepted);
     EXPECT_EQ(w.raw_pts, 6);
@@ -168,9 +173,9 @@ TEST_F(WordCheckOnScreen, ARejectedWordShakesAndStays) {
     submit();
     frames(30);
     EXPECT_EQ(tableWord(), "BŞ");
-    EXPECT_EQ(GameManager::score, 0);
-    ASSERT_EQ(GameManager::writtenWords.words.size(), 1u);
-    const WordInfo& w = GameManager::writtenWords.words[0];
+    EXPECT_EQ(session_.score, 0);
+    ASSERT_EQ(session_.writtenWords.words.size(), 1u);
+    const WordInfo& w = session_.writtenWords.words[0];
     EXPECT_FALSE(w.accepted);
     EXPECT_EQ(w.raw_pts, 7);
     EXPECT_FLOAT_EQ(w.pts, 7) << "what the letters would have earned";
@@ -186,8 +191,8 @@ TEST_F(WordCheckOnScreen, AWordThatOverflowsTheBarScoresAtTheNewLevel) {
     check_->bar.fill = 25.f / 30;
     submit();
     EXPECT_EQ(check_->bar.comboMultiplier, 2);
-    EXPECT_EQ(GameManager::score, 22);
-    EXPECT_EQ(GameManager::writtenWords.words[0].combo_val, 2);
+    EXPECT_EQ(session_.score, 22);
+    EXPECT_EQ(session_.writtenWords.words[0].combo_val, 2);
     EXPECT_EQ(path("Game1/ComboPanel/ComboLevel/comboText")->getComponent<engine::Label>()->text, "2X");
     EXPECT_EQ(AchievementManager::instance->comboVal, 2);
     EXPECT_NEAR(check_->bar.points(), 12, 0.1f);
@@ -197,7 +202,7 @@ TEST_F(WordCheckOnScreen, TheDoubleWordJokerDoublesOneWord) {
     JokerManager::jokers->isDoubleWordScoreJokerActive = true;
     lay("KALEM");
     submit();
-    EXPECT_EQ(GameManager::score, 22);
+    EXPECT_EQ(session_.score, 22);
     EXPECT_FALSE(JokerManager::jokers->isDoubleWordScoreJokerActive) << "it lasts for one accepted word";
 }
 
@@ -222,7 +227,7 @@ TEST_F(WordCheckOnScreen, TheLogOfAGameReplaysToItsScoreAsTheServerReplaysIt) {
     lay("BŞ");
     submit();
     frames(40);
-    const auto& played = GameManager::writtenWords.words;
+    const auto& played = session_.writtenWords.words;
     ASSERT_EQ(played.size(), 4u);
     EXPECT_EQ(played[2].kelime, "ELMA") << "logged with the letter the joker stood for";
 
@@ -231,10 +236,10 @@ TEST_F(WordCheckOnScreen, TheLogOfAGameReplaysToItsScoreAsTheServerReplaysIt) {
         log.push_back({w.kelime, w.accepted, w.cheated, w.combo_val, w.relative_ts, w.raw_pts, w.pts});
     auto* dictionary = SozlukManager::instance.get();
     const auto isWord = [dictionary](std::string_view w) { return dictionary->checkWord(std::string(w)); };
-    const words::Replay r = words::replayWordLog(words::letterTable("tr"), GameManager::queueString, isWord, log);
+    const words::Replay r = words::replayWordLog(words::letterTable("tr"), session_.queueString, isWord, log);
     EXPECT_TRUE(r.ok) << r.why;
-    EXPECT_EQ(r.score, GameManager::score);
-    EXPECT_GT(GameManager::score, 0);
+    EXPECT_EQ(r.score, session_.score);
+    EXPECT_GT(session_.score, 0);
 }
 
 TEST_F(WordCheckOnScreen, TheLetterStreakCountsQueueLettersTakenInARow) {

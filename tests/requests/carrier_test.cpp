@@ -31,14 +31,8 @@ Outcome sendAndEvaluate(engine::Engine& e, RequestChannel& c) {
     Host* host = makeHost();
     host->startRoutine("wait", c.waitResponse());
     EXPECT_TRUE(runUntil(e, [&] { return !host->isRoutineRunning("wait"); }));
-    Outcome o;
-    c.response(
-        [&](const json& r, int code) {
-            o = {true, r, code, o.calls + 1};
-        },
-        [&](const json& r, int code) {
-            o = {false, r, code, o.calls + 1};
-        });
+    const Reply r = c.result();
+    const Outcome o{r.statusOk(), r.json, r.code, 1};
     host->object().destroy();
     return o;
 }
@@ -199,13 +193,10 @@ TEST_F(CarrierTest, PlainHttpIsOnlyForLoopbackHosts) {
     EXPECT_FALSE(host->isRoutineRunning("wait"));
     ASSERT_TRUE(carrier->cnn->done());
     EXPECT_FALSE(carrier->cnn->result().error.empty());
-    int code = -1;
-    carrier->response([&](const json&, int) { ADD_FAILURE() << "success for a refused address"; },
-                      [&](const json& r, int c) {
-                          EXPECT_TRUE(r.is_null());
-                          code = c;
-                      });
-    EXPECT_EQ(code, kCodeNoResponse);
+    const Reply r = carrier->result();
+    EXPECT_FALSE(r.statusOk()) << "success for a refused address";
+    EXPECT_TRUE(r.json.is_null());
+    EXPECT_EQ(r.code, kCodeNoResponse);
 }
 
 TEST_F(CarrierTest, UntrustedCertificatesAreRefused) {
@@ -254,7 +245,7 @@ TEST_F(CarrierTest, WithoutACertificateBundleSecureRequestsFailClearly) {
     std::filesystem::remove_all(dir);
 }
 
-TEST_F(CarrierTest, PerRequestObjectsRunBesideTheSharedCarrier) {
+TEST_F(CarrierTest, OwnRequestsRunBesideTheSharedCarrier) {
     TestHttpServer silent(TestHttpServer::always(Answer::silent()));
     TestHttpServer answering(TestHttpServer::always(Answer::reply(200, R"({"n":"1"})")));
     pointAt(silent);
@@ -264,25 +255,18 @@ TEST_F(CarrierTest, PerRequestObjectsRunBesideTheSharedCarrier) {
     Host* host = makeHost();
     host->startRoutine("shared", carrier->waitResponse());
 
-    auto* manager = HttpMultiManager::instance.get();
-    ASSERT_TRUE(manager);
+    // An own request takes the shared carrier's address, but none of its form.
     carrier->apiLink = answering.base() + "tr/index.php?r=";
-    HttpReqMulti* multi = manager->createReqObject();
-    ASSERT_TRUE(multi);
-    EXPECT_EQ(multi->apiLink, carrier->apiLink);
-    EXPECT_TRUE(multi->dic.empty());
-    EXPECT_FALSE(manager->reqObject->activeSelf());
-    EXPECT_TRUE(multi->object().activeInHierarchy());
-    multi->addPostField("data", "{}", true);
-    multi->postRequest("");
-    const Outcome o = sendAndEvaluate(e, *multi);
-    EXPECT_TRUE(o.success);
-    EXPECT_EQ(o.reply, json({{"n", "1"}}));
+    Reply own;
+    host->startRoutine("own", ask("", {{"data", "{}"}}, {.until = TryUntil::Once}, &own));
+    ASSERT_TRUE(runUntil(e, [&] { return !host->isRoutineRunning("own"); }));
+    EXPECT_TRUE(own.statusOk());
+    EXPECT_EQ(own.json, json({{"n", "1"}}));
     // The shared request is still waiting, and its form is its own.
     EXPECT_TRUE(host->isRoutineRunning("shared"));
     EXPECT_EQ(carrier->dic.size(), 1u);
+    EXPECT_EQ(answering.received().at(0).target, "/tr/index.php?r=");
     EXPECT_EQ(openForm(answering.received().at(0).body), R"({"data":"{}"})");
-    multi->object().destroy();
 }
 
 TEST(BaseAddress, StoredLanguageElseSystemLanguage) {

@@ -1,6 +1,6 @@
 // The request channel against the real qor-server on an ephemeral loopback port with a
-// temporary database: a GET and an encrypted POST through the shared carrier, and a GET
-// through a per-request object.
+// temporary database: a GET and an encrypted POST through the controller's request, and a
+// GET on its own.
 #include "game_flow/game_manager.h"
 
 #include "loopback_http.h"
@@ -26,41 +26,39 @@ TEST(EndToEnd, ActiveGameAndRegistrationThroughTheRealServer) {
     HttpReq::req->apiLink = "http://127.0.0.1:" + std::to_string(server.port()) + "/tr/index.php?r=";
     Host* host = makeHost();
     GameManager gm;
-    auto run = [&](std::string action, GameManager::RequestTypes type) {
-        host->startRoutine("request", gm.request(std::move(action), type, false, 1));
+    Reply r;
+    auto run = [&](std::string action, GameManager::RequestTypes type, FormFields form = {}) {
+        auto go = [](GameManager* gm, std::string action, GameManager::RequestTypes type, FormFields form,
+                     Reply* out) -> engine::Routine {
+            *out = co_await gm->request(std::move(action), std::move(form), type, false, 1);
+        };
+        host->startRoutine("request", go(&gm, std::move(action), type, std::move(form), &r));
         return runUntil(e, [&] { return !host->isRoutineRunning("request"); });
     };
 
     ASSERT_TRUE(run("game/getActiveGame", GameManager::GET));
-    ASSERT_TRUE(isGoodReply(gm.reqJsn, gm.stCode)) << gm.reqJsn.dump() << " " << gm.stCode;
-    EXPECT_TRUE(gm.reqJsn["gameInfo"]["gameId"].is_string());
-    EXPECT_GT(std::stoi(gm.reqJsn["gameInfo"]["timeLeft"].get<std::string>()), 0);
-    EXPECT_FALSE(gm.reqJsn["gameInfo"]["data"].get<std::string>().empty());
+    ASSERT_TRUE(r.good()) << r.json.dump() << " " << r.code;
+    EXPECT_TRUE(r.json["gameInfo"]["gameId"].is_string());
+    EXPECT_GT(std::stoi(r.json["gameInfo"]["timeLeft"].get<std::string>()), 0);
+    EXPECT_FALSE(r.json["gameInfo"]["data"].get<std::string>().empty());
 
     // The player signed in at the authentication service: the form goes with their ID token.
-    HttpReq::req->addPostField("userId", signInNewPlayer(e), true);
-    HttpReq::req->addPostField("buildVersion", "1", false);
-    ASSERT_TRUE(run("profile/register", GameManager::POST));
-    ASSERT_TRUE(isGoodReply(gm.reqJsn, gm.stCode)) << gm.reqJsn.dump() << " " << gm.stCode;
-    EXPECT_EQ(gm.reqJsn["userInfo"]["userName"].get<std::string>().rfind("Oyuncu", 0), 0u) << gm.reqJsn.dump();
+    FormFields form{{"userId", signInNewPlayer(e)}, {"buildVersion", "1"}};
+    ASSERT_TRUE(run("profile/register", GameManager::POST, std::move(form)));
+    ASSERT_TRUE(r.good()) << r.json.dump() << " " << r.code;
+    EXPECT_EQ(r.json["userInfo"]["userName"].get<std::string>().rfind("Oyuncu", 0), 0u) << r.json.dump();
 
     // The server's own error travels with its status and ends the tries.
     ASSERT_TRUE(run("game/noSuchRoute", GameManager::GET));
-    EXPECT_FALSE(isGoodReply(gm.reqJsn, gm.stCode));
-    EXPECT_EQ(gm.stCode, 404);
-    EXPECT_EQ(gm.reqJsn.value("errorCode", ""), "EB9");
+    EXPECT_FALSE(r.good());
+    EXPECT_EQ(r.code, 404);
+    EXPECT_EQ(r.json.value("errorCode", ""), "EB9");
 
-    HttpReqMulti* multi = HttpMultiManager::instance->createReqObject();
-    ASSERT_TRUE(multi);
-    multi->getRequest("game/getGameServerInfo");
-    host->startRoutine("multi", multi->waitResponse());
-    ASSERT_TRUE(runUntil(e, [&] { return !host->isRoutineRunning("multi"); }));
-    json info;
-    int code = 0;
-    multi->response([&](const json& r, int c) { info = r, code = c; }, [&](const json& r, int c) { info = r, code = c; });
-    ASSERT_TRUE(isGoodReply(info, code)) << info.dump() << " " << code;
-    EXPECT_TRUE(info.at(0).at("onlineUsers").is_string());
-    multi->object().destroy();
+    Reply info;
+    host->startRoutine("own", ask("game/getGameServerInfo", {}, {.post = false}, &info));
+    ASSERT_TRUE(runUntil(e, [&] { return !host->isRoutineRunning("own"); }));
+    ASSERT_TRUE(info.good()) << info.json.dump() << " " << info.code;
+    EXPECT_TRUE(info.json.at(0).at("onlineUsers").is_string());
 }
 
 #else

@@ -1,5 +1,5 @@
-// The game controller's generic request routine: its tries, what it leaves in reqJsn and
-// stCode, its analytics events and the loading overlay, against the local test server.
+// The game controller's request: its tries, the reply it hands back, its analytics events
+// and the loading overlay, against the local test server.
 #include "game_flow/game_manager.h"
 
 #include "game_core/loading_manager.h"
@@ -41,17 +41,22 @@ protected:
         engine::analytics().clear();
     }
 
-    // Points the shared carrier at the server and runs the routine to its end.
+    static engine::Routine go(GameManager* gm, std::string action, FormFields form, GameManager::RequestTypes type,
+                              bool hasLoading, int maxTry, Reply* out) {
+        *out = co_await gm->request(std::move(action), std::move(form), type, hasLoading, maxTry);
+    }
+    // Points the shared carrier at the server and runs the request to its end.
     void run(const TestHttpServer& server, std::string action, GameManager::RequestTypes type, bool hasLoading,
-             int maxTry) {
+             int maxTry, FormFields form = {}) {
         HttpReq::req->apiLink = server.base() + "tr/index.php?r=";
-        host->startRoutine("request", gm.request(std::move(action), type, hasLoading, maxTry));
+        host->startRoutine("request", go(&gm, std::move(action), std::move(form), type, hasLoading, maxTry, &got));
         ASSERT_TRUE(runUntil(e, [&] { return !host->isRoutineRunning("request"); }));
     }
 
     engine::Engine e;
-    // Standing alone: the routine reads and writes only its reply fields.
+    // Standing alone: the request needs nothing else of the controller.
     GameManager gm;
+    Reply got;
     Host* host = nullptr;
 };
 
@@ -65,7 +70,7 @@ TEST_F(GenericRequestTest, TimeoutsAreRetriedUntilTheCarriersLastTry) {
         int stCode;
     };
     const Case cases[] = {
-        {"two time-outs with two tries leave no reply and no error", 2, 3, 2, 0, 77},
+        {"two time-outs with two tries leave no reply, no code and no error", 2, 3, 2, 0, kCodeNoResponse},
         {"a time-out on the carrier's last try is an error", 2, 2, 1, 1, kCodeTimedOut},
     };
     for (const Case& c : cases) {
@@ -74,10 +79,9 @@ TEST_F(GenericRequestTest, TimeoutsAreRetriedUntilTheCarriersLastTry) {
         TestHttpServer server(TestHttpServer::always(Answer::silent()));
         HttpReq::req->timeoutLimit = 1;
         HttpReq::req->maxTry = c.carrierMaxTry;
-        gm.stCode = 77;
         run(server, "game/getActiveGame", GameManager::GET, false, c.maxTry);
-        EXPECT_TRUE(gm.reqJsn.is_null());
-        EXPECT_EQ(gm.stCode, c.stCode);
+        EXPECT_TRUE(got.json.is_null());
+        EXPECT_EQ(got.code, c.stCode);
         EXPECT_EQ(server.received().size(), static_cast<std::size_t>(c.maxTry));
         const auto types = requestParams("error_type");
         EXPECT_EQ(std::count(types.begin(), types.end(), json("timeout")), static_cast<long>(c.timeouts));
@@ -112,8 +116,8 @@ TEST_F(GenericRequestTest, TriesGoOnUntilAJsonReplyArrives) {
         TestHttpServer server(inTurn(c.answers));
         run(server, "game/scores", GameManager::POST, false, c.maxTry);
         EXPECT_EQ(server.received().size(), c.tries);
-        EXPECT_EQ(gm.reqJsn, c.reply);
-        EXPECT_EQ(gm.stCode, c.stCode);
+        EXPECT_EQ(got.json, c.reply);
+        EXPECT_EQ(got.code, c.stCode);
         EXPECT_EQ(requestParams("error_code"), c.errorCodes);
         EXPECT_EQ(requestParams("error_type").size(), c.errorCodes.size());
         // Every routine ends with its action and its duration.
@@ -125,12 +129,12 @@ TEST_F(GenericRequestTest, TriesGoOnUntilAJsonReplyArrives) {
     }
 }
 
-TEST_F(GenericRequestTest, GetSendsNoFormAndKeepsIt) {
+TEST_F(GenericRequestTest, GetSendsNoForm) {
     TestHttpServer server(TestHttpServer::always(Answer::reply(200, R"({"gameInfo":{"gameId":"7"}})")));
-    HttpReq::req->addPostField("userId", "u1", true);
-    run(server, "game/getActiveGame", GameManager::GET, false, 1);
-    EXPECT_EQ(gm.reqJsn["gameInfo"]["gameId"], "7");
-    run(server, "game/finish", GameManager::POST, false, 1);
+    const FormFields form{{"userId", "u1"}};
+    run(server, "game/getActiveGame", GameManager::GET, false, 1, form);
+    EXPECT_EQ(got.json["gameInfo"]["gameId"], "7");
+    run(server, "game/finish", GameManager::POST, false, 1, form);
 
     const auto got = server.received();
     ASSERT_EQ(got.size(), 2u);
@@ -138,7 +142,9 @@ TEST_F(GenericRequestTest, GetSendsNoFormAndKeepsIt) {
     EXPECT_EQ(got[0].target, "/tr/index.php?r=game/getActiveGame");
     EXPECT_EQ(got[0].body, "");
     EXPECT_EQ(got[1].method, "POST");
-    EXPECT_EQ(got[1].body, HttpReq::req->dicToForm());
+    RequestChannel expect;
+    expect.dic = form;
+    EXPECT_EQ(got[1].body, expect.dicToForm());
 }
 
 TEST_F(GenericRequestTest, LoadingOverlayCoversTheRequest) {
@@ -150,13 +156,13 @@ TEST_F(GenericRequestTest, LoadingOverlayCoversTheRequest) {
     TestHttpServer server(TestHttpServer::always({Answer::Kind::Reply, 200, "{}", 0.2}));
     HttpReq::req->apiLink = server.base() + "tr/index.php?r=";
 
-    host->startRoutine("request", gm.request("profile/getUser", GameManager::POST, true, 1));
+    host->startRoutine("request", go(&gm, "profile/getUser", {}, GameManager::POST, true, 1, &got));
     EXPECT_TRUE(loading->isEnabled);
     EXPECT_TRUE(panel->activeSelf());
     ASSERT_TRUE(runUntil(e, [&] { return !host->isRoutineRunning("request"); }));
     EXPECT_FALSE(loading->isEnabled);
     EXPECT_FALSE(panel->activeSelf());
-    EXPECT_EQ(gm.reqJsn, json::object());
+    EXPECT_EQ(got.json, json::object());
 }
 
 } // namespace
@@ -196,11 +202,10 @@ TEST_F(GenericRequestTest, OverlappingRequestsKeepTheirFormsAndReplies) {
     EXPECT_TRUE(HttpReq::req->dic.empty());
 }
 
-// The controller's form of it also leaves the reply where the sequences read it.
-TEST_F(GenericRequestTest, TheControllersRequestWithAFormFillsItsReplyFields) {
+// The controller's request hands an error reply back as it came.
+TEST_F(GenericRequestTest, TheControllersRequestHandsBackAnErrorReply) {
     TestHttpServer server(TestHttpServer::always(Answer::reply(404, R"({"errorCode":"EX"})")));
     HttpReq::req->apiLink = server.base() + "tr/index.php?r=";
-    Reply got;
     auto ask = [](GameManager* gm, Reply* out) -> engine::Routine {
         FormFields form{{"userId", "u1"}};
         *out = co_await gm->request("profile/getUser", std::move(form), GameManager::POST, false, 3);
@@ -209,9 +214,50 @@ TEST_F(GenericRequestTest, TheControllersRequestWithAFormFillsItsReplyFields) {
     ASSERT_TRUE(runUntil(e, [&] { return !host->isRoutineRunning("ask"); }));
     EXPECT_FALSE(got.good());
     EXPECT_EQ(got.code, 404);
-    EXPECT_EQ(got.json, gm.reqJsn);
-    EXPECT_EQ(gm.stCode, 404);
+    EXPECT_EQ(got.json, json({{"errorCode", "EX"}}));
     EXPECT_EQ(server.received().size(), 1u) << "a reply with a body ends the tries";
+}
+
+} // namespace
+
+namespace {
+
+// The accounts' own tries: how they end and what they hand back, so that a refusal never
+// reads as a success.
+TEST_F(GenericRequestTest, OwnTriesEndOnASuccessOrOnAnyReply) {
+    const json ok = {{"userInfo", {{"userName", "A"}}}};
+    const json refused = {{"errorCode", "EP4"}};
+    struct Case {
+        const char* name;
+        TryUntil until;
+        std::vector<Answer> answers;
+        std::size_t tries;
+        json reply;
+        bool succeeded;
+    };
+    const std::vector<Case> cases = {
+        {"an error reply is tried again until a success", TryUntil::SuccessReply,
+         {Answer::reply(400, refused.dump()), Answer::reply(200, ok.dump())}, 2, ok, true},
+        {"an error reply is kept when no success comes", TryUntil::SuccessReply,
+         {Answer::reply(400, refused.dump())}, 3, refused, false},
+        {"a try without a reply clears the kept error", TryUntil::SuccessReply,
+         {Answer::reply(400, refused.dump()), Answer::hangup()}, 3, nullptr, false},
+        {"an empty success after an error is still the error", TryUntil::SuccessReply,
+         {Answer::reply(400, refused.dump()), Answer::reply(200, "")}, 3, refused, false},
+        {"any reply ends the tries", TryUntil::AnyReply, {Answer::reply(400, refused.dump())}, 1, refused, false},
+    };
+    HttpReq::req->maxTry = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHttpServer server(inTurn(c.answers));
+        HttpReq::req->apiLink = server.base() + "tr/index.php?r=";
+        Reply reply;
+        host->startRoutine("ask", ask("profile/updateUser", {{"userId", "u1"}}, {.until = c.until}, &reply));
+        ASSERT_TRUE(runUntil(e, [&] { return !host->isRoutineRunning("ask"); }));
+        EXPECT_EQ(server.received().size(), c.tries);
+        EXPECT_EQ(reply.json, c.reply);
+        EXPECT_EQ(reply.succeeded(), c.succeeded);
+    }
 }
 
 } // namespace

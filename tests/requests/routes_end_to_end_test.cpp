@@ -104,7 +104,7 @@ protected:
         initPlatform("en", server->base());
         e.setTweens(&tw);
         buildRequestChannel(nullptr);
-        ASSERT_TRUE(HttpReq::req && HttpMultiManager::instance);
+        ASSERT_TRUE(HttpReq::req);
         HttpReq::req->apiLink = apiLink("tr");
         GameManager::resetStatics();
         LoginManager::userNameText.clear();
@@ -120,10 +120,15 @@ protected:
         ASSERT_TRUE(runUntil(e, [&] { return !host->isRoutineRunning("run"); }));
     }
 
-    // The generic routine on the shared carrier; true for a good reply.
+    // The controller's request with the form built beforehand in form; true for a good
+    // reply, which stays in last.
     bool generic(const std::string& route, GameManager::RequestTypes type, int maxTry = 1) {
-        run(gm.request(route, type, false, maxTry));
-        return isGoodReply(gm.reqJsn, gm.stCode);
+        auto go = [](GameManager* gm, std::string route, FormFields form, GameManager::RequestTypes type, int maxTry,
+                     Reply* out) -> engine::Routine {
+            *out = co_await gm->request(std::move(route), std::move(form), type, false, maxTry);
+        };
+        run(go(&gm, route, std::exchange(form, {}), type, maxTry, &last));
+        return last.good();
     }
 
     // A caller's own loop: send, wait, evaluate, while tries remain and nothing that ends
@@ -135,15 +140,9 @@ protected:
             if (type == GameManager::POST) c.postRequest(route);
             else c.getRequest(route);
             run(c.waitResponse());
-            c.response(
-                [&](const json& r, int code) {
-                    x = {true, r, code, x.tries};
-                    held = !r.is_null();
-                },
-                [&](const json& r, int code) {
-                    x = {false, r, code, x.tries};
-                    held = until == Until::AnyReply && !r.is_null();
-                });
+            const Reply r = c.result();
+            x = {r.statusOk(), r.json, r.code, x.tries};
+            held = !r.json.is_null() && (r.statusOk() || until == Until::AnyReply);
             ++x.tries;
         }
         return x;
@@ -172,6 +171,9 @@ protected:
     engine::TweenEngine tw;
     GameManager gm;
     Host* host = nullptr;
+    // The form of the next controller's request, and its reply.
+    FormFields form;
+    Reply last;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -195,8 +197,8 @@ TEST_F(RoutesEndToEnd, ActiveGameCarriesTheGameInBothLanguages) {
     for (const std::string lang : {"tr", "en"}) {
         SCOPED_TRACE(lang);
         HttpReq::req->apiLink = apiLink(lang);
-        ASSERT_TRUE(generic("game/getActiveGame", GameManager::GET)) << gm.reqJsn.dump() << " " << gm.stCode;
-        const json& info = gm.reqJsn.at("gameInfo");
+        ASSERT_TRUE(generic("game/getActiveGame", GameManager::GET)) << last.json.dump() << " " << last.code;
+        const json& info = last.json.at("gameInfo");
         EXPECT_TRUE(decimalText(info.at("gameId"))) << info.dump();
         const auto left = decimalText(info.at("timeLeft"));
         ASSERT_TRUE(left) << info.dump();
@@ -209,7 +211,7 @@ TEST_F(RoutesEndToEnd, ActiveGameCarriesTheGameInBothLanguages) {
         for (const auto letter : words::utf8Letters(data)) {
             EXPECT_TRUE(letter != words::kJoker && table.contains(letter)) << "\"" << letter << "\" in " << data;
         }
-        const json& wordInfo = gm.reqJsn.at("wordInfo");
+        const json& wordInfo = last.json.at("wordInfo");
         ASSERT_TRUE(wordInfo.is_array());
         EXPECT_FALSE(wordInfo.empty());
         for (const json& w : wordInfo) {
@@ -261,9 +263,10 @@ TEST_F(RoutesEndToEnd, StatisticsOfAPlayer) {
     registeredName(LoginManager::userId);
     // The profile screen's routine keeps the whole reply.
     run(gm.showProfile());
-    ASSERT_TRUE(isGoodReply(gm.reqJsn, gm.stCode)) << gm.reqJsn.dump();
+    ASSERT_TRUE(GameManager::profileInfo.is_object()) << "no good reply";
     for (const char* member : {"totalPlayed", "totalScore", "topScore"}) {
-        EXPECT_EQ(intOf(GameManager::profileInfo.value(member, json())), 0) << member << " in " << gm.reqJsn.dump();
+        EXPECT_EQ(intOf(GameManager::profileInfo.value(member, json())), 0)
+            << member << " in " << GameManager::profileInfo.dump();
     }
 
     // A player who never registered: the sign-in's loop holds it as a success reply and
@@ -322,13 +325,13 @@ TEST_F(RoutesEndToEnd, JokerUsesAreCountedAndRefusedWithoutStock) {
     const Case cases[] = {{"jokerLock", false}, {"jokerLock", true}, {"jokerLetter", true}, {"joker2x", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        HttpReqMulti* multi = HttpMultiManager::instance->createReqObject();
+        RequestChannel own(*HttpReq::req);
+        RequestChannel* multi = &own;
         ASSERT_TRUE(multi);
         multi->addPostField("userId", id, true);
         multi->addPostField("type", c.type, false);
         // Both a success and an error reply end the waiting.
         const Exchange x = exchange(*multi, GameManager::POST, "profile/useJoker", Until::AnyReply);
-        multi->object().destroy();
         EXPECT_EQ(x.tries, 1);
         ASSERT_TRUE(x.reply.is_object()) << x.code;
         EXPECT_EQ(x.reply.value("errCode", "") == "asdfg", c.refused) << x.reply.dump();
@@ -373,14 +376,14 @@ TEST_F(RoutesEndToEnd, AReferralRewardsTheReferrerAtTheNextRegistration) {
     const auto friendAccount = test_support::signUpAnonymously(port);
     for (const char* round : {"a friend's device", "the same device again"}) {
         SCOPED_TRACE(round);
-        HttpReqMulti* multi = HttpMultiManager::instance->createReqObject();
+        RequestChannel own(*HttpReq::req);
+        RequestChannel* multi = &own;
         ASSERT_TRUE(multi);
         multi->addPostField("userId", referrer, true);
         multi->addPostField("enum", "8", false);
         multi->addPostField("transId", device, false);
         multi->addPostField("idToken", friendAccount.idToken, false);
         const Exchange x = exchange(*multi, GameManager::POST, "profile/getJokerPack", Until::SuccessReply);
-        multi->object().destroy();
         EXPECT_TRUE(x.success) << x.reply.dump() << " " << x.code;
         EXPECT_EQ(x.tries, 1);
     }
@@ -400,11 +403,11 @@ TEST_F(RoutesEndToEnd, ServerInfoCountsThePlayersOnline) {
     // object copies that address.
     HttpReq::req->apiLink = apiLink("en");
     registeredName(newPlayer());
-    HttpReqMulti* multi = HttpMultiManager::instance->createReqObject();
+    RequestChannel own(*HttpReq::req);
+        RequestChannel* multi = &own;
     ASSERT_TRUE(multi);
     EXPECT_EQ(multi->apiLink, apiLink("en"));
     const Exchange x = exchange(*multi, GameManager::GET, "game/getGameServerInfo", Until::AnyReply);
-    multi->object().destroy();
     ASSERT_TRUE(isGoodReply(x.reply, x.code)) << x.reply.dump() << " " << x.code;
     ASSERT_TRUE(x.reply.is_array() && !x.reply.empty()) << x.reply.dump();
     const json& online = x.reply[0].at("onlineUsers");
@@ -435,13 +438,13 @@ TEST_F(RoutesEndToEnd, WordLogReachesTheLogAddress) {
     list.words.push_back({"KALEM", true, false, 2, 14, 6, 22.5f});
     list.words.push_back({"ÇİÇEK", false, false, 1, 20, 11, 0});
 
-    HttpReqMulti* multi = HttpMultiManager::instance->createReqObject();
+    RequestChannel own(*HttpReq::req);
+        RequestChannel* multi = &own;
     ASSERT_TRUE(multi);
     multi->maxTry = 1;
     multi->apiLink = server->base() + logPath;
     multi->addPostField("data", engine::toJsonText(list), true);
     const Exchange x = exchange(*multi, GameManager::POST, "", Until::SuccessReply);
-    multi->object().destroy();
     EXPECT_TRUE(x.success) << x.reply.dump() << " " << x.code;
     EXPECT_TRUE(isGoodReply(x.reply, x.code)) << x.reply.dump();
 }
@@ -468,31 +471,29 @@ protected:
 
     bool finish(const std::string& userId, int score, const std::string& gameId) {
         actAs(userId);
-        HttpReq::req->addPostField("userId", userId, true);
-        HttpReq::req->addPostField("score", std::to_string(score), false);
-        HttpReq::req->addPostField("gameId", gameId, false);
+        form = {{"userId", userId}, {"score", std::to_string(score)}, {"gameId", gameId}};
         return generic("game/finish", GameManager::POST, 2);
     }
 
     // The word log of a game, as the client posts it beside its score.
     bool sendLog(const json& log) {
         actAs(log.value("user_id", ""));
-        HttpReqMulti* multi = HttpMultiManager::instance->createReqObject();
+        RequestChannel own(*HttpReq::req);
+        RequestChannel* multi = &own;
         EXPECT_TRUE(multi);
         if (!multi) return false;
         multi->maxTry = 1;
         multi->apiLink = server->base() + "log/words";
         multi->addPostField("data", log.dump(), true);
         const Exchange x = exchange(*multi, GameManager::POST, "", Until::SuccessReply);
-        multi->object().destroy();
         return x.success;
     }
 
     // The resume check of a game in progress; true when the game goes on.
     bool resumes(const std::string& gameId) {
-        GameManager::gameId = gameId;
+        gm.session.gameId = gameId;
         GameManager::isBackClicked = false;
-        GameManager::timeLeft = -1;
+        gm.session.timeLeft = -1;
         run(gm.resumeGame());
         return !GameManager::isBackClicked;
     }
@@ -511,14 +512,14 @@ TEST_F(GameEndEndToEnd, ScoresOfTheGameAndTheLeaderboards) {
     std::vector<Player> players = {{newPlayer(), words, 0, ""}, {newPlayer(), {words[2]}, 0, ""}, {newPlayer(), {}, 0, ""}};
     for (Player& p : players) p.name = registeredName(p.id);
 
-    ASSERT_TRUE(generic("game/getActiveGame", GameManager::GET)) << gm.reqJsn.dump();
-    const std::string gameId = gm.reqJsn["gameInfo"].value("gameId", "");
-    const auto left = decimalText(gm.reqJsn["gameInfo"].value("timeLeft", json()));
-    ASSERT_EQ(gameId, "0") << gm.reqJsn.dump();
-    ASSERT_EQ(left, kSecondsToEnd) << gm.reqJsn.dump();
+    ASSERT_TRUE(generic("game/getActiveGame", GameManager::GET)) << last.json.dump();
+    const std::string gameId = last.json["gameInfo"].value("gameId", "");
+    const auto left = decimalText(last.json["gameInfo"].value("timeLeft", json()));
+    ASSERT_EQ(gameId, "0") << last.json.dump();
+    ASSERT_EQ(left, kSecondsToEnd) << last.json.dump();
     // Paused and back while the game runs: it goes on with the server's time.
     EXPECT_TRUE(resumes(gameId));
-    EXPECT_EQ(GameManager::timeLeft, *left);
+    EXPECT_EQ(gm.session.timeLeft, *left);
 
     for (Player& p : players) {
         if (p.words.empty()) continue;
@@ -526,30 +527,30 @@ TEST_F(GameEndEndToEnd, ScoresOfTheGameAndTheLeaderboards) {
         const json log = test_support::playedLog(p.id, "tr", 0, p.words);
         p.score = test_support::logScore(log);
         ASSERT_TRUE(sendLog(log));
-        ASSERT_TRUE(finish(p.id, p.score, gameId)) << gm.reqJsn.dump() << " " << gm.stCode;
-        EXPECT_TRUE(decimalText(gm.reqJsn.value("onlineUsers", json()))) << gm.reqJsn.dump();
+        ASSERT_TRUE(finish(p.id, p.score, gameId)) << last.json.dump() << " " << last.code;
+        EXPECT_TRUE(decimalText(last.json.value("onlineUsers", json()))) << last.json.dump();
     }
     // A score for a game still to come is refused.
     EXPECT_FALSE(finish(players[0].id, 10, "1"));
-    EXPECT_TRUE(gm.reqJsn.contains("errorCode")) << gm.reqJsn.dump();
+    EXPECT_TRUE(last.json.contains("errorCode")) << last.json.dump();
 
     // The ranking is made when the score window closes.
     server->advanceClock((kSecondsToEnd + kWindowSeconds) * 1000 + 100);
-    HttpReq::req->addPostField("gameId", gameId, true);
-    ASSERT_TRUE(generic("game/scores", GameManager::POST)) << gm.reqJsn.dump() << " " << gm.stCode;
-    const json& scores = gm.reqJsn.at("scores");
-    ASSERT_EQ(scores.size(), 2u) << gm.reqJsn.dump();
+    form = {{"gameId", gameId}};
+    ASSERT_TRUE(generic("game/scores", GameManager::POST)) << last.json.dump() << " " << last.code;
+    const json& scores = last.json.at("scores");
+    ASSERT_EQ(scores.size(), 2u) << last.json.dump();
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(decimalText(scores[i].at("pos")), static_cast<int>(i) + 1);
         EXPECT_EQ(scores[i].at("userName"), players[i].name);
         EXPECT_EQ(decimalText(scores[i].at("score")), players[i].score);
     }
     // Seconds until the next game ends: it starts 30 s after this one.
-    const auto nextEnd = decimalText(gm.reqJsn.at("timeLeft"));
-    ASSERT_TRUE(nextEnd) << gm.reqJsn.dump();
+    const auto nextEnd = decimalText(last.json.at("timeLeft"));
+    ASSERT_TRUE(nextEnd) << last.json.dump();
     EXPECT_GT(*nextEnd, 150);
     // The client finds the player's place in the list by name.
-    GameManager::scoresArray = gm.reqJsn;
+    GameManager::scoresArray = last.json;
     LoginManager::userNameText = players[1].name;
     GameManager::rank = 0;
     gm.realRank();
@@ -557,16 +558,17 @@ TEST_F(GameEndEndToEnd, ScoresOfTheGameAndTheLeaderboards) {
 
     // The next game has not started; a resume into the ended game goes back.
     ASSERT_TRUE(generic("game/getActiveGame", GameManager::GET));
-    EXPECT_EQ(gm.reqJsn["gameInfo"].value("gameId", ""), "1");
-    EXPECT_GT(decimalText(gm.reqJsn["gameInfo"].value("timeLeft", json())).value_or(0), 150);
+    EXPECT_EQ(last.json["gameInfo"].value("gameId", ""), "1");
+    EXPECT_GT(decimalText(last.json["gameInfo"].value("timeLeft", json())).value_or(0), 150);
     EXPECT_FALSE(resumes(gameId));
 
     ASSERT_GT(players[0].score, players[1].score);
     // The profile counts the game.
     LoginManager::userId = players[0].id;
     actAs(players[0].id);
+    GameManager::profileInfo = nullptr;
     run(gm.showProfile());
-    ASSERT_TRUE(isGoodReply(gm.reqJsn, gm.stCode)) << gm.reqJsn.dump();
+    ASSERT_TRUE(GameManager::profileInfo.is_object()) << "no good reply";
     EXPECT_EQ(intOf(GameManager::profileInfo.value("totalPlayed", json())), 1);
     EXPECT_EQ(intOf(GameManager::profileInfo.value("totalScore", json())), players[0].score);
     EXPECT_EQ(intOf(GameManager::profileInfo.value("topScore", json())), players[0].score);
@@ -578,13 +580,15 @@ TEST_F(GameEndEndToEnd, ScoresOfTheGameAndTheLeaderboards) {
             SCOPED_TRACE("period " + period + ", " + p.id);
             LoginManager::userId = p.id;
             actAs(p.id);
+            GameManager::scoresArray = nullptr;
             run(gm.showAllScores(period, false));
-            ASSERT_TRUE(isGoodReply(gm.reqJsn, gm.stCode)) << gm.reqJsn.dump();
-            const json& top = GameManager::scoresArray.at("scores");
-            ASSERT_EQ(top.size(), 2u) << gm.reqJsn.dump();
+            const json& board = GameManager::scoresArray;
+            ASSERT_TRUE(board.is_object()) << "no good reply";
+            const json& top = board.at("scores");
+            ASSERT_EQ(top.size(), 2u) << board.dump();
             EXPECT_EQ(top[0].at("userName"), players[0].name);
             EXPECT_EQ(decimalText(top[1].at("score")), players[1].score);
-            EXPECT_TRUE(decimalText(gm.reqJsn.at("rank")) && decimalText(gm.reqJsn.at("rankScore"))) << gm.reqJsn.dump();
+            EXPECT_TRUE(decimalText(board.at("rank")) && decimalText(board.at("rankScore"))) << board.dump();
             if (p.score > 0) {
                 EXPECT_EQ(GameManager::rank, static_cast<int>(i) + 1);
                 EXPECT_EQ(GameManager::scoreTableScore, p.score);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/engine.h"
+#include "requests/http_req.h"
 
 #include <functional>
 #include <string>
@@ -36,5 +37,10 @@ class Host : public engine::Behaviour<Host> {};
 
 // A live object with a Host, to run routines on.
 Host* makeHost();
+
+// The request as a routine to start on a host; the reply lands in out.
+inline engine::Routine ask(std::string action, FormFields form, RequestOptions options, Reply* out) {
+    *out = co_await sendRequest(std::move(action), std::move(form), std::move(options));
+}
 
 } // namespace testing_request

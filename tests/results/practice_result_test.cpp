@@ -30,14 +30,12 @@ protected:
     void SetUp() override {
         shelltest::initPlatform("en");
         shell_ = std::make_unique<Shell>();
-        GameManager::writtenWords = {};
         AchievementManager::instance = nullptr;
         shell_->e.beginBatch();
         ach_ = engine::Object::create("AchievementManager")->addComponent<AchievementManager>();
         shell_->e.endBatch();
         shell_->frames(2);
     }
-    void TearDown() override { GameManager::writtenWords = {}; }
 
     std::unique_ptr<Shell> shell_;
     AchievementManager* ach_ = nullptr;
@@ -66,10 +64,10 @@ TEST_F(Results, FinalScoreSumsAcceptedWordsAndVoidsComboJumps) {
         auto* gm = shell_->gm;
         gm->isPaused = false;
         GameManager::isBackClicked = false;
-        GameManager::score = 77;
-        GameManager::writtenWords.words = c.words;
+        GameManager::Instance->session.score = 77;
+        GameManager::Instance->session.writtenWords.words = c.words;
         EXPECT_EQ(gm->calcFinalScore(), c.valid) << c.name;
-        EXPECT_EQ(GameManager::score, c.score) << c.name;
+        EXPECT_EQ(GameManager::Instance->session.score, c.score) << c.name;
         EXPECT_EQ(gm->isPaused, !c.valid) << c.name;
         EXPECT_EQ(GameManager::isBackClicked, !c.valid) << c.name;
         if (!c.valid) {
@@ -119,7 +117,7 @@ TEST_F(Results, EstimatedRankIsOneMoreThanTheScoresAbove) {
     for (const auto& c : cases) {
         GameManager::isEstimadedRank = false;
         GameManager::scoresArray = scoreList(c.rows);
-        GameManager::score = c.score;
+        GameManager::Instance->session.score = c.score;
         shell_->gm->estimatedRank();
         EXPECT_TRUE(GameManager::isEstimadedRank) << c.name;
         EXPECT_EQ(GameManager::scoreTableScore, c.score) << c.name;
@@ -171,7 +169,7 @@ std::string text(engine::Object* row, const char* child) { return row->find(chil
 
 TEST_F(Results, WordTableListsAcceptedWordsInLogOrderAlternatingRows) {
     Table t(shell_->canvas);
-    GameManager::writtenWords.words = {word("JANDARMA", true, 2, 44.9f), word("XQ", false, 2, 30),
+    GameManager::Instance->session.writtenWords.words = {word("JANDARMA", true, 2, 44.9f), word("XQ", false, 2, 30),
                                        word("KALEM", true, 1, 12.9f), word("ÖZ", true, 1, 11)};
     t.gt->createAllRows();
     auto rows = t.rows();
@@ -190,7 +188,7 @@ TEST_F(Results, WordTableListsAcceptedWordsInLogOrderAlternatingRows) {
     EXPECT_FLOAT_EQ(t.content->sizeDelta().x, 0);
 
     // A rebuild replaces the rows; a game without accepted words leaves only the gap.
-    GameManager::writtenWords.words = {word("XQ", false, 1, 3)};
+    GameManager::Instance->session.writtenWords.words = {word("XQ", false, 1, 3)};
     t.gt->createAllRows();
     shell_->frames(1);
     EXPECT_TRUE(t.rows().empty());
@@ -211,28 +209,28 @@ TEST_F(Results, APracticeGameRunsToItsResultWithTheWordsBestFirst) {
     GameManager::isInit = true;
     shell_->frames(2);
     EXPECT_EQ(GameManager::gameState, GameManager::GAME_SINGLE);
-    EXPECT_EQ(GameManager::queueString, "KALEMABC");
-    EXPECT_EQ(GameManager::timeLeft, 150);
+    EXPECT_EQ(GameManager::Instance->session.queueString, "KALEMABC");
+    EXPECT_EQ(GameManager::Instance->session.timeLeft, 150);
 
     // The words the checker would have logged during the game.
     shell_->seconds(20);
-    GameManager::writtenWords.words = {word("ÖZ", true, 1, 11), word("XQ", false, 1, 30), word("KALEM", true, 2, 22.8f)};
+    GameManager::Instance->session.writtenWords.words = {word("ÖZ", true, 1, 11), word("XQ", false, 1, 30), word("KALEM", true, 2, 22.8f)};
     shell_->seconds(115);
-    EXPECT_FALSE(GameManager::isLastSeconds);
+    EXPECT_FALSE(GameManager::Instance->session.isLastSeconds);
     shell_->seconds(8);
-    EXPECT_TRUE(GameManager::isLastSeconds) << "the last ten seconds";
+    EXPECT_TRUE(GameManager::Instance->session.isLastSeconds) << "the last ten seconds";
     shell_->seconds(10);
 
     EXPECT_EQ(GameManager::gameState, GameManager::SHOW_SINGLE_SCORE);
     EXPECT_EQ(ach_->gameCount, 1);
     EXPECT_EQ(ach_->gameScore, 33);
-    const auto& log = GameManager::writtenWords.words;
+    const auto& log = GameManager::Instance->session.writtenWords.words;
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[0].kelime, "XQ");
     EXPECT_EQ(log[1].kelime, "KALEM");
     EXPECT_EQ(log[2].kelime, "ÖZ");
     EXPECT_EQ(scene->score->text, "33") << "the result shows the score before it is reset";
-    EXPECT_EQ(GameManager::score, 0) << "the next frame resets the score";
+    EXPECT_EQ(GameManager::Instance->session.score, 0) << "the next frame resets the score";
     EXPECT_FALSE(GameManager::isScoreRefreshed) << "the result screen took the new words";
     ASSERT_EQ(t.rows().size(), 2u);
     EXPECT_EQ(text(t.rows()[0], "word"), "KALEM");
@@ -250,11 +248,11 @@ TEST_F(Results, AVoidGameReturnsToTheMenuWithoutAResult) {
     GameManager::gameState = GameManager::GAME_LOADING_SINGLE;
     GameManager::isInit = true;
     shell_->frames(2);
-    GameManager::writtenWords.words = {word("AA", true, 1, 1), word("BB", true, 6, 50)};
+    GameManager::Instance->session.writtenWords.words = {word("AA", true, 1, 1), word("BB", true, 6, 50)};
     shell_->seconds(152);
     EXPECT_EQ(GameManager::gameState, GameManager::MAIN_MENU);
     EXPECT_EQ(ach_->gameCount, 0) << "no achievements credit for a void game";
-    EXPECT_EQ(GameManager::score, 0);
+    EXPECT_EQ(GameManager::Instance->session.score, 0);
 }
 
 }  // namespace

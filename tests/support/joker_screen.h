@@ -30,6 +30,7 @@
 #include "requests/http_req.h"
 #include "scenes/build.h"
 #include "scenes/scenes.h"
+#include "hand_session.h"
 #include "support.h"
 #include "words/letter_scores.h"
 #include "words/sozluk_manager.h"
@@ -87,8 +88,8 @@ protected:
         LoginManager::userId = testing_request::signInNewPlayer(e);
         JokerManager::signedInUser = [] { return LoginManager::userId; };
         // Short, so that every letter is on screen at any time while the queue moves.
-        GameManager::queueString = "VDAKALEMBŞ";
-        GameManager::timeLeft = 150;
+        session.queueString = "VDAKALEMBŞ";
+        session.timeLeft = 150;
 
         // The dictionary of these tests, as the storage copy of the Turkish word file.
         std::string words;
@@ -108,6 +109,8 @@ protected:
         game1->setActive(false);
         game2->setActive(false);
         scenes::buildGameScreen(game1, game2);
+        // No controller here: the screen plays the test's own game.
+        test_support::handSession(c, &session);
         scenes::buildToastCanvas(c);
         e.endBatch();
         HttpReq::req->apiLink = server->base() + "tr/index.php?r=";
@@ -146,8 +149,7 @@ public:
     Stock serverStock() {
         Reply reply;
         FormFields form{{"userId", LoginManager::userId}, {"buildVersion", "1"}};
-        HttpReq::req->dic = std::move(form);
-        run(exchangeRequest(nullptr, "profile/register", true, 1, &reply));
+        run(testing_request::ask("profile/register", std::move(form), {}, &reply));
         const json info = reply.json.is_object() ? reply.json.value("userInfo", json::object()) : json::object();
         const auto count = [&](const char* k) {
             const json& v = info.value(k, json());
@@ -162,7 +164,7 @@ public:
 
     // Opens the game screen for a practice game (SINGLE) or an online game (MULTI).
     void open(GameModes mode) {
-        GameManager::gameMode = mode;
+        session.gameMode = mode;
         game1->setActive(true);
         game2->setActive(true);
         frames(60);
@@ -260,6 +262,7 @@ public:
     Object* game2 = nullptr;
     DropZone2d* table = nullptr;
     WordCheck* check = nullptr;
+    GameSession session;
     testing_request::Host* host = nullptr;
     Stock registered;
     int nextSteps = 0;

@@ -68,8 +68,7 @@ public:
     void signIn() {
         Reply reply;
         FormFields form{{"userId", LoginManager::userId}, {"buildVersion", "1"}};
-        HttpReq::req->dic = std::move(form);
-        host->startRoutine("signIn", exchangeRequest(nullptr, "profile/register", true, 1, &reply));
+        host->startRoutine("signIn", testing_request::ask("profile/register", std::move(form), {}, &reply));
         ASSERT_TRUE(testing_request::runUntil(e, [&] { return !host->isRoutineRunning("signIn"); }));
         ASSERT_TRUE(reply.json.is_object()) << reply.code;
         ASSERT_TRUE(jokers->takeCounts(reply.json.value("userInfo", nlohmann::json::object()))) << reply.json.dump();

@@ -259,7 +259,7 @@ TEST_F(Tutorial, TheBackKeyLeavesWithoutStoringAndTheNextStartBeginsAgain) {
     auto* menu = e.findComponent<Menu>();
     ASSERT_NE(menu, nullptr);
     // A practice game played before leaves its clock behind.
-    GameManager::gameTime = 140;
+    GameManager::Instance->session.gameTime = 140;
     menu->startGame();
     EXPECT_EQ(GameManager::gameState, GameManager::TUTORIAL) << "not finished: the tutorial again";
     run(1);

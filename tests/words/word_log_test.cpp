@@ -12,14 +12,17 @@ namespace {
 TEST(WordLog, KeepsTheOrderPlayedAndSkipsSingleLetters) {
     engine::Engine e;
     auto* wc = engine::Object::create("Table")->addComponent<WordCheck>();
-    WordCheck::clearWordList();
+    // No controller here: the word check logs into the test's own game.
+    GameSession game;
+    wc->session = &game;
+    wc->clearWordList();
 
     struct Played { float time; const char* word; };
     for (const Played p : {Played{2.5f, "KALEM"}, Played{3.5f, "A"}, Played{3.5f, "ÖZ"}, Played{10.49f, "V*DA"}}) {
-        GameManager::gameTime = p.time;
+        game.gameTime = p.time;
         wc->addWordToList(p.word, true, 1, 2.5f, 1);
     }
-    const auto& log = GameManager::writtenWords.words;
+    const auto& log = game.writtenWords.words;
     ASSERT_EQ(log.size(), 3u) << "a one-letter word is not logged; a two-letter Turkish word is";
     EXPECT_EQ(log[0].kelime, "KALEM");
     EXPECT_EQ(log[1].kelime, "ÖZ");
@@ -30,9 +33,9 @@ TEST(WordLog, KeepsTheOrderPlayedAndSkipsSingleLetters) {
     EXPECT_EQ(log[2].relative_ts, 10);
     EXPECT_FALSE(log[0].cheated);
 
-    WordCheck::clearWordList();
-    EXPECT_TRUE(GameManager::writtenWords.words.empty());
-    GameManager::gameTime = 0;
+    wc->clearWordList();
+    EXPECT_TRUE(game.writtenWords.words.empty());
+    game.gameTime = 0;
 }
 
 TEST(WordLog, JsonKeepsTheRecordOrder) {
