@@ -2,8 +2,11 @@
 // profile routes (registration, statistics, names, jokers); word log; background
 // loops (closing games, online count).
 #include "routes.h"
+
+#include "form_fields.h"
 #include "player_stats.h"
 #include "round_review.h"
+#include "word_log_decode.h"
 
 #include "metrics.h"
 #include "name_rule.h"
@@ -63,6 +66,24 @@ Field field(const json& form, const char* name, std::size_t maxLen = kMaxField) 
     if (v.empty()) return {{}, errorReply(status::bad_request, "EB6", std::string("empty field ") + name)};
     if (v.size() > maxLen) return {{}, errorReply(status::bad_request, "EB7", std::string("field too long: ") + name)};
     return {std::move(v), std::nullopt};
+}
+
+// The same for a member decoded without a JSON tree.
+Field field(FormText&& text, const char* name, std::size_t maxLen = kMaxField) {
+    if (!text.present) return {{}, errorReply(status::bad_request, "EB6", std::string("missing field ") + name)};
+    if (text.value.empty()) return {{}, errorReply(status::bad_request, "EB6", std::string("empty field ") + name)};
+    if (text.value.size() > maxLen) return {{}, errorReply(status::bad_request, "EB7", std::string("field too long: ") + name)};
+    return {std::move(text.value), std::nullopt};
+}
+
+// The refusal of a form that does not decode, for the routes of the entry script.
+Reply formRefused(FormError e) {
+    const char* code = e == FormError::NotForm      ? "EB1"
+                       : e == FormError::BadBase64  ? "EB2"
+                       : e == FormError::BadLength  ? "EB3"
+                       : e == FormError::BadPadding ? "EB4"
+                                                    : "EB5";
+    return errorReply(status::bad_request, code, formErrorText(e));
 }
 
 std::optional<std::int64_t> decimal(std::string_view text, std::int64_t max) {
@@ -348,37 +369,6 @@ void scoreRanked(Db& db, const Config& c, std::int64_t playerId, std::int64_t sc
     settleReferral(db, c, playerId);
 }
 
-// The records of a word log; none when one of them is not a record of the client's.
-std::optional<std::vector<words::LoggedWord>> loggedWords(const json& log) {
-    const auto list = log.find("words");
-    if (list == log.end() || !list->is_array() || list->size() > words::kMaxLoggedWords) return std::nullopt;
-    std::vector<words::LoggedWord> out;
-    out.reserve(list->size());
-    for (const json& w : *list) {
-        if (!w.is_object()) return std::nullopt;
-        const auto get = [&w](const char* name) -> const json* {
-            const auto it = w.find(name);
-            return it == w.end() ? nullptr : &*it;
-        };
-        const json* kelime = get("kelime");
-        const json* accepted = get("accepted");
-        const json* cheated = get("cheated");
-        const json* combo = get("combo_val");
-        const json* ts = get("relative_ts");
-        const json* raw = get("raw_pts");
-        const json* pts = get("pts");
-        if (!kelime || !kelime->is_string() || kelime->get_ref<const std::string&>().size() > kMaxField) return std::nullopt;
-        if (!accepted || !accepted->is_boolean() || !cheated || !cheated->is_boolean()) return std::nullopt;
-        const auto whole = [](const json* v) { return v && v->is_number_integer() && std::abs(v->get<std::int64_t>()) < 1'000'000; };
-        if (!whole(combo) || !whole(ts) || !whole(raw) || !pts || !pts->is_number()) return std::nullopt;
-        const double points = pts->get<double>();
-        if (!std::isfinite(points)) return std::nullopt;
-        out.push_back({kelime->get<std::string>(), accepted->get<bool>(), cheated->get<bool>(), combo->get<int>(),
-                       ts->get<int>(), raw->get<int>(), points});
-    }
-    return out;
-}
-
 // The key under which a video pack's receipt is kept once redeemed, or why the pack is
 // refused: the request is not the player's, or the advertising network signed no receipt
 // of a video that this player watched to its end.
@@ -611,9 +601,7 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
 
     if (path == kWordLogPath) {
         if (method != verb::post) co_return errorReply(status::method_not_allowed, "EB11", "use POST");
-        const DecodedForm form = decodeForm(body, key_);
-        if (!form) co_return errorReply(status::bad_request, form.error == FormError::NotForm ? "EB1" : form.error == FormError::NotJsonObject ? "EB5" : "EB2", formErrorText(form.error));
-        co_return co_await wordLog(form.fields, caller);
+        co_return co_await wordLog(body, caller);
     }
 
     // "/<lang>/index.php"
@@ -644,7 +632,8 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
     static const RouteEntry kRoutes[] = {
         {"game/getActiveGame", verb::get, &App::getActiveGame, Acting::No},
         {"game/getGameServerInfo", verb::get, &App::getGameServerInfo, Acting::No},
-        {"game/finish", verb::post, &App::finish, Acting::ForPlayer, true},
+        // Decoded on its own, below.
+        {"game/finish", verb::post, nullptr, Acting::ForPlayer, true},
         {"game/scores", verb::post, &App::scores, Acting::No},
         {"game/topScores", verb::post, &App::topScores, Acting::ForPlayer},
         {"profile/register", verb::post, &App::registerUser, Acting::ForPlayer, true},
@@ -664,16 +653,10 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
                              entry->method == verb::get ? "use GET" : "use POST");
     }
     if (method == verb::get) co_return co_await (this->*entry->handler)(*lang, json::object(), caller, remote);
+    if (entry->handler == nullptr) co_return co_await finish(*lang, body, caller);
 
     const DecodedForm form = decodeForm(body, key_);
-    if (!form) {
-        const char* code = form.error == FormError::NotForm         ? "EB1"
-                           : form.error == FormError::BadBase64     ? "EB2"
-                           : form.error == FormError::BadLength     ? "EB3"
-                           : form.error == FormError::BadPadding    ? "EB4"
-                                                                    : "EB5";
-        co_return errorReply(status::bad_request, code, formErrorText(form.error));
-    }
+    if (!form) co_return formRefused(form.error);
     Reply reply = co_await runRoute(entry->handler, entry->acting != Acting::No, entry->acting == Acting::ForPlayerJoker,
                                     *lang, form.fields, caller, remote);
     if (entry->countsOnline) countOnline(*lang, form.fields, reply);
@@ -691,12 +674,16 @@ asio::awaitable<Reply> App::runRoute(Handler handler, bool actsForPlayer, bool j
 }
 
 void App::countOnline(Language& lang, const Form& form, const Reply& reply) {
+    if (const auto it = form.find("userId"); it != form.end() && it->is_string()) {
+        countOnline(lang, it->get_ref<const std::string&>(), reply);
+    }
+}
+
+void App::countOnline(Language& lang, const std::string& userId, const Reply& reply) {
     // Any id in a form is not a player: only a success of the player's own route counts.
     const std::string_view text = reply.text();
     if (reply.status != status::ok || text.starts_with(R"({"errorCode")") || text.starts_with(R"({"errCode")")) return;
-    if (const auto it = form.find("userId"); it != form.end() && it->is_string()) {
-        lang.online.touch(it->get<std::string>(), nowMs());
-    }
+    lang.online.touch(userId, nowMs());
 }
 
 // ---------------------------------------------------------------------------------
@@ -722,14 +709,21 @@ asio::awaitable<Reply> App::getGameServerInfo(Language& lang, const Form&, const
 // delete here (GCC bug 109224): a false alarm.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Caller&, const std::string&) {
+asio::awaitable<Reply> App::finish(Language& lang, std::string_view body, const Caller& caller) {
     const std::int64_t arrival = nowMs();
-    Field userId = field(form, "userId");
-    Field scoreText = field(form, "score");
-    Field gameText = field(form, "gameId");
-    for (Field* f : {&userId, &scoreText, &gameText}) {
+    static constexpr std::string_view kNames[] = {"userId", "score", "gameId"};
+    std::array<FormText, 3> texts;
+    if (const FormError e = decodeFormTexts(body, key_, kNames, texts); e != FormError::None) co_return formRefused(e);
+    Field userId = field(std::move(texts[0]), "userId");
+    if (userId.error) co_return *userId.error;
+    // The route acts for the player of the form's "userId", for that player's ID token only.
+    if (auto refused = refuseStranger(caller, userId.value, false)) co_return *refused;
+    Field scoreText = field(std::move(texts[1]), "score");
+    Field gameText = field(std::move(texts[2]), "gameId");
+    for (Field* f : {&scoreText, &gameText}) {
         if (f->error) co_return *f->error;
     }
+
     const auto score = decimal(scoreText.value, kMaxScore);
     if (!score) co_return malformed("score");
     const auto gameId = decimal(gameText.value, std::numeric_limits<std::int32_t>::max());
@@ -750,7 +744,8 @@ asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Calle
     // Looked up and built here, beside the other network threads, not in the one writer:
     // a player's id never changes once the player exists.
     const std::optional<std::int64_t> id = co_await findPlayer(userId.value);
-    const Reply done = ok({{"okMessage", "score recorded"}, {"onlineUsers", online}});
+    // Written out, not dumped from a tree: the busiest reply.
+    const Reply done = jsonReply(status::ok, R"({"okMessage":"score recorded","onlineUsers":")" + online + "\"}");
     Storage::Work work = [l, &c = config_, user = userId.value, s = *score, g = *gameId, arrival, done,
                           id](Db& db) -> Outcome {
             // Held until the commit: the game's closing, on any instance, waits for this
@@ -785,6 +780,7 @@ asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Calle
             return {done, boardsTake(l, g, *id, s, arrival)};
     };
     Reply reply = co_await storage_->submit(std::move(work), asio::use_awaitable);
+    countOnline(lang, userId.value, reply);
     co_return reply;
 }
 #pragma GCC diagnostic pop
@@ -1190,21 +1186,22 @@ Storage::Work App::referralWork(std::string referrer, std::string device, std::s
 // (GCC bug 109224): a false alarm.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-asio::awaitable<Reply> App::wordLog(const Form& form, const Caller& caller) {
-    Field data = field(form, "data", kMaxWordLogField);
+asio::awaitable<Reply> App::wordLog(std::string_view body, const Caller& caller) {
+    static constexpr std::string_view kNames[] = {"data"};
+    std::array<FormText, 1> texts;
+    if (const FormError e = decodeFormTexts(body, key_, kNames, texts); e != FormError::None) {
+        co_return errorReply(status::bad_request, e == FormError::NotForm ? "EB1" : e == FormError::NotJsonObject ? "EB5" : "EB2",
+                             formErrorText(e));
+    }
+    Field data = field(std::move(texts[0]), "data", kMaxWordLogField);
     if (data.error) co_return *data.error;
-    const engine::JsonParse parsed = engine::parseJson(data.value, engine::JsonShape::Object);
-    if (!parsed) co_return malformed("data");
-    const json& log = parsed.value;
-    const auto text = [&](const char* name) {
-        const auto it = log.find(name);
-        return it != log.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
+    std::optional<DecodedWordLog> log = decodeWordLog(data.value);
+    if (!log) co_return malformed("data");
     // The log speaks for the player it names: it decides whether their score is ranked.
-    if (auto refused = refuseStranger(caller, text("user_id"), false)) co_return *refused;
-    const std::string user = logLine(text("user_id"));
-    const std::string game = logLine(text("game_id"));
-    const std::string code = logLine(text("lang"));
+    if (auto refused = refuseStranger(caller, log->userId, false)) co_return *refused;
+    const std::string user = logLine(log->userId);
+    const std::string game = logLine(log->gameId);
+    const std::string code = logLine(log->lang);
 
     // Replayed here, off the writer: what the log sums to when it replays. Only a log of
     // a game whose window is open counts.
@@ -1216,7 +1213,7 @@ asio::awaitable<Reply> App::wordLog(const Form& form, const Caller& caller) {
         const std::int64_t now = nowMs();
         const std::int64_t end = l->schedule.endMs(*gameId);
         if (now >= end - config_.finishEarlySeconds * 1000LL && now <= end + config_.finishWindowSeconds * 1000LL) {
-            const auto words = loggedWords(log);
+            const auto& words = log->words;
             // The jokers the log shows were spent, as the server noted them, while the game ran.
             words::JokersHeld held{0, 0};
             if (id && words) {
@@ -1237,7 +1234,9 @@ asio::awaitable<Reply> App::wordLog(const Form& form, const Caller& caller) {
             }
         }
     }
-    const Reply done = ok({{"okMessage", "logged"}});
+    static const auto kLogged = std::make_shared<const std::string>(json({{"okMessage", "logged"}}).dump());
+    Reply done;
+    done.shared = kLogged;
     Storage::Work work = [l, &c = config_, user, game, code, gameId, replayed, done, id,
                           body = std::move(data.value)](Db& db) -> Outcome {
             const std::int64_t at = nowMs() / 1000;
