@@ -124,32 +124,45 @@ std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
 bool base64DecodeInto(std::string_view text, std::vector<std::uint8_t>& out) {
     out.clear();
     if (text.size() % 4 != 0) return false;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        int pad = 0;
-        unsigned v = 0;
-        for (std::size_t k = 0; k < 4; ++k) {
-            const char c = text[i + k];
-            unsigned d = 0;
-            if (c == '=') {
-                // Padding only in the last two places of the last quartet.
-                if (!last || k < 2) return false;
-                ++pad;
-            } else {
-                if (pad > 0) return false;
-                const int value = kAlphabetValue[static_cast<unsigned char>(c)];
-                if (value < 0) return false;
-                d = static_cast<unsigned>(value);
-            }
-            v = (v << 6) | d;
-        }
-        // Bits under the padding must be zero, so one byte string has one encoding.
-        if ((pad == 1 && (v & 0xFF) != 0) || (pad == 2 && (v & 0xFFFF) != 0)) return false;
-        out.push_back(static_cast<std::uint8_t>(v >> 16));
-        if (pad < 2) out.push_back(static_cast<std::uint8_t>(v >> 8));
-        if (pad < 1) out.push_back(static_cast<std::uint8_t>(v));
+    if (text.empty()) return true;
+    // Written through a pointer into a buffer of the whole size: a check of the capacity for
+    // every byte was most of a form's decoding.
+    out.resize(text.size() / 4 * 3);
+    std::uint8_t* o = out.data();
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t whole = text.size() - 4;  // The last quartet may hold padding
+    for (std::size_t i = 0; i < whole; i += 4) {
+        const int a = kAlphabetValue[in[i]], b = kAlphabetValue[in[i + 1]], c = kAlphabetValue[in[i + 2]],
+                  d = kAlphabetValue[in[i + 3]];
+        if ((a | b | c | d) < 0) return false;
+        const auto v = static_cast<unsigned>((a << 18) | (b << 12) | (c << 6) | d);
+        *o++ = static_cast<std::uint8_t>(v >> 16);
+        *o++ = static_cast<std::uint8_t>(v >> 8);
+        *o++ = static_cast<std::uint8_t>(v);
     }
+    int pad = 0;
+    unsigned v = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const char c = text[whole + k];
+        unsigned d = 0;
+        if (c == '=') {
+            // Padding only in the last two places of the last quartet.
+            if (k < 2) return false;
+            ++pad;
+        } else {
+            if (pad > 0) return false;
+            const int value = kAlphabetValue[static_cast<unsigned char>(c)];
+            if (value < 0) return false;
+            d = static_cast<unsigned>(value);
+        }
+        v = (v << 6) | d;
+    }
+    // Bits under the padding must be zero, so one byte string has one encoding.
+    if ((pad == 1 && (v & 0xFF) != 0) || (pad == 2 && (v & 0xFFFF) != 0)) return false;
+    *o++ = static_cast<std::uint8_t>(v >> 16);
+    if (pad < 2) *o++ = static_cast<std::uint8_t>(v >> 8);
+    if (pad < 1) *o++ = static_cast<std::uint8_t>(v);
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return true;
 }
 
@@ -251,23 +264,25 @@ std::optional<std::string> urlDecode(std::string_view text) {
 }
 
 bool urlDecodeInto(std::string_view text, std::string& out) {
-    out.clear();
-    out.reserve(text.size());
+    // Written through a pointer into a buffer of the whole size, as Base64 above.
+    out.resize(text.size());
+    char* o = out.data();
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '+') {
-            out += ' ';
+            *o++ = ' ';
         } else if (c == '%') {
             if (i + 2 >= text.size()) return false;
             const int hi = hexValue(text[i + 1]);
             const int lo = hexValue(text[i + 2]);
             if (hi < 0 || lo < 0) return false;
-            out += static_cast<char>(hi * 16 + lo);
+            *o++ = static_cast<char>(hi * 16 + lo);
             i += 2;
         } else {
-            out += c;
+            *o++ = c;
         }
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return true;
 }
 
@@ -328,7 +343,9 @@ FormError decryptForm(std::string_view body, const FormKey& key, std::string& pl
         return FormError::BadPadding;
     }
     plain.resize(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) plain[i] = bytes[i] < 0x80 ? static_cast<char>(bytes[i]) : '?';
+    char* o = plain.data();
+    const std::uint8_t* b = bytes.data();
+    for (std::size_t i = 0; i < bytes.size(); ++i) o[i] = b[i] < 0x80 ? static_cast<char>(b[i]) : '?';
     return FormError::None;
 }
 
