@@ -1214,18 +1214,22 @@ asio::awaitable<Reply> App::wordLog(std::string_view body, const Caller& caller)
         const std::int64_t end = l->schedule.endMs(*gameId);
         if (now >= end - config_.finishEarlySeconds * 1000LL && now <= end + config_.finishWindowSeconds * 1000LL) {
             const auto& words = log->words;
-            // The jokers the log shows were spent, as the server noted them, while the game ran.
-            words::JokersHeld held{0, 0};
-            if (id && words) {
+            const auto replay = [&](words::JokersHeld held) {
+                return words ? words::replayWordLog(words::letterTable(l->code), l->content.game(*gameId)->letters,
+                                                    [l](std::string_view w) { return l->dictionary.containsWord(w); },
+                                                    *words, held)
+                             : words::Replay{false, 0, "records that are not the word log's"};
+            };
+            // Most logs show no joker: one that replays without any needs no read of the
+            // jokers spent (a joker only lets a log replay that would not otherwise).
+            words::Replay r = replay({0, 0});
+            if (!r.ok && id && words) {
+                // The jokers the log shows were spent, as the server noted them, while the game ran.
                 const std::int64_t slack = (config_.finishEarlySeconds + config_.finishWindowSeconds) * 1000LL;
                 auto uses = [l, p = *id, g = *gameId, slack](Db& db) { return jokersUsed(db, p, *l, g, slack); };
-                held = co_await storage_->read(std::move(uses));
+                const words::JokersHeld held = co_await storage_->read(std::move(uses));
+                if (held.doubled > 0 || held.letter > 0) r = replay(held);
             }
-            const words::Replay r =
-                words ? words::replayWordLog(words::letterTable(l->code), l->content.game(*gameId)->letters,
-                                             [l](std::string_view w) { return l->dictionary.containsWord(w); }, *words,
-                                             held)
-                      : words::Replay{false, 0, "records that are not the word log's"};
             if (r.ok) {
                 replayed = r.score;
             } else {

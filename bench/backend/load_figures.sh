@@ -52,8 +52,10 @@ trap cleanup EXIT
 [ "$cluster" -eq 1 ] && chmod 711 "$dir"
 # qor-loadgen signs all its players up from one address: its servers' settings lift the
 # limit of sign-ups per address that a deployment keeps.
-sed 's/"auth": {/"auth": { "signUpLimit": 1000000000,/' resources/deployment.json >"$dir/settings.json"
-grep -q '"signUpLimit"' "$dir/settings.json" || { echo "no auth settings to lift the sign-up limit in" >&2; exit 1; }
+# The limit's own line is changed: a second member of that name before it would be read and
+# then overridden by the file's.
+sed 's/"signUpLimit": *[0-9]*/"signUpLimit": 1000000000/' resources/deployment.json >"$dir/settings.json"
+grep -q '"signUpLimit": 1000000000' "$dir/settings.json" || { echo "no sign-up limit in the settings to lift" >&2; exit 1; }
 
 port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 # The cluster's port and the ones after it, below the ephemeral range: there the instances'

@@ -19,7 +19,7 @@ cd "$(dirname "$0")/../.."
 
 build=build-rel
 rounds=3
-players=5000
+players=20000
 server_cpus=12-13
 client_cpus=8-11
 seconds=5
@@ -62,7 +62,10 @@ cleanup() {
   rm -rf "$dir"
 }
 trap cleanup EXIT
-sed 's/"auth": {/"auth": { "signUpLimit": 1000000000,/' resources/deployment.json >"$dir/settings.json"
+# The limit's own line is changed: a second member of that name before it would be read and
+# then overridden by the file's.
+sed 's/"signUpLimit": *[0-9]*/"signUpLimit": 1000000000/' resources/deployment.json >"$dir/settings.json"
+grep -q '"signUpLimit": 1000000000' "$dir/settings.json" || { echo "no sign-up limit in the settings to lift" >&2; exit 1; }
 
 # Clock ticks of a process's threads: "net" those of the network threads (unnamed), "all" all.
 ticks() {  # pid -> "net all"
@@ -178,7 +181,12 @@ for r in $(seq "$rounds"); do
   while [ "$(date +%s%N)" -lt $(( (end * 1000 + 7000) * 1000000 )) ]; do sleep 0.05; done
   read -r net1 all1 < <(ticks "$server_pid")
   b1=$(busy_sample)
-  wait "$loadgen_pid" || { echo "qor-loadgen failed:" >&2; tail -20 "$dir/loadgen.out" >&2; exit 1; }
+  # The ranking's burst comes after the measurement: only the finishes and logs must all pass.
+  wait "$loadgen_pid" || true
+  for route in "game/finish" "word log"; do
+    grep -Eq "^$route +requests $players +errors 0 " "$dir/loadgen.out" \
+      || { echo "$route did not all pass:" >&2; grep -E "^($route|setup)" "$dir/loadgen.out" | head -5 >&2; exit 1; }
+  done
   kill "$server_pid"; wait "$server_pid" 2>/dev/null || true
   requests=$((2 * players))
   qor_net=$(awk -v t=$((net1 - net0)) -v n="$requests" -v hz="$tck" 'BEGIN { printf "%.4f", 1000 * t / hz / n }')
