@@ -751,21 +751,30 @@ asio::awaitable<Reply> App::finish(Language& lang, std::string_view body, const 
             // Held until the commit: the game's closing, on any instance, waits for this
             // score and then ranks it, or this one sees the game closed.
             db.lock(gameLockKey(l->code, g), false);
-            if (gameClosed(db, l->code, g)) {
-                return {errorReply(status::conflict, "EG1", "the game's scores are closed"), {}};
+            // Whether the game is closed, the player's score there and a log that replays to
+            // it, in one statement: a round trip each was most of a score's cost to the
+            // database. Asked under the lock, so that it sees the closing's commit.
+            std::int64_t closed = 0, scored = 0, logged = 0;
+            {
+                Query q = db.query("SELECT (SELECT count(*) FROM game_rankings WHERE lang = ? AND game_id = ?), "
+                                   "(SELECT count(*) FROM scores WHERE lang = ? AND game_id = ? AND player_id = ?), "
+                                   "(SELECT count(*) FROM word_logs WHERE lang = ? AND game_id = ? AND user_id = ? "
+                                   "AND replay_score = ?)",
+                                   l->code, g, l->code, g, id.value_or(-1), l->code, dec(g), user, s);
+                if (q.next()) {
+                    closed = q.integer(0);
+                    scored = q.integer(1);
+                    logged = q.integer(2);
+                }
             }
+            if (closed > 0) return {errorReply(status::conflict, "EG1", "the game's scores are closed"), {}};
             if (!id) return {errorReply(status::not_found, "EG3", "unknown player"), {}};
             // Ranked once a word log of the player's game replays to it; the log may come
             // first or after. One score per player and game: a repeated send is answered
             // like the first.
-            if (Query q = db.query("SELECT 1 FROM scores WHERE lang = ? AND game_id = ? AND player_id = ?", l->code, g, *id);
-                q.next()) {
-                return {done, boardsAgain(db, l, g, *id)};
-            }
+            if (scored > 0) return {done, boardsAgain(db, l, g, *id)};
             std::int64_t mark = kWaiting;
-            if (Query q = db.query("SELECT 1 FROM word_logs WHERE lang = ? AND game_id = ? AND user_id = ? AND replay_score = ?",
-                                   l->code, dec(g), user, s);
-                q.next()) {
+            if (logged > 0) {
                 // One ranking per game slot: the player's other language may have it already.
                 lockPlayerKey(db, user);
                 mark = rankedElsewhere(db, l->code, g, *id) ? kRankedElsewhere : kReplayed;

@@ -4,7 +4,9 @@
 # players through that game's end and prints one line of figures with the machine's load.
 # With --cluster each run starts scripts/cluster instead (PostgreSQL, Redis, three instances,
 # nginx) in the temporary folder and loads nginx; the line then gives each process's peak
-# memory.
+# memory. Each line gives the CPU seconds per 1,000 players of the server (or of the
+# cluster's instances, PostgreSQL, Redis and nginx) over the whole run, setup included, and
+# the machine's busy share over it.
 #
 #   bench/backend/load_figures.sh [--build DIR] [--runs N] [--players N] [--lead S] [--cluster]
 #                                 [--server-args "..."] [-- loadgen options...]
@@ -83,6 +85,41 @@ cluster_peaks() {
   echo "${out}postgres backend $w"
 }
 
+# CPU ticks of a process with its threads and its children, those gone included.
+proc_ticks() {  # pid...
+  local sum=0 p
+  for p in "$@"; do
+    [ -r "/proc/$p/stat" ] || continue
+    sum=$((sum + $(awk '{ sub(/^.*\) /, ""); print $12 + $13 + $14 + $15 }' "/proc/$p/stat")))
+  done
+  echo "$sum"
+}
+tree_ticks() {  # pid: the process and its children, alive or gone
+  # shellcheck disable=SC2046
+  proc_ticks "$1" $(pgrep -P "$1")
+}
+# "server postgres redis nginx" ticks of the cluster, or "server" of the one instance.
+run_ticks() {
+  if [ "$cluster" -eq 1 ]; then
+    local c=$dir/cluster i s=0
+    for i in 1 2 3; do s=$((s + $(proc_ticks "$(cat "$c/server-$i.pid")"))); done
+    echo "$s $(tree_ticks "$(head -n 1 "$c/postgres/postmaster.pid")") $(proc_ticks "$(cat "$c/redis.pid")") $(tree_ticks "$(cat "$c/nginx.pid")")"
+  else
+    echo "$(proc_ticks "$server_pid")"
+  fi
+}
+busy_sample() { awk '/^cpu / { print $2 + $3 + $4 + $7 + $8, $2 + $3 + $4 + $5 + $6 + $7 + $8 }' /proc/stat; }
+tck=$(getconf CLK_TCK)
+# CPU seconds per 1,000 players of each part, and the machine's busy share, over the load.
+cpu_figures() {  # ticks before, after, busy before, after
+  awk -v a="$1" -v b="$2" -v ba="$3" -v bb="$4" -v hz="$tck" -v n="$players" -v cluster="$cluster" 'BEGIN {
+    split(a, x, " "); split(b, y, " "); split(ba, p, " "); split(bb, q, " ")
+    split(cluster ? "servers postgres redis nginx" : "server", names, " ")
+    out = "CPU s per 1000 players:"
+    for (i = 1; i in names; i++) out = out sprintf(" %s %.2f", names[i], (y[i] - x[i]) / hz / n * 1000)
+    printf "%s | busy %.0f%%", out, 100 * (q[1] - p[1]) / (q[2] - p[2]) }'
+}
+
 echo "players $players, loadgen options: ${*:-none}, server options: ${server_args:-none}"
 failed=0
 for run in $(seq "$runs"); do
@@ -106,9 +143,12 @@ for run in $(seq "$runs"); do
     pid_args=(--server-pid "$server_pid")
   fi
   load_before=$(cut -d' ' -f1 /proc/loadavg)
+  ticks_before=$(run_ticks)
+  busy_before=$(busy_sample)
   rc=0
   "$loadgen" --port "$port" --players "$players" "${pid_args[@]}" "$@" >"$dir/loadgen.out" 2>&1 || rc=$?
   load_after=$(cut -d' ' -f1 /proc/loadavg)
+  cpu=$(cpu_figures "$ticks_before" "$(run_ticks)" "$busy_before" "$(busy_sample)")
   if [ "$cluster" -eq 1 ]; then
     peaks=" | peak MiB: $(cluster_peaks)"
     cluster stop >/dev/null
@@ -118,7 +158,7 @@ for run in $(seq "$runs"); do
     kill "$server_pid"; wait "$server_pid" 2>/dev/null || true
     server_pid=
   fi
-  awk -v run="$run" -v rc="$rc" -v lb="$load_before" -v la="$load_after" -v peaks="$peaks" '
+  awk -v run="$run" -v rc="$rc" -v lb="$load_before" -v la="$load_after" -v peaks="$peaks" -v cpu="$cpu" '
     /^game\/finish +requests/ { fe = $5 }
     /^game\/finish +latency/  { fp50 = $5; fp99 = $9 }
     /^word log +requests/     { le = $6 }
@@ -127,8 +167,8 @@ for run in $(seq "$runs"); do
     /^game\/scores +latency/  { sp50 = $5; sp99 = $9 }
     /^server peak RSS/        { rss = $4 }
     END { if (rss != "") peaks = " | RSS " rss " MiB"
-          printf "run %s: finish errors %s p50 %s p99 %s ms | log errors %s p99 %s ms | scores errors %s p50 %s p99 %s ms%s | load %s -> %s | rc %s\n",
-                 run, fe, fp50, fp99, le, lp99, se, sp50, sp99, peaks, lb, la, rc }' "$dir/loadgen.out"
+          printf "run %s: finish errors %s p50 %s p99 %s ms | log errors %s p99 %s ms | scores errors %s p50 %s p99 %s ms%s | %s | load %s -> %s | rc %s\n",
+                 run, fe, fp50, fp99, le, lp99, se, sp50, sp99, peaks, cpu, lb, la, rc }' "$dir/loadgen.out"
   if [ "$rc" -ne 0 ]; then
     failed=$((failed + 1))
     grep -E 'error|failed|no reply' "$dir/loadgen.out" | head -5 >&2 || true
