@@ -5,8 +5,8 @@
 # With --cluster each run starts scripts/cluster instead (PostgreSQL, Redis, three instances,
 # nginx) in the temporary folder and loads nginx; the line then gives each process's peak
 # memory. Each line gives the CPU seconds per 1,000 players of the server (or of the
-# cluster's instances, PostgreSQL, Redis and nginx) over the whole run, setup included, and
-# the machine's busy share over it.
+# cluster's instances, PostgreSQL, Redis and nginx) and the machine's busy share, over the
+# whole run (setup included) and from just before the game's end.
 #
 #   bench/backend/load_figures.sh [--build DIR] [--runs N] [--players N] [--lead S] [--cluster]
 #                                 [--server-args "..."] [-- loadgen options...]
@@ -145,10 +145,22 @@ for run in $(seq "$runs"); do
   load_before=$(cut -d' ' -f1 /proc/loadavg)
   ticks_before=$(run_ticks)
   busy_before=$(busy_sample)
+  # Again just before the game's end, when the setup is over.
+  rm -f "$dir/at_end"
+  ( while [ "$(date +%s%N)" -lt $(( ((now + lead) * 1000 - 500) * 1000000 )) ]; do sleep 0.05; done
+    echo "$(run_ticks)|$(busy_sample)" >"$dir/at_end" ) &
+  sampler=$!
   rc=0
   "$loadgen" --port "$port" --players "$players" "${pid_args[@]}" "$@" >"$dir/loadgen.out" 2>&1 || rc=$?
   load_after=$(cut -d' ' -f1 /proc/loadavg)
-  cpu=$(cpu_figures "$ticks_before" "$(run_ticks)" "$busy_before" "$(busy_sample)")
+  ticks_after=$(run_ticks)
+  busy_after=$(busy_sample)
+  kill "$sampler" 2>/dev/null || true
+  wait "$sampler" 2>/dev/null || true
+  cpu="whole run: $(cpu_figures "$ticks_before" "$ticks_after" "$busy_before" "$busy_after")"
+  if [ -s "$dir/at_end" ]; then
+    cpu+=" | from the game's end: $(cpu_figures "$(cut -d'|' -f1 "$dir/at_end")" "$ticks_after" "$(cut -d'|' -f2 "$dir/at_end")" "$busy_after")"
+  fi
   if [ "$cluster" -eq 1 ]; then
     peaks=" | peak MiB: $(cluster_peaks)"
     cluster stop >/dev/null

@@ -10,7 +10,8 @@
 # answers the same bodies (wrk, "Connection: close", so a connection a request too) with
 # `return 200` and a reply of the same bytes; its workers' CPU is divided by the requests
 # wrk counted. Each round prints the machine's busy share over its measurement: figures
-# taken while the machine was full say little.
+# taken while the machine was full say little. Installs wrk and nginx-light from Debian's
+# packages when they are missing (run by hand; nothing of the build or the tests needs them).
 #
 #   bench/backend/request_cpu.sh [--build DIR] [--rounds N] [--players N] [--server-cpus LIST]
 #                                [--client-cpus LIST] [--seconds S]
@@ -34,9 +35,16 @@ while [ $# -gt 0 ]; do
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
-command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 1; }
+# wrk and nginx from Debian's packages when they are missing, as http_vs_nginx.sh does.
+need=()
+command -v wrk >/dev/null || need+=(wrk)
+command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || need+=(nginx-light)
+if [ ${#need[@]} -gt 0 ]; then
+  sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
-[ -x "$nginx_bin" ] || { echo "nginx is missing (scripts/setup installs it)" >&2; exit 1; }
 server=$build/backend/qor-server
 loadgen=$build/tools/loadgen/qor-loadgen
 for b in "$server" "$loadgen"; do
