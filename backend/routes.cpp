@@ -291,12 +291,6 @@ std::int64_t foldedThrough(Db& db, const std::string& lang) {
     return q.next() ? q.integer(0) : -1;
 }
 
-// Whether the game's ranking is fixed (by any instance); no score is taken for it then.
-bool gameClosed(Db& db, const std::string& lang, std::int64_t gameId) {
-    Query q = db.query("SELECT 1 FROM game_rankings WHERE lang = ? AND game_id = ?", lang, gameId);
-    return q.next();
-}
-
 // Whether the player's score of this game slot is ranked in the other language: a player
 // is ranked in one language per slot. Asked under the player's lock.
 bool rankedElsewhere(Db& db, const std::string& lang, std::int64_t gameId, std::int64_t playerId) {
@@ -751,9 +745,10 @@ asio::awaitable<Reply> App::finish(Language& lang, std::string_view body, const 
             // Held until the commit: the game's closing, on any instance, waits for this
             // score and then ranks it, or this one sees the game closed.
             db.lock(gameLockKey(l->code, g), false);
-            // Whether the game is closed, the player's score there and a log that replays to
-            // it, in one statement: a round trip each was most of a score's cost to the
-            // database. Asked under the lock, so that it sees the closing's commit.
+            // Whether the game is closed (its ranking fixed, by any instance: no score is taken
+            // then), the player's score there and a log that replays to it, in one statement:
+            // a round trip each was most of a score's cost to the database. Asked under the
+            // lock, so that it sees the closing's commit.
             std::int64_t closed = 0, scored = 0, logged = 0;
             {
                 Query q = db.query("SELECT (SELECT count(*) FROM game_rankings WHERE lang = ? AND game_id = ?), "
@@ -1270,12 +1265,24 @@ asio::awaitable<Reply> App::wordLog(std::string_view body, const Caller& caller)
             }
             // As a score's taking: ordered against the game's closing on any instance.
             db.lock(gameLockKey(l->code, *gameId), false);
-            if (gameClosed(db, l->code, *gameId)) return {done, {}};
             if (!id) return {done, {}};
-            // The player's score, sent before its log, is ranked now, unless the player's
-            // other language has this game slot.
+            // The player's score, sent before its log, is ranked now, unless the game has
+            // closed or the player's other language has this game slot: both asked in one
+            // statement, under both locks.
             lockPlayerKey(db, user);
-            if (rankedElsewhere(db, l->code, *gameId, *id)) {
+            std::int64_t closed = 0, elsewhere = 0;
+            {
+                Query q = db.query("SELECT (SELECT count(*) FROM game_rankings WHERE lang = ? AND game_id = ?), "
+                                   "(SELECT count(*) FROM scores WHERE game_id = ? AND player_id = ? AND lang <> ? "
+                                   "AND replay = ?)",
+                                   l->code, *gameId, *gameId, *id, l->code, std::int64_t{kReplayed});
+                if (q.next()) {
+                    closed = q.integer(0);
+                    elsewhere = q.integer(1);
+                }
+            }
+            if (closed > 0) return {done, {}};
+            if (elsewhere > 0) {
                 db.exec("UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND player_id = ? AND replay = ?",
                         std::int64_t{kRankedElsewhere}, l->code, *gameId, *id, std::int64_t{kWaiting});
                 return {done, {}};
