@@ -291,11 +291,15 @@ std::int64_t foldedThrough(Db& db, const std::string& lang) {
     return q.next() ? q.integer(0) : -1;
 }
 
+// The game's other language. Named in a query by its code, not as "not this one": only
+// an equal language finds a score by its key.
+std::string otherLanguage(std::string_view lang) { return lang == "tr" ? "en" : "tr"; }
+
 // Whether the player's score of this game slot is ranked in the other language: a player
 // is ranked in one language per slot. Asked under the player's lock.
 bool rankedElsewhere(Db& db, const std::string& lang, std::int64_t gameId, std::int64_t playerId) {
-    Query q = db.query("SELECT 1 FROM scores WHERE game_id = ? AND player_id = ? AND lang <> ? AND replay = ?", gameId,
-                       playerId, lang, std::int64_t{kReplayed});
+    Query q = db.query("SELECT 1 FROM scores WHERE lang = ? AND game_id = ? AND player_id = ? AND replay = ?",
+                       otherLanguage(lang), gameId, playerId, std::int64_t{kReplayed});
     return q.next();
 }
 
@@ -1273,9 +1277,9 @@ asio::awaitable<Reply> App::wordLog(std::string_view body, const Caller& caller)
             std::int64_t closed = 0, elsewhere = 0;
             {
                 Query q = db.query("SELECT (SELECT count(*) FROM game_rankings WHERE lang = ? AND game_id = ?), "
-                                   "(SELECT count(*) FROM scores WHERE game_id = ? AND player_id = ? AND lang <> ? "
+                                   "(SELECT count(*) FROM scores WHERE lang = ? AND game_id = ? AND player_id = ? "
                                    "AND replay = ?)",
-                                   l->code, *gameId, *gameId, *id, l->code, std::int64_t{kReplayed});
+                                   l->code, *gameId, otherLanguage(l->code), *gameId, *id, std::int64_t{kReplayed});
                 if (q.next()) {
                     closed = q.integer(0);
                     elsewhere = q.integer(1);
