@@ -5,6 +5,7 @@
 #include "platform/json_parse.h"
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -264,23 +265,30 @@ std::optional<std::string> urlDecode(std::string_view text) {
 }
 
 bool urlDecodeInto(std::string_view text, std::string& out) {
-    // Written through a pointer into a buffer of the whole size, as Base64 above.
+    // Written through a pointer into a buffer of the whole size, as Base64 above; the runs
+    // between escapes copied whole (a form's Base64 escapes one character in thirty).
     out.resize(text.size());
     char* o = out.data();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '+') {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* stop = p;
+        while (stop < end && *stop != '%' && *stop != '+') ++stop;
+        std::memcpy(o, p, static_cast<std::size_t>(stop - p));
+        o += stop - p;
+        p = stop;
+        if (p == end) break;
+        if (*p == '+') {
             *o++ = ' ';
-        } else if (c == '%') {
-            if (i + 2 >= text.size()) return false;
-            const int hi = hexValue(text[i + 1]);
-            const int lo = hexValue(text[i + 2]);
-            if (hi < 0 || lo < 0) return false;
-            *o++ = static_cast<char>(hi * 16 + lo);
-            i += 2;
-        } else {
-            *o++ = c;
+            ++p;
+            continue;
         }
+        if (end - p < 3) return false;
+        const int hi = hexValue(p[1]);
+        const int lo = hexValue(p[2]);
+        if (hi < 0 || lo < 0) return false;
+        *o++ = static_cast<char>(hi * 16 + lo);
+        p += 3;
     }
     out.resize(static_cast<std::size_t>(o - out.data()));
     return true;

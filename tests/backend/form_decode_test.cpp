@@ -67,6 +67,15 @@ TEST(FormTexts, RefusesWhatTheTreeRefusesAndReadsWhatItReads) {
     }
 }
 
+// The client escapes every control character; the tree stopped at the first NUL and took
+// what came before it.
+TEST(FormTexts, ANulByteAfterTheObjectIsRefused) {
+    const std::string_view names[] = {"userId"};
+    std::array<FormText, 1> texts;
+    EXPECT_EQ(decodeFormTexts(bodyOf(std::string(R"({"userId":"u1"})") + std::string(3, '\0')), key(), names, texts),
+              FormError::NotJsonObject);
+}
+
 TEST(FormTexts, AFailedDecryptionLeavesTheNextFormWhole) {
     const std::string_view names[] = {"userId"};
     std::array<FormText, 1> texts;
@@ -143,6 +152,13 @@ TEST(WordLogDecode, ReadsTheClientsRecordsAndNothingElse) {
         EXPECT_EQ(w.pts, r["pts"].get<double>()) << c.name;
         EXPECT_EQ(log->userId, "u1") << c.name;
     }
+}
+
+// The client writes no such number; the tree read it as a fraction, and the log then did
+// not replay either.
+TEST(WordLogDecode, AWholeNumberPast64BitsMakesTheLogMalformed) {
+    std::string data = R"({"user_id":"u1","app_version":123456789012345678901234,"words":[]})";
+    EXPECT_FALSE(decodeWordLog(data));
 }
 
 TEST(WordLogDecode, TextsOfOtherTypesAreEmptyAndTheLastOfANameCounts) {
