@@ -630,7 +630,7 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
     static const RouteEntry kRoutes[] = {
         {"game/getActiveGame", verb::get, &App::getActiveGame, Acting::No},
         {"game/getGameServerInfo", verb::get, &App::getGameServerInfo, Acting::No},
-        // Decoded on its own, below.
+        // Reads its own form and checks its player itself, below.
         {"game/finish", verb::post, nullptr, Acting::ForPlayer, true},
         {"game/scores", verb::post, &App::scores, Acting::No},
         {"game/topScores", verb::post, &App::topScores, Acting::ForPlayer},
@@ -651,7 +651,7 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
                              entry->method == verb::get ? "use GET" : "use POST");
     }
     if (method == verb::get) co_return co_await (this->*entry->handler)(*lang, json::object(), caller, remote);
-    if (entry->handler == nullptr) co_return co_await finish(*lang, body, caller);
+    if (entry->name == "game/finish") co_return co_await finish(*lang, body, caller);
 
     const DecodedForm form = decodeForm(body, key_);
     if (!form) co_return formRefused(form.error);

@@ -9,7 +9,9 @@
 # whole run (setup included) and from just before the game's end.
 #
 #   bench/backend/load_figures.sh [--build DIR] [--runs N] [--players N] [--lead S] [--cluster]
-#                                 [--server-args "..."] [-- loadgen options...]
+#                                 [--server-args "..."] [--settings FILE] [-- loadgen options...]
+#   --settings: the servers' settings instead of resources/deployment.json (its sign-up limit is
+#   lifted the same way)
 #   e.g. bench/backend/load_figures.sh --players 100000 --lead 140 -- --connections per-request --threads 8
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -20,6 +22,7 @@ players=10000
 lead=40  # Seconds from the server's start to the end of game 0: room for the setup
 server_args=""
 cluster=0
+settings=resources/deployment.json
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
@@ -28,6 +31,7 @@ while [ $# -gt 0 ]; do
     --lead) lead=$2; shift 2 ;;
     --server-args) server_args=$2; shift 2 ;;
     --cluster) cluster=1; shift ;;
+    --settings) settings=$2; shift 2 ;;
     --) shift; break ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
@@ -56,7 +60,7 @@ trap cleanup EXIT
 # limit of sign-ups per address that a deployment keeps.
 # The limit's own line is changed: a second member of that name before it would be read and
 # then overridden by the file's.
-sed 's/"signUpLimit": *[0-9]*/"signUpLimit": 1000000000/' resources/deployment.json >"$dir/settings.json"
+sed 's/"signUpLimit": *[0-9]*/"signUpLimit": 1000000000/' "$settings" >"$dir/settings.json"
 grep -q '"signUpLimit": 1000000000' "$dir/settings.json" || { echo "no sign-up limit in the settings to lift" >&2; exit 1; }
 
 port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
