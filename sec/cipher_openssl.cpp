@@ -43,8 +43,9 @@ std::optional<std::vector<std::uint8_t>> aesCbcEncrypt(Bytes key, Bytes iv, Byte
 DecryptFailure aesCbcDecrypt(Bytes key, Bytes iv, Bytes cipherText, std::vector<std::uint8_t>& out) {
     const EVP_CIPHER* cipher = cipherFor(key.size());
     if (cipher == nullptr || iv.size() != 16) return DecryptFailure::BadKey;
-    CtxPtr ctx(EVP_CIPHER_CTX_new());
-    out.assign(cipherText.size() + 16, 0);
+    // One context a thread, set anew for each text: its allocation was a cost of every form.
+    thread_local const CtxPtr ctx(EVP_CIPHER_CTX_new());
+    out.resize(cipherText.size() + 16);
     int len = 0;
     int fin = 0;
     if (!ctx || EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, key.data(), iv.data()) != 1 ||

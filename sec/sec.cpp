@@ -5,6 +5,7 @@
 #include "platform/json_parse.h"
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -116,35 +117,54 @@ constexpr std::array<std::int8_t, 256> kAlphabetValue = [] {
 }();
 
 std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
     std::vector<std::uint8_t> out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        int pad = 0;
-        unsigned v = 0;
-        for (std::size_t k = 0; k < 4; ++k) {
-            const char c = text[i + k];
-            unsigned d = 0;
-            if (c == '=') {
-                // Padding only in the last two places of the last quartet.
-                if (!last || k < 2) return std::nullopt;
-                ++pad;
-            } else {
-                if (pad > 0) return std::nullopt;
-                const int value = kAlphabetValue[static_cast<unsigned char>(c)];
-                if (value < 0) return std::nullopt;
-                d = static_cast<unsigned>(value);
-            }
-            v = (v << 6) | d;
-        }
-        // Bits under the padding must be zero, so one byte string has one encoding.
-        if ((pad == 1 && (v & 0xFF) != 0) || (pad == 2 && (v & 0xFFFF) != 0)) return std::nullopt;
-        out.push_back(static_cast<std::uint8_t>(v >> 16));
-        if (pad < 2) out.push_back(static_cast<std::uint8_t>(v >> 8));
-        if (pad < 1) out.push_back(static_cast<std::uint8_t>(v));
-    }
+    if (!base64DecodeInto(text, out)) return std::nullopt;
     return out;
+}
+
+bool base64DecodeInto(std::string_view text, std::vector<std::uint8_t>& out) {
+    out.clear();
+    if (text.size() % 4 != 0) return false;
+    if (text.empty()) return true;
+    // Written through a pointer into a buffer of the whole size: a check of the capacity for
+    // every byte was most of a form's decoding.
+    out.resize(text.size() / 4 * 3);
+    std::uint8_t* o = out.data();
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t whole = text.size() - 4;  // The last quartet may hold padding
+    for (std::size_t i = 0; i < whole; i += 4) {
+        const int a = kAlphabetValue[in[i]], b = kAlphabetValue[in[i + 1]], c = kAlphabetValue[in[i + 2]],
+                  d = kAlphabetValue[in[i + 3]];
+        if ((a | b | c | d) < 0) return false;
+        const auto v = static_cast<unsigned>((a << 18) | (b << 12) | (c << 6) | d);
+        *o++ = static_cast<std::uint8_t>(v >> 16);
+        *o++ = static_cast<std::uint8_t>(v >> 8);
+        *o++ = static_cast<std::uint8_t>(v);
+    }
+    int pad = 0;
+    unsigned v = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const char c = text[whole + k];
+        unsigned d = 0;
+        if (c == '=') {
+            // Padding only in the last two places of the last quartet.
+            if (k < 2) return false;
+            ++pad;
+        } else {
+            if (pad > 0) return false;
+            const int value = kAlphabetValue[static_cast<unsigned char>(c)];
+            if (value < 0) return false;
+            d = static_cast<unsigned>(value);
+        }
+        v = (v << 6) | d;
+    }
+    // Bits under the padding must be zero, so one byte string has one encoding.
+    if ((pad == 1 && (v & 0xFF) != 0) || (pad == 2 && (v & 0xFFFF) != 0)) return false;
+    *o++ = static_cast<std::uint8_t>(v >> 16);
+    if (pad < 2) *o++ = static_cast<std::uint8_t>(v >> 8);
+    if (pad < 1) *o++ = static_cast<std::uint8_t>(v);
+    out.resize(static_cast<std::size_t>(o - out.data()));
+    return true;
 }
 
 std::string Sec::EncryptString(std::string_view plainText, Bytes key, Bytes iv) const {
@@ -240,23 +260,38 @@ std::string urlEncode(std::string_view text) {
 
 std::optional<std::string> urlDecode(std::string_view text) {
     std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%') {
-            if (i + 2 >= text.size()) return std::nullopt;
-            const int hi = hexValue(text[i + 1]);
-            const int lo = hexValue(text[i + 2]);
-            if (hi < 0 || lo < 0) return std::nullopt;
-            out += static_cast<char>(hi * 16 + lo);
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
+    if (!urlDecodeInto(text, out)) return std::nullopt;
     return out;
+}
+
+bool urlDecodeInto(std::string_view text, std::string& out) {
+    // Written through a pointer into a buffer of the whole size, as Base64 above; the runs
+    // between escapes copied whole (a form's Base64 escapes one character in thirty).
+    out.resize(text.size());
+    char* o = out.data();
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* stop = p;
+        while (stop < end && *stop != '%' && *stop != '+') ++stop;
+        std::memcpy(o, p, static_cast<std::size_t>(stop - p));
+        o += stop - p;
+        p = stop;
+        if (p == end) break;
+        if (*p == '+') {
+            *o++ = ' ';
+            ++p;
+            continue;
+        }
+        if (end - p < 3) return false;
+        const int hi = hexValue(p[1]);
+        const int lo = hexValue(p[2]);
+        if (hi < 0 || lo < 0) return false;
+        *o++ = static_cast<char>(hi * 16 + lo);
+        p += 3;
+    }
+    out.resize(static_cast<std::size_t>(o - out.data()));
+    return true;
 }
 
 std::optional<FormFields> decodePairs(std::string_view text) {
@@ -291,29 +326,41 @@ std::string_view formErrorText(FormError e) {
     return "unknown";
 }
 
-DecodedForm decodeForm(std::string_view body, const FormKey& key) {
-    std::optional<std::string> param;
+FormError decryptForm(std::string_view body, const FormKey& key, std::string& plain) {
+    plain.clear();
+    // Kept by each thread: a form's bytes pass through them without an allocation.
+    thread_local std::string param;
+    thread_local std::vector<std::uint8_t> cipher;
+    thread_local std::vector<std::uint8_t> bytes;
+    bool found = false;
     while (!body.empty()) {
         const auto amp = body.find('&');
         const std::string_view pair = body.substr(0, amp);
         body = amp == std::string_view::npos ? std::string_view{} : body.substr(amp + 1);
         const auto eq = pair.find('=');
-        if (eq == std::string_view::npos) return {{}, FormError::NotForm};
+        if (eq == std::string_view::npos) return FormError::NotForm;
         if (pair.substr(0, eq) != "param") continue;
-        if (param) return {{}, FormError::NotForm};
-        param = urlDecode(pair.substr(eq + 1));
-        if (!param) return {{}, FormError::NotForm};
+        if (found) return FormError::NotForm;
+        found = true;
+        if (!urlDecodeInto(pair.substr(eq + 1), param)) return FormError::NotForm;
     }
-    if (!param) return {{}, FormError::NotForm};
-    DecryptResult plain = Sec{}.DecryptString(*param, key.key, key.iv);
-    switch (plain.error) {
-        case SecError::None: break;
-        case SecError::BadBase64: return {{}, FormError::BadBase64};
-        case SecError::BadLength: return {{}, FormError::BadLength};
-        case SecError::BadKey:
-        case SecError::BadPadding: return {{}, FormError::BadPadding};
+    if (!found) return FormError::NotForm;
+    if (!base64DecodeInto(param, cipher)) return FormError::BadBase64;
+    if (cipher.empty() || cipher.size() % 16 != 0) return FormError::BadLength;
+    if (sec_primitives::aesCbcDecrypt(key.key, key.iv, cipher, bytes) != sec_primitives::DecryptFailure::None) {
+        return FormError::BadPadding;
     }
-    engine::JsonParse j = engine::parseJson(plain.text, engine::JsonShape::Object);
+    plain.resize(bytes.size());
+    char* o = plain.data();
+    const std::uint8_t* b = bytes.data();
+    for (std::size_t i = 0; i < bytes.size(); ++i) o[i] = b[i] < 0x80 ? static_cast<char>(b[i]) : '?';
+    return FormError::None;
+}
+
+DecodedForm decodeForm(std::string_view body, const FormKey& key) {
+    thread_local std::string plain;
+    if (const FormError e = decryptForm(body, key, plain); e != FormError::None) return {{}, e};
+    engine::JsonParse j = engine::parseJson(plain, engine::JsonShape::Object);
     if (!j) return {{}, FormError::NotJsonObject};
     return {std::move(j.value), FormError::None};
 }

@@ -47,6 +47,9 @@ public:
 
 [[nodiscard]] std::string base64Encode(Bytes data);
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text);
+// The same into a buffer the caller keeps from one call to the next; false when the text is
+// not padded Base64.
+[[nodiscard]] bool base64DecodeInto(std::string_view text, std::vector<std::uint8_t>& out);
 
 // Key and IV of the encrypted form: SHA-256 of the passphrase, 16 zero bytes.
 struct FormKey {
@@ -66,6 +69,7 @@ using FormFields = std::vector<std::pair<std::string, std::string>>;
 // Form URL encoding (unreserved characters kept, space as "+", the rest %XX).
 [[nodiscard]] std::string urlEncode(std::string_view text);
 [[nodiscard]] std::optional<std::string> urlDecode(std::string_view text);
+[[nodiscard]] bool urlDecodeInto(std::string_view text, std::string& out);
 // The pairs of a query or of a URL-encoded form, in order, empty pieces skipped; none when
 // one is not encoded properly.
 [[nodiscard]] std::optional<FormFields> decodePairs(std::string_view text);
@@ -84,3 +88,7 @@ struct DecodedForm {
 
 // Reverses encodeForm: the body must be a URL-encoded form holding "param".
 [[nodiscard]] DecodedForm decodeForm(std::string_view body, const FormKey& key);
+// Its first half, without a JSON tree: the decrypted text of the form (pure ASCII) into plain,
+// a buffer the caller keeps, so that a busy server allocates nothing per form. NotJsonObject
+// is never returned: the text's parse is the caller's.
+[[nodiscard]] FormError decryptForm(std::string_view body, const FormKey& key, std::string& plain);

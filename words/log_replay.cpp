@@ -4,14 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <optional>
 
 namespace words {
 
 namespace {
-
-using Counts = std::map<std::string, int, std::less<>>;
 
 // Whether the logged points are these points, as the client's float arithmetic gives
 // them (the log's number may have been written with fewer digits).
@@ -82,6 +79,48 @@ int highestComboLevel(double points) {
     return level;
 }
 
+namespace {
+
+// The letters of a game's queue, each by a small number, and counts of them in arrays:
+// counting into maps keyed by strings was the most of a replay.
+class LetterCounts {
+public:
+    explicit LetterCounts(const std::vector<std::string_view>& sequence) {
+        ids_.reserve(sequence.size());
+        for (const auto l : sequence) {
+            if (id(l) == other()) letters_.push_back(l);
+            ids_.push_back(id(l));
+        }
+    }
+    // The number of a letter; other() for one the queue never deals.
+    [[nodiscard]] std::size_t id(std::string_view letter) const {
+        return static_cast<std::size_t>(std::find(letters_.begin(), letters_.end(), letter) - letters_.begin());
+    }
+    [[nodiscard]] std::size_t size() const { return letters_.size() + 1; }
+    [[nodiscard]] std::string_view letter(std::size_t id) const { return letters_[id]; }
+    [[nodiscard]] std::size_t other() const { return letters_.size(); }
+    // What the queue has dealt after n letters; it repeats from its start.
+    [[nodiscard]] std::vector<int> dealt(int n) const {
+        std::vector<int> d(size(), 0);
+        for (int i = 0; i < n; ++i) ++d[ids_[static_cast<std::size_t>(i) % ids_.size()]];
+        return d;
+    }
+
+private:
+    std::vector<std::string_view> letters_;
+    std::vector<std::size_t> ids_;
+};
+
+// No letter used more often than dealt; none of the letters never dealt.
+bool fits(const std::vector<int>& used, const std::vector<int>& dealt) {
+    for (std::size_t i = 0; i < used.size(); ++i) {
+        if (used[i] > dealt[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 Replay replayWordLog(const LetterTable& table, std::string_view letters,
                      const std::function<bool(std::string_view)>& isWord, const std::vector<LoggedWord>& log,
                      JokersHeld jokers) {
@@ -90,17 +129,17 @@ Replay replayWordLog(const LetterTable& table, std::string_view letters,
     if (log.size() > kMaxLoggedWords) return refused("more words than a game has time for");
 
     // The letters the queue deals in a whole game; the sequence repeats from its start.
-    Counts dealt;
-    const int dealtCount = mostLettersDealt(kGameSeconds + 1);
-    for (int i = 0; i < dealtCount; ++i) ++dealt[std::string(sequence[static_cast<std::size_t>(i) % sequence.size()])];
+    const LetterCounts ids(sequence);
+    const std::vector<int> dealt = ids.dealt(mostLettersDealt(kGameSeconds + 1));
 
-    Counts used;
-    std::vector<std::string_view> jokerWord;
+    std::vector<int> used(ids.size(), 0);
+    std::vector<std::size_t> jokerWord;
+    std::vector<std::string_view> jokerLetters;
     int jokerValue = 0;
     int doubledWords = 0;
     // Each accepted word's letters and second, for the check against the queue's pace;
     // the joker's word is the one at jokerAt.
-    std::vector<std::pair<int, std::vector<std::string_view>>> timed;
+    std::vector<std::pair<int, std::vector<std::size_t>>> timed;
     std::size_t jokerAt = 0;
     double barPoints = 0;
     int score = 0;
@@ -115,34 +154,34 @@ Replay replayWordLog(const LetterTable& table, std::string_view letters,
         if (!s) return refused(why);
         if (s->doubled && ++doubledWords > 1) return refused("more than one word doubled");
         if (s->doubled && doubledWords > jokers.doubled) return refused("a doubled word without a double-word joker");
+        std::vector<std::size_t> wordIds;
+        wordIds.reserve(s->letters.size());
+        for (const auto l : s->letters) wordIds.push_back(ids.id(l));
         if (s->jokerValue != 0) {
             if (!jokerWord.empty()) return refused("more than one word with the letter joker");
             if (jokers.letter < 1) return refused("a letter joker's word without a letter joker");
-            jokerWord = s->letters;
+            jokerWord = wordIds;
+            jokerLetters = s->letters;
             jokerValue = s->jokerValue;
             jokerAt = timed.size();
         } else {
-            for (const auto l : s->letters) ++used[std::string(l)];
+            for (const auto id : wordIds) ++used[id];
         }
         barPoints += s->barPoints;
         score += static_cast<int>(s->points);
-        timed.emplace_back(w.relativeTs, s->letters);
+        timed.emplace_back(w.relativeTs, std::move(wordIds));
     }
 
-    const auto fits = [&](const Counts& u) {
-        return std::all_of(u.begin(), u.end(), [&](const auto& e) {
-            const auto d = dealt.find(e.first);
-            return d != dealt.end() && e.second <= d->second;
-        });
-    };
-    bool lettersFit = jokerWord.empty() && fits(used);
+    // The letter of the joker's word at skip may be the joker tile: of the joker's value.
+    const auto mayBeJoker = [&](std::size_t skip) { return table.value(jokerLetters[skip]) == jokerValue; };
+    bool lettersFit = jokerWord.empty() && fits(used, dealt);
     // The joker tile stood for one letter of its word: any of the letters of its value.
     for (std::size_t skip = 0; !lettersFit && skip < jokerWord.size(); ++skip) {
-        if (table.value(jokerWord[skip]) != jokerValue) continue;
-        Counts withJokerWord = used;
+        if (!mayBeJoker(skip)) continue;
+        std::vector<int> withJokerWord = used;
         for (std::size_t i = 0; i < jokerWord.size(); ++i)
-            if (i != skip) ++withJokerWord[std::string(jokerWord[i])];
-        lettersFit = fits(withJokerWord);
+            if (i != skip) ++withJokerWord[jokerWord[i]];
+        lettersFit = fits(withJokerWord, dealt);
     }
     if (!lettersFit) return refused("words of letters the game did not deal");
 
@@ -151,32 +190,22 @@ Replay replayWordLog(const LetterTable& table, std::string_view letters,
     std::vector<std::size_t> order(timed.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return timed[a].first < timed[b].first; });
-    const auto dealtBy = [&](int second) {
-        Counts d;
-        const int n = mostLettersDealt(second + kLogSecondsTolerance);
-        for (int i = 0; i < n; ++i) ++d[std::string(sequence[static_cast<std::size_t>(i) % sequence.size()])];
-        return d;
-    };
     const auto inTime = [&](std::size_t skip) {
-        Counts sofar;
+        std::vector<int> sofar(ids.size(), 0);
         for (std::size_t k = 0; k < order.size(); ++k) {
             const auto& [second, word] = timed[order[k]];
             const bool joker = !jokerWord.empty() && order[k] == jokerAt;
             for (std::size_t i = 0; i < word.size(); ++i)
-                if (!joker || i != skip) ++sofar[std::string(word[i])];
+                if (!joker || i != skip) ++sofar[word[i]];
             // Words of one second are checked together, once the last of them is in.
             if (k + 1 < order.size() && timed[order[k + 1]].first == second) continue;
-            const Counts d = dealtBy(second);
-            for (const auto& [letter, count] : sofar) {
-                const auto it = d.find(letter);
-                if (it == d.end() || count > it->second) return false;
-            }
+            if (!fits(sofar, ids.dealt(mostLettersDealt(second + kLogSecondsTolerance)))) return false;
         }
         return true;
     };
     bool timely = jokerWord.empty() && inTime(0);
     for (std::size_t skip = 0; !timely && skip < jokerWord.size(); ++skip) {
-        if (table.value(jokerWord[skip]) == jokerValue) timely = inTime(skip);
+        if (mayBeJoker(skip)) timely = inTime(skip);
     }
     if (!timely) return refused("a word of letters the queue had not dealt by its second");
 
@@ -184,9 +213,10 @@ Replay replayWordLog(const LetterTable& table, std::string_view letters,
     // points into the bar too (one of them doubled).
     double unlogged = 0;
     int bestSingle = 0;
-    for (const auto& [letter, count] : dealt) {
-        if (letter == kJoker || !isWord(letter)) continue;
-        unlogged += static_cast<double>(table.value(letter)) * count;
+    for (std::size_t id = 0; id < ids.other(); ++id) {
+        const std::string_view letter = ids.letter(id);
+        if (dealt[id] == 0 || letter == kJoker || !isWord(letter)) continue;
+        unlogged += static_cast<double>(table.value(letter)) * dealt[id];
         bestSingle = std::max(bestSingle, table.value(letter));
     }
     const int reachable = highestComboLevel(barPoints + unlogged + bestSingle);

@@ -130,8 +130,8 @@ private:
                                         const std::string& remote);
     boost::asio::awaitable<Reply> getGameServerInfo(Language& lang, const Form& form, const Caller& caller,
                                         const std::string& remote);
-    boost::asio::awaitable<Reply> finish(Language& lang, const Form& form, const Caller& caller,
-                                        const std::string& remote);
+    // Reads its own form, without a JSON tree: the busiest route with the word log.
+    boost::asio::awaitable<Reply> finish(Language& lang, std::string_view body, const Caller& caller);
     boost::asio::awaitable<Reply> scores(Language& lang, const Form& form, const Caller& caller,
                                         const std::string& remote);
     boost::asio::awaitable<Reply> topScores(Language& lang, const Form& form, const Caller& caller,
@@ -155,7 +155,7 @@ private:
     [[nodiscard]] Storage::Work videoPackWork(std::string user, std::string trans, Caller caller) const;
     [[nodiscard]] Storage::Work referralWork(std::string referrer, std::string device, std::string friendUid,
                                              std::string address) const;
-    boost::asio::awaitable<Reply> wordLog(const Form& form, const Caller& caller);
+    boost::asio::awaitable<Reply> wordLog(std::string_view body, const Caller& caller);
     [[nodiscard]] static Reply testClock(boost::beast::http::verb method, std::string_view body);
     // The player's id, kept once found (off the writer): it never changes once made.
     boost::asio::awaitable<std::optional<std::int64_t>> findPlayer(const std::string& userId);
@@ -170,6 +170,7 @@ private:
     boost::asio::awaitable<void> foldClosedGames(Language& lang, std::int64_t through);
     boost::asio::awaitable<void> countOnline();
     static void countOnline(Language& lang, const Form& form, const Reply& reply);
+    static void countOnline(Language& lang, const std::string& userId, const Reply& reply);
     boost::asio::awaitable<void> forgetWordLogs();
     [[nodiscard]] std::string rankingJson(Db& db, const Language& lang, std::int64_t gameId) const;
     [[nodiscard]] Language* language(std::string_view code);

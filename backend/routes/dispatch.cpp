@@ -167,9 +167,7 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
 
     if (path == kWordLogPath) {
         if (method != verb::post) co_return errorReply(ErrorCode::WrongMethod, "use POST");
-        const DecodedForm form = decodeForm(body, key_);
-        if (!form) co_return errorReply(form.error == FormError::NotForm ? ErrorCode::MalformedRequest : form.error == FormError::NotJsonObject ? ErrorCode::NotJsonObject : ErrorCode::FormNotBase64, formErrorText(form.error));
-        co_return co_await wordLog(form.fields, caller);
+        co_return co_await wordLog(body, caller);
     }
 
     // "/<lang>/index.php"
@@ -200,7 +198,8 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
     static const RouteEntry kRoutes[] = {
         {"game/getActiveGame", verb::get, &App::getActiveGame, Acting::No},
         {"game/getGameServerInfo", verb::get, &App::getGameServerInfo, Acting::No},
-        {"game/finish", verb::post, &App::finish, Acting::ForPlayer, true},
+        // Reads its own form and checks its player itself, below.
+        {"game/finish", verb::post, nullptr, Acting::ForPlayer, true},
         {"game/scores", verb::post, &App::scores, Acting::No},
         {"game/topScores", verb::post, &App::topScores, Acting::ForPlayer},
         {"profile/register", verb::post, &App::registerUser, Acting::ForPlayer, true},
@@ -219,16 +218,10 @@ asio::awaitable<Reply> App::dispatch(verb method, std::string_view target, std::
         co_return errorReply(ErrorCode::WrongMethod, entry->method == verb::get ? "use GET" : "use POST");
     }
     if (method == verb::get) co_return co_await (this->*entry->handler)(*lang, json::object(), caller, remote);
+    if (entry->name == "game/finish") co_return co_await finish(*lang, body, caller);
 
     const DecodedForm form = decodeForm(body, key_);
-    if (!form) {
-        const ErrorCode code = form.error == FormError::NotForm         ? ErrorCode::MalformedRequest
-                               : form.error == FormError::BadBase64     ? ErrorCode::FormNotBase64
-                               : form.error == FormError::BadLength     ? ErrorCode::FormNotWholeBlocks
-                               : form.error == FormError::BadPadding    ? ErrorCode::FormWrongKey
-                                                                        : ErrorCode::NotJsonObject;
-        co_return errorReply(code, formErrorText(form.error));
-    }
+    if (!form) co_return formRefused(form.error);
     Reply reply = co_await runRoute(entry->handler, entry->acting != Acting::No, entry->acting == Acting::ForPlayerJoker,
                                     *lang, form.fields, caller, remote);
     if (entry->countsOnline) countOnline(*lang, form.fields, reply);
@@ -246,12 +239,16 @@ asio::awaitable<Reply> App::runRoute(Handler handler, bool actsForPlayer, bool j
 }
 
 void App::countOnline(Language& lang, const Form& form, const Reply& reply) {
+    if (const auto it = form.find("userId"); it != form.end() && it->is_string()) {
+        countOnline(lang, it->get_ref<const std::string&>(), reply);
+    }
+}
+
+void App::countOnline(Language& lang, const std::string& userId, const Reply& reply) {
     // Any id in a form is not a player: only a success of the player's own route counts.
     const std::string_view text = reply.text();
     if (reply.status != status::ok || text.starts_with(R"({"errorCode")") || text.starts_with(R"({"errCode")")) return;
-    if (const auto it = form.find("userId"); it != form.end() && it->is_string()) {
-        lang.online.touch(it->get<std::string>(), nowMs());
-    }
+    lang.online.touch(userId, nowMs());
 }
 
 }  // namespace backend

@@ -27,6 +27,22 @@ Field field(const json& form, const char* name, std::size_t maxLen) {
     return {std::move(v), std::nullopt};
 }
 
+Field field(FormText&& text, const char* name, std::size_t maxLen) {
+    if (!text.present) return {{}, errorReply(ErrorCode::MissingField, std::string("missing field ") + name)};
+    if (text.value.empty()) return {{}, errorReply(ErrorCode::MissingField, std::string("empty field ") + name)};
+    if (text.value.size() > maxLen) return {{}, errorReply(ErrorCode::FieldTooLong, std::string("field too long: ") + name)};
+    return {std::move(text.value), std::nullopt};
+}
+
+Reply formRefused(FormError e) {
+    const ErrorCode code = e == FormError::NotForm      ? ErrorCode::MalformedRequest
+                           : e == FormError::BadBase64  ? ErrorCode::FormNotBase64
+                           : e == FormError::BadLength  ? ErrorCode::FormNotWholeBlocks
+                           : e == FormError::BadPadding ? ErrorCode::FormWrongKey
+                                                        : ErrorCode::NotJsonObject;
+    return errorReply(code, formErrorText(e));
+}
+
 std::optional<std::int64_t> decimal(std::string_view text, std::int64_t max) {
     if (text.empty() || text.size() > 18) return std::nullopt;
     std::int64_t v = 0;

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "form_fields.h"
 #include "reply.h"
 
 namespace backend::routes {
@@ -32,6 +33,11 @@ struct Field {
 };
 
 [[nodiscard]] Field field(const json& form, const char* name, std::size_t maxLen = kMaxField);
+// The same for a member decoded without a JSON tree.
+[[nodiscard]] Field field(FormText&& text, const char* name, std::size_t maxLen = kMaxField);
+
+// The refusal of a form that does not decode, for the routes of the entry script.
+[[nodiscard]] Reply formRefused(FormError e);
 
 [[nodiscard]] std::optional<std::int64_t> decimal(std::string_view text, std::int64_t max);
 

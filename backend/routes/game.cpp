@@ -42,14 +42,21 @@ asio::awaitable<Reply> App::getGameServerInfo(Language& lang, const Form&, const
 // delete here (GCC bug 109224): a false alarm.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Caller&, const std::string&) {
+asio::awaitable<Reply> App::finish(Language& lang, std::string_view body, const Caller& caller) {
     const std::int64_t arrival = nowMs();
-    Field userId = field(form, "userId");
-    Field scoreText = field(form, "score");
-    Field gameText = field(form, "gameId");
-    for (Field* f : {&userId, &scoreText, &gameText}) {
+    static constexpr std::string_view kNames[] = {"userId", "score", "gameId"};
+    std::array<FormText, 3> texts;
+    if (const FormError e = decodeFormTexts(body, key_, kNames, texts); e != FormError::None) co_return formRefused(e);
+    Field userId = field(std::move(texts[0]), "userId");
+    if (userId.error) co_return *userId.error;
+    // The route acts for the player of the form's "userId", for that player's ID token only.
+    if (auto refused = refuseStranger(caller, userId.value, false)) co_return *refused;
+    Field scoreText = field(std::move(texts[1]), "score");
+    Field gameText = field(std::move(texts[2]), "gameId");
+    for (Field* f : {&scoreText, &gameText}) {
         if (f->error) co_return *f->error;
     }
+
     const auto score = decimal(scoreText.value, kMaxScore);
     if (!score) co_return malformed("score");
     const auto gameId = decimal(gameText.value, std::numeric_limits<std::int32_t>::max());
@@ -70,27 +77,38 @@ asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Calle
     // Looked up and built here, beside the other network threads, not in the one writer:
     // a player's id never changes once the player exists.
     const std::optional<std::int64_t> id = co_await findPlayer(userId.value);
-    const Reply done = ok({{"okMessage", "score recorded"}, {"onlineUsers", online}});
+    // Written out, not dumped from a tree: the busiest reply.
+    const Reply done = jsonReply(status::ok, R"({"okMessage":"score recorded","onlineUsers":")" + online + "\"}");
     Storage::Work work = [l, &c = config_, user = userId.value, s = *score, g = *gameId, arrival, done,
                           id](Db& db) -> Outcome {
             // Held until the commit: the game's closing, on any instance, waits for this
             // score and then ranks it, or this one sees the game closed.
             db.lock(gameLockKey(l->code, g), false);
-            if (gameClosed(db, l->code, g)) {
-                return {errorReply(ErrorCode::ScoresClosed, "the game's scores are closed"), {}};
+            // Whether the game is closed (its ranking fixed, by any instance: no score is taken
+            // then), the player's score there and a log that replays to it, in one statement:
+            // a round trip each was most of a score's cost to the database. Asked under the
+            // lock, so that it sees the closing's commit.
+            std::int64_t closed = 0, scored = 0, logged = 0;
+            {
+                Query q = db.query("SELECT (SELECT count(*) FROM game_rankings WHERE lang = ? AND game_id = ?), "
+                                   "(SELECT count(*) FROM scores WHERE lang = ? AND game_id = ? AND player_id = ?), "
+                                   "(SELECT count(*) FROM word_logs WHERE lang = ? AND game_id = ? AND user_id = ? "
+                                   "AND replay_score = ?)",
+                                   l->code, g, l->code, g, id.value_or(-1), l->code, dec(g), user, s);
+                if (q.next()) {
+                    closed = q.integer(0);
+                    scored = q.integer(1);
+                    logged = q.integer(2);
+                }
             }
+            if (closed > 0) return {errorReply(ErrorCode::ScoresClosed, "the game's scores are closed"), {}};
             if (!id) return {errorReply(ErrorCode::ScoreOfUnknownPlayer, "unknown player"), {}};
             // Ranked once a word log of the player's game replays to it; the log may come
             // first or after. One score per player and game: a repeated send is answered
             // like the first.
-            if (Query q = db.query("SELECT 1 FROM scores WHERE lang = ? AND game_id = ? AND player_id = ?", l->code, g, *id);
-                q.next()) {
-                return {done, boardsAgain(db, l, g, *id)};
-            }
+            if (scored > 0) return {done, boardsAgain(db, l, g, *id)};
             std::int64_t mark = kWaiting;
-            if (Query q = db.query("SELECT 1 FROM word_logs WHERE lang = ? AND game_id = ? AND user_id = ? AND replay_score = ?",
-                                   l->code, dec(g), user, s);
-                q.next()) {
+            if (logged > 0) {
                 // One ranking per game slot: the player's other language may have it already.
                 lockPlayerKey(db, user);
                 mark = rankedElsewhere(db, l->code, g, *id) ? kRankedElsewhere : kReplayed;
@@ -105,6 +123,7 @@ asio::awaitable<Reply> App::finish(Language& lang, const Form& form, const Calle
             return {done, boardsTake(l, g, *id, s, arrival)};
     };
     Reply reply = co_await store(*storage_, std::move(work));
+    countOnline(lang, userId.value, reply);
     co_return reply;
 }
 #pragma GCC diagnostic pop

@@ -34,17 +34,13 @@ std::int64_t foldedThrough(Db& db, const std::string& lang) {
     return q.next() ? q.integer(0) : -1;
 }
 
-// Whether the game's ranking is fixed (by any instance); no score is taken for it then.
-bool gameClosed(Db& db, const std::string& lang, std::int64_t gameId) {
-    Query q = db.query("SELECT 1 FROM game_rankings WHERE lang = ? AND game_id = ?", lang, gameId);
-    return q.next();
-}
+std::string otherLanguage(std::string_view lang) { return lang == "tr" ? "en" : "tr"; }
 
 // Whether the player's score of this game slot is ranked in the other language: a player
 // is ranked in one language per slot. Asked under the player's lock.
 bool rankedElsewhere(Db& db, const std::string& lang, std::int64_t gameId, std::int64_t playerId) {
-    Query q = db.query("SELECT 1 FROM scores WHERE game_id = ? AND player_id = ? AND lang <> ? AND replay = ?", gameId,
-                       playerId, lang, std::int64_t{kReplayed});
+    Query q = db.query("SELECT 1 FROM scores WHERE lang = ? AND game_id = ? AND player_id = ? AND replay = ?",
+                       otherLanguage(lang), gameId, playerId, std::int64_t{kReplayed});
     return q.next();
 }
 

@@ -33,8 +33,9 @@ using nlohmann::json;
 // The last game whose ranked scores are in the stored period bests; -1 for none.
 [[nodiscard]] std::int64_t foldedThrough(Db& db, const std::string& lang);
 
-// Whether the game's ranking is fixed (by any instance); no score is taken for it then.
-[[nodiscard]] bool gameClosed(Db& db, const std::string& lang, std::int64_t gameId);
+// The game's other language. Named in a query by its code, not as "not this one": only
+// an equal language finds a score by its key.
+[[nodiscard]] std::string otherLanguage(std::string_view lang);
 
 // Whether the player's score of this game slot is ranked in the other language: a player
 // is ranked in one language per slot. Asked under the player's lock.

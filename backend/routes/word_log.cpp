@@ -6,7 +6,7 @@
 #include "routes/scores.h"
 
 #include "metrics.h"
-#include "platform/json_parse.h"
+#include "word_log_decode.h"
 #include "words/log_replay.h"
 #include "words/play_pace.h"
 
@@ -25,37 +25,6 @@ namespace {
 
 constexpr std::size_t kMaxWordLogField = 200 * 1024;
 
-// The records of a word log; none when one of them is not a record of the client's.
-std::optional<std::vector<words::LoggedWord>> loggedWords(const json& log) {
-    const auto list = log.find("words");
-    if (list == log.end() || !list->is_array() || list->size() > words::kMaxLoggedWords) return std::nullopt;
-    std::vector<words::LoggedWord> out;
-    out.reserve(list->size());
-    for (const json& w : *list) {
-        if (!w.is_object()) return std::nullopt;
-        const auto get = [&w](const char* name) -> const json* {
-            const auto it = w.find(name);
-            return it == w.end() ? nullptr : &*it;
-        };
-        const json* kelime = get("kelime");
-        const json* accepted = get("accepted");
-        const json* cheated = get("cheated");
-        const json* combo = get("combo_val");
-        const json* ts = get("relative_ts");
-        const json* raw = get("raw_pts");
-        const json* pts = get("pts");
-        if (!kelime || !kelime->is_string() || kelime->get_ref<const std::string&>().size() > kMaxField) return std::nullopt;
-        if (!accepted || !accepted->is_boolean() || !cheated || !cheated->is_boolean()) return std::nullopt;
-        const auto whole = [](const json* v) { return v && v->is_number_integer() && std::abs(v->get<std::int64_t>()) < 1'000'000; };
-        if (!whole(combo) || !whole(ts) || !whole(raw) || !pts || !pts->is_number()) return std::nullopt;
-        const double points = pts->get<double>();
-        if (!std::isfinite(points)) return std::nullopt;
-        out.push_back({kelime->get<std::string>(), accepted->get<bool>(), cheated->get<bool>(), combo->get<int>(),
-                       ts->get<int>(), raw->get<int>(), points});
-    }
-    return out;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------
@@ -65,21 +34,24 @@ std::optional<std::vector<words::LoggedWord>> loggedWords(const json& log) {
 // (GCC bug 109224): a false alarm.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-asio::awaitable<Reply> App::wordLog(const Form& form, const Caller& caller) {
-    Field data = field(form, "data", kMaxWordLogField);
+asio::awaitable<Reply> App::wordLog(std::string_view body, const Caller& caller) {
+    static constexpr std::string_view kNames[] = {"data"};
+    std::array<FormText, 1> texts;
+    if (const FormError e = decodeFormTexts(body, key_, kNames, texts); e != FormError::None) {
+        co_return errorReply(e == FormError::NotForm         ? ErrorCode::MalformedRequest
+                             : e == FormError::NotJsonObject ? ErrorCode::NotJsonObject
+                                                             : ErrorCode::FormNotBase64,
+                             formErrorText(e));
+    }
+    Field data = field(std::move(texts[0]), "data", kMaxWordLogField);
     if (data.error) co_return *data.error;
-    const engine::JsonParse parsed = engine::parseJson(data.value, engine::JsonShape::Object);
-    if (!parsed) co_return malformed("data");
-    const json& log = parsed.value;
-    const auto text = [&](const char* name) {
-        const auto it = log.find(name);
-        return it != log.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
+    std::optional<DecodedWordLog> log = decodeWordLog(data.value);
+    if (!log) co_return malformed("data");
     // The log speaks for the player it names: it decides whether their score is ranked.
-    if (auto refused = refuseStranger(caller, text("user_id"), false)) co_return *refused;
-    const std::string user = logLine(text("user_id"));
-    const std::string game = logLine(text("game_id"));
-    const std::string code = logLine(text("lang"));
+    if (auto refused = refuseStranger(caller, log->userId, false)) co_return *refused;
+    const std::string user = logLine(log->userId);
+    const std::string game = logLine(log->gameId);
+    const std::string code = logLine(log->lang);
 
     // Replayed here, off the writer: what the log sums to when it replays. Only a log of
     // a game whose window is open counts.
@@ -91,19 +63,23 @@ asio::awaitable<Reply> App::wordLog(const Form& form, const Caller& caller) {
         const std::int64_t now = nowMs();
         const std::int64_t end = l->schedule.endMs(*gameId);
         if (now >= end - config_.finishEarlySeconds * 1000LL && now <= end + config_.finishWindowSeconds * 1000LL) {
-            const auto words = loggedWords(log);
-            // The jokers the log shows were spent, as the server noted them, while the game ran.
-            words::JokersHeld held{0, 0};
-            if (id && words) {
+            const auto& words = log->words;
+            const auto replay = [&](words::JokersHeld held) {
+                return words ? words::replayWordLog(words::letterTable(l->code), l->content.game(*gameId)->letters,
+                                                    [l](std::string_view w) { return l->dictionary.containsWord(w); },
+                                                    *words, held)
+                             : words::Replay{false, 0, "records that are not the word log's"};
+            };
+            // Most logs show no joker: one that replays without any needs no read of the
+            // jokers spent (a joker only lets a log replay that would not otherwise).
+            words::Replay r = replay({0, 0});
+            if (!r.ok && id && words) {
+                // The jokers the log shows were spent, as the server noted them, while the game ran.
                 const std::int64_t slack = (config_.finishEarlySeconds + config_.finishWindowSeconds) * 1000LL;
                 auto uses = [l, p = *id, g = *gameId, slack](Db& db) { return jokersUsed(db, p, *l, g, slack); };
-                held = co_await storage_->read(std::move(uses));
+                const words::JokersHeld held = co_await storage_->read(std::move(uses));
+                if (held.doubled > 0 || held.letter > 0) r = replay(held);
             }
-            const words::Replay r =
-                words ? words::replayWordLog(words::letterTable(l->code), l->content.game(*gameId)->letters,
-                                             [l](std::string_view w) { return l->dictionary.containsWord(w); }, *words,
-                                             held)
-                      : words::Replay{false, 0, "records that are not the word log's"};
             if (r.ok) {
                 replayed = r.score;
             } else {
@@ -112,7 +88,9 @@ asio::awaitable<Reply> App::wordLog(const Form& form, const Caller& caller) {
             }
         }
     }
-    const Reply done = ok({{"okMessage", "logged"}});
+    static const auto kLogged = std::make_shared<const std::string>(json({{"okMessage", "logged"}}).dump());
+    Reply done;
+    done.shared = kLogged;
     Storage::Work work = [l, &c = config_, user, game, code, gameId, replayed, done, id,
                           body = std::move(data.value)](Db& db) -> Outcome {
             const std::int64_t at = nowMs() / 1000;
@@ -133,12 +111,24 @@ asio::awaitable<Reply> App::wordLog(const Form& form, const Caller& caller) {
             }
             // As a score's taking: ordered against the game's closing on any instance.
             db.lock(gameLockKey(l->code, *gameId), false);
-            if (gameClosed(db, l->code, *gameId)) return {done, {}};
             if (!id) return {done, {}};
-            // The player's score, sent before its log, is ranked now, unless the player's
-            // other language has this game slot.
+            // The player's score, sent before its log, is ranked now, unless the game has
+            // closed or the player's other language has this game slot: both asked in one
+            // statement, under both locks.
             lockPlayerKey(db, user);
-            if (rankedElsewhere(db, l->code, *gameId, *id)) {
+            std::int64_t closed = 0, elsewhere = 0;
+            {
+                Query q = db.query("SELECT (SELECT count(*) FROM game_rankings WHERE lang = ? AND game_id = ?), "
+                                   "(SELECT count(*) FROM scores WHERE lang = ? AND game_id = ? AND player_id = ? "
+                                   "AND replay = ?)",
+                                   l->code, *gameId, otherLanguage(l->code), *gameId, *id, std::int64_t{kReplayed});
+                if (q.next()) {
+                    closed = q.integer(0);
+                    elsewhere = q.integer(1);
+                }
+            }
+            if (closed > 0) return {done, {}};
+            if (elsewhere > 0) {
                 db.exec("UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND player_id = ? AND replay = ?",
                         std::int64_t{kRankedElsewhere}, l->code, *gameId, *id, std::int64_t{kWaiting});
                 return {done, {}};
