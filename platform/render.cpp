@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <vector>
 
 namespace engine {
@@ -404,11 +406,12 @@ void Renderer::geometry(const TextTex& tex, const SDL_Vertex* v, int nv, const i
     record(d, tex.id);
 }
 
-void Renderer::replay(std::size_t from, std::size_t to) {
+void Renderer::replay(const std::vector<char>& which, char side) {
     SDL_RenderSetClipRect(r_, nullptr);
     bool clipped = false;
     SDL_Rect clip{};
-    for (std::size_t i = from; i < to; ++i) {
+    for (std::size_t i = 0; i < drawings_.size(); ++i) {
+        if (which[i] != side) continue;
         const Drawing& d = drawings_[i];
         if (d.clipOn != clipped || (d.clipOn && !SDL_RectEquals(&d.clip, &clip))) {
             SDL_RenderSetClipRect(r_, d.clipOn ? &d.clip : nullptr);
@@ -433,48 +436,119 @@ void Renderer::replay(std::size_t from, std::size_t to) {
     SDL_RenderSetClipRect(r_, nullptr);
 }
 
+namespace {
+bool overlaps(const SDL_Rect& a, const std::vector<SDL_Rect>& boxes) {
+    return std::any_of(boxes.begin(), boxes.end(), [&](const SDL_Rect& b) { return SDL_HasIntersection(&a, &b); });
+}
+} // namespace
+
+SDL_Rect Renderer::bounds(const Drawing& d, int w, int h) const {
+    SDL_Rect r{0, 0, w, h};
+    if (d.kind == Drawing::Kind::Fill) r = d.rect;
+    if (d.kind == Drawing::Kind::Geometry && d.vertices > 0) {
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (int i = 0; i < d.vertices; ++i) {
+            const SDL_FPoint p = vertices_[static_cast<std::size_t>(d.firstVertex + i)].position;
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        // A pixel of margin for the rasteriser's rounding.
+        x0 = std::clamp(x0, -1.f, static_cast<float>(w) + 1), x1 = std::clamp(x1, -1.f, static_cast<float>(w) + 1);
+        y0 = std::clamp(y0, -1.f, static_cast<float>(h) + 1), y1 = std::clamp(y1, -1.f, static_cast<float>(h) + 1);
+        r = {static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1,
+             static_cast<int>(std::ceil(x1) - std::floor(x0)) + 2, static_cast<int>(std::ceil(y1) - std::floor(y0)) + 2};
+    }
+    if (d.clipOn) {
+        SDL_Rect cut{};
+        if (!SDL_IntersectRect(&r, &d.clip, &cut)) return {0, 0, 0, 0};
+        r = cut;
+    }
+    return r;
+}
+
+std::size_t Renderer::splitStable(const std::vector<std::uint64_t>& hashes, const std::function<bool(std::size_t)>& same,
+                                  std::vector<char>& stable, int w, int h) const {
+    // A drawing that stays joins the backdrop when nothing drawn before it that changes
+    // shares a pixel with it: then drawing it earlier, under those, changes no pixel.
+    stable.assign(hashes.size(), 0);
+    std::vector<SDL_Rect> changed;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < hashes.size(); ++i) {
+        const SDL_Rect box = bounds(drawings_[i], w, h);
+        if (!overlaps(box, changed) && same(i)) {
+            stable[i] = 1;
+            ++n;
+        } else if (box.w > 0 && box.h > 0) {
+            changed.push_back(box);
+        }
+    }
+    return n;
+}
+
 void Renderer::flush() {
     std::vector<std::uint64_t> hashes(drawings_.size());
     for (std::size_t i = 0; i < drawings_.size(); ++i) hashes[i] = drawings_[i].hash;
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(r_, &w, &h);
-    std::size_t kept = 0;
+    std::vector<char> stable;
+    bool useBackdrop = false;
     if (keepBackdrop_) {
-        const bool same = backdrop_ && backdropW_ == w && backdropH_ == h && backdropHashes_.size() <= hashes.size() &&
-                          std::equal(backdropHashes_.begin(), backdropHashes_.end(), hashes.begin());
-        if (same) {
-            kept = backdropHashes_.size();
-        } else {
-            // What this frame and the last one begin with alike is likely to stay.
-            const auto common = static_cast<std::size_t>(
-                std::mismatch(hashes.begin(), hashes.end(), lastHashes_.begin(), lastHashes_.end()).first - hashes.begin());
-            if (common >= 2) {
-                if (!backdrop_ || backdropW_ != w || backdropH_ != h) {
-                    if (backdrop_) SDL_DestroyTexture(backdrop_);
-                    // The window's own format, so that drawing into the backdrop blends as
-                    // drawing into the window does.
-                    SDL_Surface* screen = SDL_GetWindowSurface(SDL_RenderGetWindow(r_));
-                    backdrop_ = screen ? SDL_CreateTexture(r_, screen->format->format, SDL_TEXTUREACCESS_TARGET, w, h) : nullptr;
-                    backdropW_ = w;
-                    backdropH_ = h;
-                    if (backdrop_) SDL_SetTextureBlendMode(backdrop_, SDL_BLENDMODE_NONE);
+        // The backdrop fits when its drawings come in this frame, in their order, each free
+        // of the changing ones before it.
+        std::vector<char> fits;
+        bool fitted = false;
+        if (backdrop_ && backdropW_ == w && backdropH_ == h && !backdropHashes_.empty()) {
+            std::size_t next = 0;
+            splitStable(hashes, [&](std::size_t i) {
+                if (next < backdropHashes_.size() && hashes[i] == backdropHashes_[next]) {
+                    ++next;
+                    return true;
                 }
-                if (backdrop_ && SDL_SetRenderTarget(r_, backdrop_) == 0) {
-                    replay(0, common);
-                    SDL_SetRenderTarget(r_, nullptr);
-                    backdropHashes_.assign(hashes.begin(), hashes.begin() + static_cast<std::ptrdiff_t>(common));
-                    kept = common;
-                } else {
-                    backdropHashes_.clear();
-                }
+                return false;
+            }, fits, w, h);
+            fitted = next == backdropHashes_.size();
+        }
+        // What stays from the last frame to this one is likely to stay on.
+        std::multiset<std::uint64_t> last(lastHashes_.begin(), lastHashes_.end());
+        std::vector<char> steady;
+        const std::size_t nSteady = splitStable(hashes, [&](std::size_t i) {
+            auto it = last.find(hashes[i]);
+            if (it == last.end()) return false;
+            last.erase(it);
+            return true;
+        }, steady, w, h);
+        if (fitted && nSteady <= backdropHashes_.size()) {
+            stable = std::move(fits);
+            useBackdrop = true;
+        } else if (nSteady >= 2) {
+            if (!backdrop_ || backdropW_ != w || backdropH_ != h) {
+                if (backdrop_) SDL_DestroyTexture(backdrop_);
+                // The window's own format, so that drawing into the backdrop blends as
+                // drawing into the window does.
+                SDL_Surface* screen = SDL_GetWindowSurface(SDL_RenderGetWindow(r_));
+                backdrop_ = screen ? SDL_CreateTexture(r_, screen->format->format, SDL_TEXTUREACCESS_TARGET, w, h) : nullptr;
+                backdropW_ = w;
+                backdropH_ = h;
+                if (backdrop_) SDL_SetTextureBlendMode(backdrop_, SDL_BLENDMODE_NONE);
+            }
+            backdropHashes_.clear();
+            if (backdrop_ && SDL_SetRenderTarget(r_, backdrop_) == 0) {
+                replay(steady, 1);
+                SDL_SetRenderTarget(r_, nullptr);
+                for (std::size_t i = 0; i < hashes.size(); ++i)
+                    if (steady[i]) backdropHashes_.push_back(hashes[i]);
+                stable = std::move(steady);
+                useBackdrop = true;
             }
         }
     }
-    if (kept > 0) {
+    if (useBackdrop) {
         SDL_RenderSetClipRect(r_, nullptr);
         SDL_RenderCopy(r_, backdrop_, nullptr, nullptr);
+        replay(stable, 0);
+    } else {
+        stable.assign(drawings_.size(), 0);
+        replay(stable, 0);
     }
-    replay(kept, drawings_.size());
     lastHashes_ = std::move(hashes);
 }
 

@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -133,7 +134,14 @@ private:
     };
     void record(Drawing d, std::uint64_t texId);
     void geometry(const TextTex& tex, const SDL_Vertex* v, int nv, const int* idx, int ni);
-    void replay(std::size_t from, std::size_t to);
+    // Draws the recorded drawings whose entry in which is side, in their order.
+    void replay(const std::vector<char>& which, char side);
+    // The pixels a drawing may touch on a w x h screen.
+    [[nodiscard]] SDL_Rect bounds(const Drawing& d, int w, int h) const;
+    // Marks in stable the drawings that same() says stay and that may be drawn before
+    // every changing one; returns how many.
+    std::size_t splitStable(const std::vector<std::uint64_t>& hashes, const std::function<bool(std::size_t)>& same,
+                            std::vector<char>& stable, int w, int h) const;
     void flush();
     [[nodiscard]] std::uint64_t newTextureId() { return ++lastTextureId_; }
 

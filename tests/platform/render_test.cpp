@@ -118,7 +118,8 @@ namespace {
 
 // What the window shows frame after frame, with the backdrop kept between frames, against
 // the same frame drawn afresh: equal in every pixel while the backdrop stays, while a
-// piece in front of it moves, and once the backdrop itself changes or is hidden.
+// piece in front of it moves (under a piece that stays, beside others that stay), and
+// once the backdrop itself changes or is hidden.
 TEST(Render, AKeptBackdropDrawsEveryFrameAsAFreshDrawingDoes) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
@@ -142,6 +143,8 @@ TEST(Render, AKeptBackdropDrawsEveryFrameAsAFreshDrawingDoes) {
     Object* haze = box(root, "haze", {1200, 700}, {100, 50}, {1, 1, 1, 0.3f});
     Object* spin = box(root, "spin", {300, 60}, {-400, 200}, {1, 0.5f, 0, 0.8f});
     Object* tile = box(root, "tile", {200, 200}, {-500, 0}, {1, 0, 0, 0.7f});
+    // Drawn after the tile and over it: it may not join the backdrop while the tile moves.
+    box(root, "cover", {300, 100}, {-450, 50}, {0, 1, 1, 0.6f});
     Object* frame = box(root, "frame", {400, 200}, {300, -200}, {0, 0, 1, 1});
     frame->addComponent<Mask>();
     box(frame, "overflow", {900, 100}, {100, 0}, {0, 1, 0, 0.5f});
