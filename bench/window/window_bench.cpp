@@ -154,9 +154,9 @@ int main(int argc, char** argv) {
                     }
                     std::printf("game %d: VmRSS %ld kB, VmHWM %ld kB\n", g, statusKb("VmRSS"), statusKb("VmHWM"));
                     std::fflush(stdout);
-                    // Back to the main menu for the next game.
+                    // Back to the main menu for the next game, once the result has slid away.
                     e.backKeyDown();
-                    runFrames(2);
+                    runFrames(180);
                 }
                 printSpread("frame", frames);
                 printSpread("drawing", timed.draws);
