@@ -146,8 +146,8 @@ private:
     [[nodiscard]] std::uint64_t newTextureId() { return ++lastTextureId_; }
 
     // Bytes of texture pixels the caches keep between frames.
-    static constexpr std::size_t kTextBudget = std::size_t{12} << 20;
-    static constexpr std::size_t kSpriteBudget = std::size_t{40} << 20;
+    static constexpr std::size_t kTextBudget = std::size_t{8} << 20;
+    static constexpr std::size_t kSpriteBudget = std::size_t{32} << 20;
 
     SDL_Renderer* r_;
     bool fontsOk_ = false;

@@ -6,7 +6,8 @@
 //
 //   build/bench/window/window_bench [--games N] [--lang tr|en] [--seed N] [--size WxH]
 //
-// Defaults: 10 games, Turkish, seed 1, 1280x720. SDL_VIDEODRIVER, when set, picks another
+// Between two games it goes back to the menu and closes the advert shown there, as a
+// player does. Defaults: 10 games, Turkish, seed 1, 1280x720. SDL_VIDEODRIVER, when set, picks another
 // video driver. The stored settings go to a fresh temporary folder, removed at the end.
 // The frames run as fast as the machine allows (no wall-clock pacing), so the figures
 // are the window's own cost; note the machine's busy share (uptime) beside them.
@@ -20,6 +21,7 @@
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "platform/tween.h"
+#include "platform/ui.h"
 #include "game_flow/game_manager.h"
 
 #include <SDL.h>
@@ -30,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -63,6 +66,15 @@ public:
 private:
     engine::DesktopFrontEnd& in_;
 };
+
+// The first object of that name that is on view, depth first.
+engine::Object* activeNamed(engine::Object& o, const std::string& name) {
+    if (!o.activeInHierarchy()) return nullptr;
+    if (o.name() == name) return &o;
+    for (const auto& c : o.children())
+        if (engine::Object* f = activeNamed(*c, name)) return f;
+    return nullptr;
+}
 
 void printSpread(const char* what, std::vector<double> v) {
     if (v.empty()) return;
@@ -154,9 +166,24 @@ int main(int argc, char** argv) {
                     }
                     std::printf("game %d: VmRSS %ld kB, VmHWM %ld kB\n", g, statusKb("VmRSS"), statusKb("VmHWM"));
                     std::fflush(stdout);
-                    // Back to the main menu for the next game, once the result has slid away.
+                    // Back to the main menu for the next game. The advert shown between the
+                    // two screens is closed as a player closes it, once it lets itself be.
                     e.backKeyDown();
-                    runFrames(180);
+                    for (const auto until = Clock::now() + std::chrono::seconds(20); g < games && Clock::now() < until;) {
+                        runFrames(1);
+                        engine::Object* close = nullptr;
+                        for (auto& r : e.roots())
+                            if (!close) close = activeNamed(*r, "CloseButton");
+                        if (close) {
+                            const engine::Vec2 p = engine::screenRect(*close).center();
+                            e.pointerDown(p);
+                            runFrames(1);
+                            e.pointerUp(p);
+                            runFrames(60);
+                            break;
+                        }
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    }
                 }
                 printSpread("frame", frames);
                 printSpread("drawing", timed.draws);
