@@ -113,6 +113,13 @@ const Renderer::TextTex& Renderer::text(const std::string& s, int family, int px
 }
 
 void Renderer::trimCaches() {
+    // A face and its shaping data at every size a label ever shrank to add up; a font is
+    // only held during one call, so all may go at a frame's start and open again.
+    if (fonts_.size() > kFontLimit) {
+        for (auto& [k, f] : fonts_)
+            if (f) TTF_CloseFont(f);
+        fonts_.clear();
+    }
     texts_.trim();
     if (spriteGen_ != spriteGeneration()) {
         sprites_.clear();

@@ -148,6 +148,8 @@ private:
     // Bytes of texture pixels the caches keep between frames.
     static constexpr std::size_t kTextBudget = std::size_t{8} << 20;
     static constexpr std::size_t kSpriteBudget = std::size_t{32} << 20;
+    // Open fonts (a family, style and pixel size each) kept between frames.
+    static constexpr std::size_t kFontLimit = 24;
 
     SDL_Renderer* r_;
     bool fontsOk_ = false;
