@@ -7,8 +7,9 @@
 //   build/bench/window/window_bench [--games N] [--lang tr|en] [--seed N] [--size WxH]
 //
 // Between two games it goes back to the menu and closes the advert shown there, as a
-// player does. Defaults: 10 games, Turkish, seed 1, 1280x720. SDL_VIDEODRIVER, when set, picks another
-// video driver. The stored settings go to a fresh temporary folder, removed at the end.
+// player does. Defaults: 10 games, Turkish, seed 1, 1280x720. SDL_VIDEODRIVER, when set,
+// picks another video driver. The stored settings go to a fresh temporary folder, removed
+// at the end.
 // The frames run as fast as the machine allows (no wall-clock pacing), so the figures
 // are the window's own cost; note the machine's busy share (uptime) beside them.
 #include "app/bot.h"
