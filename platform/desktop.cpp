@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <string_view>
 #include <thread>
 
 namespace engine {
@@ -53,7 +54,13 @@ std::string DesktopFrontEnd::open(int w, int h) {
                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!win.window) return std::string("cannot open a window: ") + SDL_GetError();
     SDL_SetWindowMinimumSize(win.window, 480, 270);
-    win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    // Nobody sees an offscreen window: SDL's own software renderer draws it straight into
+    // memory, where a GL context would rasterise in software, keep its own copies and
+    // copy the picture once more for every frame.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool offscreen = driver && std::string_view(driver) == "offscreen";
+    if (offscreen) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    else win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
     if (!win.renderer) return std::string("cannot start a renderer: ") + SDL_GetError();
     win.draw = std::make_unique<Renderer>(win.renderer);

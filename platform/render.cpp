@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <vector>
 
 namespace engine {
@@ -64,16 +66,20 @@ Renderer::Renderer(SDL_Renderer* r) : r_(r) {
     fontsOk_ = fontFile(0, false, false) != nullptr;
     if (!fontsOk_) logError("no font found under /usr/share/fonts/truetype (install fonts-open-sans or fonts-dejavu-core)");
     Uint32 px = 0xffffffff;
-    white_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
-    SDL_UpdateTexture(white_, nullptr, &px, 4);
-    SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
+    white_ = {SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1), 1, 1, newTextureId()};
+    SDL_UpdateTexture(white_.tex, nullptr, &px, 4);
+    SDL_SetTextureBlendMode(white_.tex, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info{};
+    keepBackdrop_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
+                    (info.flags & SDL_RENDERER_TARGETTEXTURE) && SDL_RenderGetWindow(r_);
 }
 
 Renderer::~Renderer() {
-    for (auto& [k, t] : texts_) SDL_DestroyTexture(t.tex);
-    for (auto& [k, t] : sprites_) SDL_DestroyTexture(t);
+    texts_.clear();
+    sprites_.clear();
     for (auto& [k, f] : fonts_) TTF_CloseFont(f);
-    if (white_) SDL_DestroyTexture(white_);
+    if (white_.tex) SDL_DestroyTexture(white_.tex);
+    if (backdrop_) SDL_DestroyTexture(backdrop_);
 }
 
 TTF_Font* Renderer::font(int family, int px, bool bold, bool italic) {
@@ -90,36 +96,36 @@ TTF_Font* Renderer::font(int family, int px, bool bold, bool italic) {
 const Renderer::TextTex& Renderer::text(const std::string& s, int family, int px, bool bold, bool italic) {
     static const TextTex none{};
     const TextKey key{s, family, px, bold, italic};
-    if (auto it = texts_.find(key); it != texts_.end()) return it->second;
+    if (const TextTex* t = texts_.find(key)) return *t;
     TTF_Font* f = font(family, px, bold, italic);
     if (!f || s.empty()) return none;
     SDL_Surface* surf = TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255});
     if (!surf) return none;
     TextTex t;
     t.tex = SDL_CreateTextureFromSurface(r_, surf);
+    t.id = newTextureId();
     t.w = surf->w;
     t.h = surf->h;
     SDL_FreeSurface(surf);
     SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
-    textOrder_.push_back(key);
-    return texts_[key] = t;
+    return texts_.insert(key, t);
 }
 
 void Renderer::trimCaches() {
-    while (texts_.size() > 1500 && !textOrder_.empty()) {
-        auto it = texts_.find(textOrder_.front());
-        if (it != texts_.end()) {
-            SDL_DestroyTexture(it->second.tex);
-            texts_.erase(it);
-        }
-        textOrder_.pop_front();
+    // A face and its shaping data at every size a label ever shrank to add up; a font is
+    // only held during one call, so all may go at a frame's start and open again.
+    if (fonts_.size() > kFontLimit) {
+        for (auto& [k, f] : fonts_)
+            if (f) TTF_CloseFont(f);
+        fonts_.clear();
     }
-    if (sprites_.size() > 600 || spriteGen_ != spriteGeneration()) {
-        for (auto& [k, t] : sprites_) SDL_DestroyTexture(t);
+    texts_.trim();
+    if (spriteGen_ != spriteGeneration()) {
         sprites_.clear();
         spriteGen_ = spriteGeneration();
     }
+    sprites_.trim();
 }
 
 // --- [sprites] ------------------------------------------------------------------------
@@ -158,14 +164,14 @@ void Renderer::spriteText(std::vector<std::array<float, 4>>& acc, int w, int h, 
     SDL_FreeSurface(rgba);
 }
 
-SDL_Texture* Renderer::sprite(const std::string& name, int w, int h, float unitsToPixels) {
+const Renderer::TextTex& Renderer::sprite(const std::string& name, int w, int h, float unitsToPixels) {
     const SpriteDef* def = findSprite(name);
     if (!def) return white_;
     // Sizes are rounded so that scale animations reuse a few drawings.
     w = std::clamp((w + 3) / 4 * 4, 4, 1024);
     h = std::clamp((h + 3) / 4 * 4, 4, 1024);
     const SpriteKey key{name, w, h, static_cast<int>(unitsToPixels * 8)};
-    if (auto it = sprites_.find(key); it != sprites_.end()) return it->second;
+    if (const TextTex* t = sprites_.find(key)) return *t;
 
     const draw::Coverage acc = draw::rasterSprite(*def, w, h, unitsToPixels,
                                                   [&](draw::Coverage& c, const SpriteShape& s) { spriteText(c, w, h, s); });
@@ -174,13 +180,12 @@ SDL_Texture* Renderer::sprite(const std::string& name, int w, int h, float units
     SDL_UpdateTexture(t, nullptr, px.data(), w * 4);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-    sprites_[key] = t;
-    return t;
+    return sprites_.insert(key, {t, w, h, newTextureId()});
 }
 
 // --- [quads] --------------------------------------------------------------------------
 
-void Renderer::quad(const Affine& m, Vec2 mn, Vec2 size, SDL_Texture* tex, SDL_Color c, float u0, float v0, float u1,
+void Renderer::quad(const Affine& m, Vec2 mn, Vec2 size, const TextTex& tex, SDL_Color c, float u0, float v0, float u1,
                     float v1) {
     Vec2 p[4] = {m.apply({mn.x, mn.y + size.y}), m.apply(mn + size), m.apply({mn.x + size.x, mn.y}), m.apply(mn)};
     // Axis-aligned quads are cut to the mask here: the software renderer drops triangles
@@ -217,10 +222,10 @@ void Renderer::quad(const Affine& m, Vec2 mn, Vec2 size, SDL_Texture* tex, SDL_C
     const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
     for (int i = 0; i < 4; ++i) v[i] = {{p[i].x, p[i].y}, c, {uv[i][0], uv[i][1]}};
     const int idx[6] = {0, 1, 2, 2, 3, 0};
-    SDL_RenderGeometry(r_, tex, v, 4, idx, 6);
+    geometry(tex, v, 4, idx, 6);
 }
 
-void Renderer::radial(const Affine& m, Vec2 mn, Vec2 size, SDL_Texture* tex, SDL_Color c, float amount) {
+void Renderer::radial(const Affine& m, Vec2 mn, Vec2 size, const TextTex& tex, SDL_Color c, float amount) {
     // A fan from twelve o'clock, clockwise, covering `amount` of the full turn.
     constexpr int kSteps = 48;
     const Vec2 centre = mn + size * 0.5f;
@@ -246,7 +251,7 @@ void Renderer::radial(const Affine& m, Vec2 mn, Vec2 size, SDL_Texture* tex, SDL
             idx.push_back(static_cast<int>(v.size()) - 1);
         }
     }
-    SDL_RenderGeometry(r_, tex, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+    geometry(tex, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
 }
 
 SDL_Rect Renderer::pixelRect(const Rect& r) {
@@ -257,14 +262,10 @@ SDL_Rect Renderer::pixelRect(const Rect& r) {
 bool Renderer::applyClip(const Object& o) {
     const std::optional<Rect> clip = draw::clipFor(o, viewport_, viewportClips_);
     clipOn_ = clip.has_value();
-    if (!clip) {
-        SDL_RenderSetClipRect(r_, nullptr);
-        return true;
-    }
+    if (!clip) return true;
     clip_ = *clip;
     if (clip->w <= 0 || clip->h <= 0) return false;
-    const SDL_Rect ir = pixelRect(*clip);
-    SDL_RenderSetClipRect(r_, &ir);
+    pixelClip_ = pixelRect(*clip);
     return true;
 }
 
@@ -279,25 +280,25 @@ void Renderer::drawImage(const Object& o, const Image& img) {
     }
     if (c.a <= 0.002f) return;
     const Affine m = o.screenMatrix();
-    SDL_Texture* tex = white_;
+    const TextTex* tex = &white_;
     if (!spriteName.empty()) {
         const Affine base = o.parent() ? o.parent()->screenMatrix() : m;
         const float k = std::max(1e-4f, base.scale().y);
-        tex = sprite(spriteName, static_cast<int>(size.x * k + 0.5f), static_cast<int>(size.y * k + 0.5f), k);
+        tex = &sprite(spriteName, static_cast<int>(size.x * k + 0.5f), static_cast<int>(size.y * k + 0.5f), k);
     }
     const Vec2 mn = o.rectMin();
     const SDL_Color sc = toSdl(c);
     const float f = std::clamp(img.fillAmount, 0.f, 1.f);
     switch (img.fill) {
-    case Image::Fill::None: quad(m, mn, size, tex, sc); break;
+    case Image::Fill::None: quad(m, mn, size, *tex, sc); break;
     case Image::Fill::Horizontal:
-        if (f > 0) quad(m, mn, {size.x * f, size.y}, tex, sc, 0, 0, f, 1);
+        if (f > 0) quad(m, mn, {size.x * f, size.y}, *tex, sc, 0, 0, f, 1);
         break;
     case Image::Fill::Vertical:
-        if (f > 0) quad(m, mn, {size.x, size.y * f}, tex, sc, 0, 1 - f, 1, 1);
+        if (f > 0) quad(m, mn, {size.x, size.y * f}, *tex, sc, 0, 1 - f, 1, 1);
         break;
     case Image::Fill::Radial360:
-        if (f > 0) radial(m, mn, size, tex, sc, f);
+        if (f > 0) radial(m, mn, size, *tex, sc, f);
         break;
     }
 }
@@ -327,7 +328,7 @@ void Renderer::drawLabel(const Object& o, const Label& l) {
             if (t.tex && !it.run->space) {
                 const Color c = mul(l.color, it.run->color);
                 const float top = y - (ln.h - it.h) * 0.5f;
-                quad(m, {x, top - it.h}, {it.w, it.h}, t.tex, toSdl(c));
+                quad(m, {x, top - it.h}, {it.w, it.h}, t, toSdl(c));
             }
             x += it.w;
         }
@@ -348,26 +349,214 @@ void Renderer::drawObject(const Object& o) {
 
 void Renderer::draw(const Engine& e, Color clear) {
     trimCaches();
-    SDL_RenderSetClipRect(r_, nullptr);
+    drawings_.clear();
+    vertices_.clear();
+    indices_.clear();
+    clipOn_ = false;
     viewport_ = e.viewport();
     viewportClips_ = viewport_.x > 0.5f || viewport_.y > 0.5f || viewport_.w < e.screenWidth() - 0.5f ||
                      viewport_.h < e.screenHeight() - 0.5f;
     const SDL_Color c = toSdl(clear);
     if (viewportClips_) {
-        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-        SDL_RenderClear(r_);
-        const SDL_Rect picture = pixelRect(viewport_);
-        SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, 255);
-        SDL_RenderFillRect(r_, &picture);
+        record({.kind = Drawing::Kind::Clear, .color = {0, 0, 0, 255}}, 0);
+        record({.kind = Drawing::Kind::Fill, .color = {c.r, c.g, c.b, 255}, .rect = pixelRect(viewport_)}, 0);
     } else {
-        SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, 255);
-        SDL_RenderClear(r_);
+        record({.kind = Drawing::Kind::Clear, .color = {c.r, c.g, c.b, 255}}, 0);
     }
     std::vector<Object*> order;
     e.drawOrder(order);
     for (Object* o : order) drawObject(*o);
-    SDL_RenderSetClipRect(r_, nullptr);
     clipOn_ = false;
+    flush();
+}
+
+// --- [recorded drawings] ------------------------------------------------------------
+
+namespace {
+// FNV-1a over the bytes of a value.
+template <class T>
+void mix(std::uint64_t& h, const T& v) {
+    const auto* b = reinterpret_cast<const unsigned char*>(&v);
+    for (std::size_t i = 0; i < sizeof(T); ++i) h = (h ^ b[i]) * 0x100000001b3ull;
+}
+} // namespace
+
+void Renderer::record(Drawing d, std::uint64_t texId) {
+    d.clipOn = clipOn_;
+    if (clipOn_) d.clip = pixelClip_;
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    mix(h, d.kind);
+    mix(h, texId);
+    mix(h, d.color.r), mix(h, d.color.g), mix(h, d.color.b), mix(h, d.color.a);
+    mix(h, d.rect.x), mix(h, d.rect.y), mix(h, d.rect.w), mix(h, d.rect.h);
+    mix(h, d.clipOn);
+    if (d.clipOn) mix(h, d.clip.x), mix(h, d.clip.y), mix(h, d.clip.w), mix(h, d.clip.h);
+    for (int i = 0; i < d.vertices; ++i) {
+        const SDL_Vertex& v = vertices_[static_cast<std::size_t>(d.firstVertex + i)];
+        mix(h, v.position.x), mix(h, v.position.y), mix(h, v.tex_coord.x), mix(h, v.tex_coord.y);
+        mix(h, v.color.r), mix(h, v.color.g), mix(h, v.color.b), mix(h, v.color.a);
+    }
+    for (int i = 0; i < d.indices; ++i) mix(h, indices_[static_cast<std::size_t>(d.firstIndex + i)]);
+    d.hash = h;
+    drawings_.push_back(d);
+}
+
+void Renderer::geometry(const TextTex& tex, const SDL_Vertex* v, int nv, const int* idx, int ni) {
+    Drawing d;
+    d.tex = tex.tex;
+    d.firstVertex = static_cast<int>(vertices_.size());
+    d.vertices = nv;
+    d.firstIndex = static_cast<int>(indices_.size());
+    d.indices = ni;
+    vertices_.insert(vertices_.end(), v, v + nv);
+    indices_.insert(indices_.end(), idx, idx + ni);
+    record(d, tex.id);
+}
+
+void Renderer::replay(const std::vector<char>& which, char side) {
+    SDL_RenderSetClipRect(r_, nullptr);
+    bool clipped = false;
+    SDL_Rect clip{};
+    for (std::size_t i = 0; i < drawings_.size(); ++i) {
+        if (which[i] != side) continue;
+        const Drawing& d = drawings_[i];
+        if (d.clipOn != clipped || (d.clipOn && !SDL_RectEquals(&d.clip, &clip))) {
+            SDL_RenderSetClipRect(r_, d.clipOn ? &d.clip : nullptr);
+            clipped = d.clipOn;
+            clip = d.clip;
+        }
+        switch (d.kind) {
+        case Drawing::Kind::Clear:
+            SDL_SetRenderDrawColor(r_, d.color.r, d.color.g, d.color.b, d.color.a);
+            SDL_RenderClear(r_);
+            break;
+        case Drawing::Kind::Fill:
+            SDL_SetRenderDrawColor(r_, d.color.r, d.color.g, d.color.b, d.color.a);
+            SDL_RenderFillRect(r_, &d.rect);
+            break;
+        case Drawing::Kind::Geometry:
+            SDL_RenderGeometry(r_, d.tex, vertices_.data() + d.firstVertex, d.vertices, indices_.data() + d.firstIndex,
+                               d.indices);
+            break;
+        }
+    }
+    SDL_RenderSetClipRect(r_, nullptr);
+}
+
+namespace {
+bool overlaps(const SDL_Rect& a, const std::vector<SDL_Rect>& boxes) {
+    return std::any_of(boxes.begin(), boxes.end(), [&](const SDL_Rect& b) { return SDL_HasIntersection(&a, &b); });
+}
+} // namespace
+
+SDL_Rect Renderer::bounds(const Drawing& d, int w, int h) const {
+    SDL_Rect r{0, 0, w, h};
+    if (d.kind == Drawing::Kind::Fill) r = d.rect;
+    if (d.kind == Drawing::Kind::Geometry && d.vertices > 0) {
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (int i = 0; i < d.vertices; ++i) {
+            const SDL_FPoint p = vertices_[static_cast<std::size_t>(d.firstVertex + i)].position;
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        // A pixel of margin for the rasteriser's rounding.
+        x0 = std::clamp(x0, -1.f, static_cast<float>(w) + 1), x1 = std::clamp(x1, -1.f, static_cast<float>(w) + 1);
+        y0 = std::clamp(y0, -1.f, static_cast<float>(h) + 1), y1 = std::clamp(y1, -1.f, static_cast<float>(h) + 1);
+        r = {static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1,
+             static_cast<int>(std::ceil(x1) - std::floor(x0)) + 2, static_cast<int>(std::ceil(y1) - std::floor(y0)) + 2};
+    }
+    if (d.clipOn) {
+        SDL_Rect cut{};
+        if (!SDL_IntersectRect(&r, &d.clip, &cut)) return {0, 0, 0, 0};
+        r = cut;
+    }
+    return r;
+}
+
+std::size_t Renderer::splitStable(const std::vector<std::uint64_t>& hashes, const std::function<bool(std::size_t)>& same,
+                                  std::vector<char>& stable, int w, int h) const {
+    // A drawing that stays joins the backdrop when nothing drawn before it that changes
+    // shares a pixel with it: then drawing it earlier, under those, changes no pixel.
+    stable.assign(hashes.size(), 0);
+    std::vector<SDL_Rect> changed;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < hashes.size(); ++i) {
+        const SDL_Rect box = bounds(drawings_[i], w, h);
+        if (!overlaps(box, changed) && same(i)) {
+            stable[i] = 1;
+            ++n;
+        } else if (box.w > 0 && box.h > 0) {
+            changed.push_back(box);
+        }
+    }
+    return n;
+}
+
+void Renderer::flush() {
+    std::vector<std::uint64_t> hashes(drawings_.size());
+    for (std::size_t i = 0; i < drawings_.size(); ++i) hashes[i] = drawings_[i].hash;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(r_, &w, &h);
+    std::vector<char> stable;
+    bool useBackdrop = false;
+    if (keepBackdrop_) {
+        // The backdrop fits when its drawings come in this frame, in their order, each free
+        // of the changing ones before it.
+        std::vector<char> fits;
+        bool fitted = false;
+        if (backdrop_ && backdropW_ == w && backdropH_ == h && !backdropHashes_.empty()) {
+            std::size_t next = 0;
+            splitStable(hashes, [&](std::size_t i) {
+                if (next < backdropHashes_.size() && hashes[i] == backdropHashes_[next]) {
+                    ++next;
+                    return true;
+                }
+                return false;
+            }, fits, w, h);
+            fitted = next == backdropHashes_.size();
+        }
+        // What stays from the last frame to this one is likely to stay on.
+        std::multiset<std::uint64_t> last(lastHashes_.begin(), lastHashes_.end());
+        std::vector<char> steady;
+        const std::size_t nSteady = splitStable(hashes, [&](std::size_t i) {
+            auto it = last.find(hashes[i]);
+            if (it == last.end()) return false;
+            last.erase(it);
+            return true;
+        }, steady, w, h);
+        if (fitted && nSteady <= backdropHashes_.size()) {
+            stable = std::move(fits);
+            useBackdrop = true;
+        } else if (nSteady >= 2) {
+            if (!backdrop_ || backdropW_ != w || backdropH_ != h) {
+                if (backdrop_) SDL_DestroyTexture(backdrop_);
+                // The window's own format, so that drawing into the backdrop blends as
+                // drawing into the window does.
+                SDL_Surface* screen = SDL_GetWindowSurface(SDL_RenderGetWindow(r_));
+                backdrop_ = screen ? SDL_CreateTexture(r_, screen->format->format, SDL_TEXTUREACCESS_TARGET, w, h) : nullptr;
+                backdropW_ = w;
+                backdropH_ = h;
+                if (backdrop_) SDL_SetTextureBlendMode(backdrop_, SDL_BLENDMODE_NONE);
+            }
+            backdropHashes_.clear();
+            if (backdrop_ && SDL_SetRenderTarget(r_, backdrop_) == 0) {
+                replay(steady, 1);
+                SDL_SetRenderTarget(r_, nullptr);
+                for (std::size_t i = 0; i < hashes.size(); ++i)
+                    if (steady[i]) backdropHashes_.push_back(hashes[i]);
+                stable = std::move(steady);
+                useBackdrop = true;
+            }
+        }
+    }
+    if (useBackdrop) {
+        SDL_RenderSetClipRect(r_, nullptr);
+        SDL_RenderCopy(r_, backdrop_, nullptr, nullptr);
+        replay(stable, 0);
+    } else {
+        stable.assign(drawings_.size(), 0);
+        replay(stable, 0);
+    }
+    lastHashes_ = std::move(hashes);
 }
 
 // --- [screenshot and PNG] -------------------------------------------------------------

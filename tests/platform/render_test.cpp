@@ -1,9 +1,16 @@
-// Offscreen drawing: positions, tints, rotation, masks, fill and text land where they should.
+// Offscreen drawing: positions, tints, rotation, masks, fill and text land where they should;
+// a window drawn frame after frame shows what a fresh drawing shows.
 #include "platform/engine.h"
 #include "platform/render.h"
+#include "platform/sdl_renderer.h"
 #include "platform/ui.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -103,6 +110,77 @@ TEST(Render, TheCamerasPictureEndsAtItsBars) {
     // Without the camera the picture fills the screen again.
     cam->setActive(false);
     EXPECT_EQ(e.hitTest({160, 20}), root->find("ground"));
+}
+
+} // namespace
+
+namespace {
+
+// What the window shows frame after frame, with the backdrop kept between frames, against
+// the same frame drawn afresh: equal in every pixel while the backdrop stays, while a
+// piece in front of it moves (under a piece that stays, beside others that stay), and
+// once the backdrop itself changes or is hidden.
+TEST(Render, AKeptBackdropDrawsEveryFrameAsAFreshDrawingDoes) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Window* win = SDL_CreateWindow("t", 0, 0, 320, 180, 0);
+    ASSERT_NE(win, nullptr) << SDL_GetError();
+    SDL_Renderer* sr = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(sr, nullptr) << SDL_GetError();
+    const auto read = [&] {
+        std::vector<Uint32> px(320 * 180);
+        EXPECT_EQ(SDL_RenderReadPixels(sr, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), 320 * 4), 0);
+        return px;
+    };
+
+    Engine e;
+    e.setScreenSize(320, 180);
+    Object* root = Object::create("Canvas");
+    root->addComponent<Space>();
+    root->setRect({1600, 900});
+    Object* bg = box(root, "bg", {1600, 900}, {}, {0.2f, 0.3f, 0.4f, 1});
+    Object* haze = box(root, "haze", {1200, 700}, {100, 50}, {1, 1, 1, 0.3f});
+    Object* spin = box(root, "spin", {300, 60}, {-400, 200}, {1, 0.5f, 0, 0.8f});
+    Object* tile = box(root, "tile", {200, 200}, {-500, 0}, {1, 0, 0, 0.7f});
+    // Drawn after the tile and over it: it may not join the backdrop while the tile moves.
+    box(root, "cover", {300, 100}, {-450, 50}, {0, 1, 1, 0.6f});
+    Object* frame = box(root, "frame", {400, 200}, {300, -200}, {0, 0, 1, 1});
+    frame->addComponent<Mask>();
+    box(frame, "overflow", {900, 100}, {100, 0}, {0, 1, 0, 0.5f});
+    auto* l = Object::create("text", root)->addComponent<Label>();
+    l->object().setRect({600, 200});
+    l->text = "<b>ĞİŞ</b> 12";
+    l->fontSize = 100;
+
+    Renderer kept(sr);
+    ASSERT_TRUE(kept.ready());
+    const std::vector<std::pair<const char*, std::function<void()>>> frames = {
+        {"first", [] {}},
+        {"the same again", [] {}},
+        {"the same, from the backdrop", [] {}},
+        {"a tile moves", [&] { tile->setAnchoredPosition({-480, 10}); }},
+        {"a shape turns", [&] { spin->setLocalEulerAngles({0, 0, 20}); }},
+        {"the text changes", [&] { l->text = "<b>ĞİŞ</b> 13"; }},
+        {"the haze fades", [&] { haze->getComponent<Image>()->color.a = 0.2f; }},
+        {"the ground turns another colour", [&] { bg->getComponent<Image>()->color = {0.4f, 0.3f, 0.2f, 1}; }},
+        {"the haze is hidden", [&] { haze->setActive(false); }},
+        {"the haze is back", [&] { haze->setActive(true); }},
+        {"still", [] {}},
+    };
+    for (const auto& [name, change] : frames) {
+        change();
+        kept.draw(e);
+        const std::vector<Uint32> shown = read();
+        {
+            Renderer fresh(sr);
+            fresh.draw(e);
+        }
+        EXPECT_TRUE(shown == read()) << name;
+    }
+    SDL_DestroyRenderer(sr);
+    SDL_DestroyWindow(win);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 } // namespace
