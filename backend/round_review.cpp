@@ -1,6 +1,9 @@
 #include "round_review.h"
 
+#include "word_log_decode.h"
+
 #include <fstream>
+#include <optional>
 
 namespace backend {
 
@@ -36,17 +39,16 @@ void addPlayersWords(Db& db, const std::string& lang, std::int64_t gameId, json&
     std::int64_t players = 0;
     while (q.next()) {
         ++players;
-        const json log = json::parse(q.text(1), nullptr, false);
-        const auto list = log.is_object() ? log.find("words") : log.end();
-        if (!log.is_object() || list == log.end() || !list->is_array()) continue;
+        // Read as the word log's route reads it, without a JSON tree: at a game of 100,000
+        // players the tree's parse of every log held the close up for seconds.
+        std::string body = q.text(1);
+        const std::optional<DecodedWordLog> log = decodeWordLog(body);
+        if (!log || !log->words) continue;
         const std::string name = q.text(0);
-        for (const json& w : *list) {
-            if (!w.is_object() || !w.value("accepted", false)) continue;
-            const auto k = w.find("kelime");
-            const auto p = w.find("pts");
-            if (k == w.end() || !k->is_string() || p == w.end() || !p->is_number()) continue;
-            const std::string word = k->get<std::string>();
-            const int points = static_cast<int>(p->get<double>());
+        for (const words::LoggedWord& w : *log->words) {
+            if (!w.accepted) continue;
+            const std::string& word = w.kelime;
+            const int points = static_cast<int>(w.pts);
             const std::size_t letters = words::utf8Letters(word).size();
             // Ties go to the earlier find: the first log read, the first word in it.
             if (letters > longest.letters || (letters == longest.letters && points > longest.points))

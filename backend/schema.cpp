@@ -134,10 +134,8 @@ UPDATE players SET
 ALTER TABLE short_links ADD COLUMN owner TEXT NOT NULL DEFAULT '';
 CREATE INDEX short_links_by_owner ON short_links (owner, created_at);
 )sql",
-    // A player's scores across languages (one ranking per game slot: asked for every
-    // score taken and at every close) and referrals by device, found without a scan.
+    // Referrals by device, found without a scan.
     R"sql(
-CREATE INDEX scores_by_player ON scores (player_id, game_id);
 CREATE INDEX referral_credits_by_device ON referral_credits (device);
 CREATE INDEX referral_reports_by_device ON referral_reports (device);
 )sql",

@@ -131,10 +131,10 @@ asio::awaitable<void> App::closeGames(Language& lang) {
                             "SELECT 1 FROM word_logs w JOIN players p ON p.user_id = w.user_id "
                             "WHERE p.id = scores.player_id AND w.lang = scores.lang AND w.game_id = ? "
                             "AND w.replay_score = scores.score) AND NOT EXISTS (SELECT 1 FROM scores o WHERE "
-                            "o.game_id = scores.game_id AND o.player_id = scores.player_id AND o.lang <> scores.lang "
+                            "o.lang = ? AND o.game_id = scores.game_id AND o.player_id = scores.player_id "
                             "AND o.replay = ?) RETURNING player_id, score, at_ms",
                             std::int64_t{kReplayed}, l->code, gameId, std::int64_t{kWaiting}, dec(gameId),
-                            std::int64_t{kReplayed});
+                            otherLanguage(l->code), std::int64_t{kReplayed});
                         while (q.next()) {
                             crossed.push_back(boardsTake(l, gameId, q.integer(0), q.integer(1), q.integer(2)));
                             ranked.emplace_back(q.integer(0), q.integer(1));
