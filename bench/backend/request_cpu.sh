@@ -17,6 +17,7 @@
 #                                [--client-cpus LIST] [--seconds S]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. bench/backend/bench_common.sh
 
 build=build-rel
 rounds=3
@@ -35,29 +36,9 @@ while [ $# -gt 0 ]; do
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
-# wrk and nginx from Debian's packages when they are missing, as http_vs_nginx.sh does.
-need=()
-command -v wrk >/dev/null || need+=(wrk)
-command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || need+=(nginx-light)
-if [ ${#need[@]} -gt 0 ]; then
-  sudo=()
-  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
-nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
-server=$build/backend/qor-server
-loadgen=$build/tools/loadgen/qor-loadgen
-for b in "$server" "$loadgen"; do
-  [ -x "$b" ] || { echo "build $b first (cmake -DCMAKE_BUILD_TYPE=Release -B $build; ninja -C $build qor-server qor-loadgen)" >&2; exit 1; }
-done
-
-count_cpus() {
-  local n=0 part
-  for part in ${1//,/ }; do
-    if [[ $part == *-* ]]; then n=$((n + ${part#*-} - ${part%-*} + 1)); else n=$((n + 1)); fi
-  done
-  echo $n
-}
+bench_tools
+bench_binaries "$build"
+# Threads of each server: one per core of the set.
 threads=$(count_cpus "$server_cpus")
 tck=$(getconf CLK_TCK)
 
