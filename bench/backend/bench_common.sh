@@ -31,3 +31,26 @@ count_cpus() {
   done
   echo $n
 }
+
+# Starts nginx on the CPUs given on a port nobody holds (a few random ones in turn, as the
+# machine is shared): the function named writes its configuration for a port to standard
+# output, and the path given must answer once it listens. Sets nginx_pid and nginx_port;
+# stops with nginx's error log when none starts. Its files live in $dir/nginx.
+bench_start_nginx() {
+  local write_conf=$1 cpus=$2 probe=$3
+  nginx_pid=
+  for _ in $(seq 20); do
+    nginx_port=$((20000 + RANDOM % 10000))
+    "$write_conf" "$nginx_port" >"$dir/nginx.conf"
+    : >"$dir/nginx/error.log"
+    taskset -c "$cpus" "$nginx_bin" -c "$dir/nginx.conf" -p "$dir/nginx" &
+    nginx_pid=$!
+    sleep 0.5
+    if kill -0 "$nginx_pid" 2>/dev/null && curl -sf "http://127.0.0.1:$nginx_port$probe" >/dev/null; then return 0; fi
+    kill "$nginx_pid" 2>/dev/null || true
+    wait "$nginx_pid" 2>/dev/null || true
+    nginx_pid=
+  done
+  cat "$dir/nginx/error.log" >&2
+  exit 1
+}

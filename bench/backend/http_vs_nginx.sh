@@ -75,11 +75,8 @@ chmod 711 "$dir"
 chmod 755 "$dir/www"
 cp "$dir/info.json" "$dir/www/info.json"
 cp "$dir/scores.json" "$dir/www/scores.json"
-# A port nobody holds: a few random ones in turn, as the machine is shared.
-nginx_pid=
-for _ in $(seq 20); do
-  nginx_port=$((20000 + RANDOM % 10000))
-  cat >"$dir/nginx.conf" <<EOF
+nginx_conf() {
+  cat <<EOF
 worker_processes $threads;
 daemon off;
 pid $dir/nginx/nginx.pid;
@@ -99,21 +96,13 @@ http {
   scgi_temp_path $dir/nginx;
   default_type application/json;
   server {
-    listen 127.0.0.1:$nginx_port reuseport;
+    listen 127.0.0.1:$1 reuseport;
     root $dir/www;
   }
 }
 EOF
-  : >"$dir/nginx/error.log"
-  taskset -c "$server_cpus" "$nginx_bin" -c "$dir/nginx.conf" -p "$dir/nginx" &
-  nginx_pid=$!
-  sleep 0.5
-  if kill -0 "$nginx_pid" 2>/dev/null && curl -sf "http://127.0.0.1:$nginx_port/info.json" >/dev/null; then break; fi
-  kill "$nginx_pid" 2>/dev/null || true
-  wait "$nginx_pid" 2>/dev/null || true
-  nginx_pid=
-done
-[ -n "$nginx_pid" ] || { cat "$dir/nginx/error.log" >&2; exit 1; }
+}
+bench_start_nginx nginx_conf "$server_cpus" /info.json
 pids+=("$nginx_pid")
 
 cat >"$dir/post.lua" <<EOF

@@ -83,10 +83,8 @@ nginx_reply_finish='{"okMessage":"score recorded","onlineUsers":"1234"}'
 nginx_reply_log='{"okMessage":"logged"}'
 mkdir -p "$dir/nginx"
 chmod 711 "$dir"
-nginx_pid=
-for _ in $(seq 20); do
-  nginx_port=$((20000 + RANDOM % 10000))
-  cat >"$dir/nginx.conf" <<NGINX
+nginx_conf() {
+  cat <<NGINX
 worker_processes $threads;
 daemon off;
 pid $dir/nginx/nginx.pid;
@@ -103,22 +101,14 @@ http {
   scgi_temp_path $dir/nginx;
   default_type application/json;
   server {
-    listen 127.0.0.1:$nginx_port reuseport;
+    listen 127.0.0.1:$1 reuseport;
     location /finish { return 200 '$nginx_reply_finish'; }
     location /log { return 200 '$nginx_reply_log'; }
   }
 }
 NGINX
-  : >"$dir/nginx/error.log"
-  taskset -c "$server_cpus" "$nginx_bin" -c "$dir/nginx.conf" -p "$dir/nginx" &
-  nginx_pid=$!
-  sleep 0.5
-  if kill -0 "$nginx_pid" 2>/dev/null && curl -sf "http://127.0.0.1:$nginx_port/log" >/dev/null; then break; fi
-  kill "$nginx_pid" 2>/dev/null || true
-  wait "$nginx_pid" 2>/dev/null || true
-  nginx_pid=
-done
-[ -n "$nginx_pid" ] || { cat "$dir/nginx/error.log" >&2; exit 1; }
+}
+bench_start_nginx nginx_conf "$server_cpus" /log
 pids+=("$nginx_pid")
 
 # wrk posts a body of n bytes on a new connection each time; prints the requests it made.
