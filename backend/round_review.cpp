@@ -2,6 +2,7 @@
 
 #include "word_log_decode.h"
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 
@@ -25,20 +26,38 @@ json bestWordsJson(const words::WordFinder* finder, const std::string& lang, con
     return {{"best", best}};
 }
 
-void addPlayersWords(Db& db, const std::string& lang, std::int64_t gameId, json& review) {
-    struct Pick {
-        std::string word, name;
-        std::size_t letters = 0;
-        int points = -1;
-    };
-    Pick longest, top;
+void PlayersWords::read(Db& db, const std::string& lang, std::int64_t gameId) {
+    const std::string game = std::to_string(gameId);
+    try {
+        std::int64_t upTo = -1, count = 0, countedThrough = 0;
+        {
+            Query q = db.query("SELECT max(id), count(*), sum(CASE WHEN id <= ? THEN 1 ELSE 0 END) FROM word_logs "
+                               "WHERE lang = ? AND game_id = ?",
+                               readThrough_, lang, game);
+            if (q.next()) {
+                upTo = q.integer(0);
+                count = q.integer(1);
+                countedThrough = q.integer(2);
+            }
+        }
+        if (countedThrough != countThrough_) *this = PlayersWords();
+        if (count == 0) return;
+        readFrom(db, lang, game, upTo);
+        readThrough_ = std::max(readThrough_, upTo);
+        countThrough_ = count;
+    } catch (...) {
+        *this = PlayersWords();
+        throw;
+    }
+}
+
+void PlayersWords::readFrom(Db& db, const std::string& lang, const std::string& game, std::int64_t upTo) {
     Query q = db.query(
         "SELECT p.name, w.body FROM word_logs w JOIN players p ON p.user_id = w.user_id "
-        "WHERE w.lang = ? AND w.game_id = ? AND w.replay_score IS NOT NULL",
-        lang, std::to_string(gameId));
-    std::int64_t players = 0;
+        "WHERE w.lang = ? AND w.game_id = ? AND w.id > ? AND w.id <= ? AND w.replay_score IS NOT NULL",
+        lang, game, readThrough_, upTo);
     while (q.next()) {
-        ++players;
+        ++players_;
         // Read as the word log's route reads it, without a JSON tree: at a game of 100,000
         // players the tree's parse of every log held the close up for seconds.
         std::string body = q.text(1);
@@ -50,20 +69,24 @@ void addPlayersWords(Db& db, const std::string& lang, std::int64_t gameId, json&
             const std::string& word = w.kelime;
             const int points = static_cast<int>(w.pts);
             const std::size_t letters = words::utf8Letters(word).size();
-            // Ties go to the earlier find: the first log read, the first word in it.
-            if (letters > longest.letters || (letters == longest.letters && points > longest.points))
-                longest = {word, name, letters, points};
-            if (points > top.points) top = {word, name, letters, points};
+            // Ties go to the earlier find: a log of an earlier pass, the first log read in
+            // a pass, the first word in it.
+            if (letters > longest_.letters || (letters == longest_.letters && points > longest_.points))
+                longest_ = {word, name, letters, points};
+            if (points > top_.points) top_ = {word, name, letters, points};
         }
     }
+}
+
+void PlayersWords::addTo(json& review) const {
     const auto put = [&review](const char* key, const Pick& p) {
         if (p.word.empty()) return;
         review[key] = {{"word", p.word}, {"userName", p.name}, {"points", std::to_string(p.points)}};
     };
-    put("longest", longest);
-    put("top", top);
+    put("longest", longest_);
+    put("top", top_);
     // The players of the round whose logs replayed: the ranking's, for the percentile.
-    review["players"] = std::to_string(players);
+    review["players"] = std::to_string(players_);
 }
 
 } // namespace backend

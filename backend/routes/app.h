@@ -23,6 +23,7 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/http/verb.hpp>
 #include <nlohmann/json.hpp>
 
@@ -35,6 +36,7 @@
 #include "links/service.h"
 #include "ranking.h"
 #include "redis_ranking.h"
+#include "round_review.h"
 #include "routes/online_counter.h"
 #include "routes/player_ids.h"
 #include "schedule.h"
@@ -161,9 +163,20 @@ private:
     boost::asio::awaitable<std::optional<std::int64_t>> findPlayer(const std::string& userId);
 
     boost::asio::awaitable<void> closeGames(Language& lang);
+    // A game's review as far as it has been read.
+    struct ReviewDraft {
+        std::int64_t gameId = -1;
+        std::string best;
+        PlayersWords players;
+    };
+    // The first pass of a game's review, before its window closes (round_review.cpp).
+    boost::asio::awaitable<void> draftReview(Language& lang, std::int64_t gameId, ReviewDraft& draft);
     // Sets the round's review of a game whose window has closed, before its ranking is
-    // published (round_review.cpp).
-    boost::asio::awaitable<void> reviewGame(Language& lang, std::int64_t gameId);
+    // published: the draft and the logs since.
+    boost::asio::awaitable<void> reviewGame(Language& lang, std::int64_t gameId, ReviewDraft& draft);
+    // One pass, run on the review's thread.
+    boost::asio::awaitable<void> reviewPass(Language* lang, std::int64_t gameId, ReviewDraft* draft, bool closing,
+                                            bool* failed);
     // Puts a closed game's ranked scores into the stored period bests.
     boost::asio::awaitable<void> foldGame(Language& lang, std::int64_t gameId);
     // Folds the games through `through` with ranked scores not folded yet.
@@ -184,6 +197,8 @@ private:
     std::unique_ptr<links::Service> links_;
     std::unique_ptr<ads::Network> ads_;
     std::unique_ptr<Storage> storage_;
+    // The round reviews' reads; declared after the storage, so that it stops first.
+    boost::asio::thread_pool reviewThread_{1};
     PlayerIds playerIds_;
     std::unique_ptr<play::Files> playFiles_;
 };

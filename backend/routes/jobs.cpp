@@ -34,6 +34,9 @@ constexpr int kForgetSlice = 5000;
 // Ranked scores a writer job folds into the stored period bests.
 constexpr std::int64_t kFoldSlice = 10'000;
 
+// How long before a game's close the first pass of its review reads the logs in.
+constexpr std::int64_t kReviewDraftMs = 2000;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------
@@ -93,10 +96,14 @@ asio::awaitable<void> App::closeGames(Language& lang) {
     // Games closed while no server ran, whose ranked scores are not in the stored period
     // bests yet.
     co_await foldClosedGames(lang, lang.closedThrough.load());
+    ReviewDraft draft;
     for (;;) {
         const std::int64_t gameId = lang.closedThrough.load() + 1;
         const std::int64_t closeAt = lang.schedule.endMs(gameId) + config_.finishWindowSeconds * 1000LL;
-        const std::int64_t wait = closeAt - nowMs();
+        // The review's first pass reads the logs in before the close, which then reads only
+        // the last ones: clients ask for the ranking from just after the close.
+        const bool drafted = draft.gameId == gameId;
+        const std::int64_t wait = closeAt - (drafted ? 0 : kReviewDraftMs) - nowMs();
         if (wait > 0) {
             timer.expires_after(std::chrono::milliseconds(std::min<std::int64_t>(serverClock().wallSpanMs(wait), 60'000)));
             boost::system::error_code ec;
@@ -104,7 +111,11 @@ asio::awaitable<void> App::closeGames(Language& lang) {
             if (ec) co_return;
             continue;
         }
-        co_await reviewGame(lang, gameId);
+        if (!drafted && closeAt > nowMs()) {
+            co_await draftReview(lang, gameId, draft);
+            continue;
+        }
+        co_await reviewGame(lang, gameId, draft);
         // Every instance closes every game; the first fixes the ranking and the others
         // take it as fixed. The lock waits for the scores being taken, on any instance:
         // the ranking holds each acknowledged score of the game, and none comes after it.

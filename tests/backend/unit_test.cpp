@@ -13,6 +13,7 @@
 
 #include "config.h"
 #include "ranking.h"
+#include "round_review.h"
 #include "change_reply.h"
 #include "schedule.h"
 #include "sqlite_storage.h"
@@ -220,6 +221,60 @@ TEST(SqliteStorageTest, AFailedJobOfABatchUndoesOnlyItself) {
     while (q.next()) rows.emplace_back(q.text(0), q.integer(1));
     // Run again after the failure, each of the others still counts once.
     EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::int64_t>>{{"a", 1}, {"c", 1}}));
+}
+
+// The review's players' words read in passes come out as one read of every log would,
+// and a log whose lower id commits after a pass (PostgreSQL's ids may) is not lost: the
+// next pass reads them all again.
+TEST(RoundReviewTest, PassesReadEveryReplayedLogOnce) {
+    test_support::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    SqliteDb db((dir.path() / "qor.sqlite").string(), true);
+    const std::vector<std::string> words = test_support::wordsOfGame("en", 0, 4);
+    ASSERT_EQ(words.size(), 4u);
+    auto addLog = [&db](std::int64_t id, const std::string& user, const std::string& word, bool replayed) {
+        db.exec("INSERT INTO players (user_id, name, joker_lock, joker_2x, joker_letter, last_gift_day, created_at) "
+                "VALUES (?, ?, 0, 0, 0, 0, 0)",
+                user, "name-" + user);
+        const nlohmann::json log = test_support::playedLog(user, "en", 0, {word});
+        if (replayed) {
+            db.exec("INSERT INTO word_logs (id, at, user_id, game_id, lang, body, replay_score) VALUES (?, 0, ?, '0', 'en', ?, ?)",
+                    id, user, log.dump(), std::int64_t{test_support::logScore(log)});
+        } else {
+            db.exec("INSERT INTO word_logs (id, at, user_id, game_id, lang, body) VALUES (?, 0, ?, '0', 'en', ?)", id, user,
+                    log.dump());
+        }
+    };
+    auto whole = [&db] {
+        PlayersWords all;
+        all.read(db, "en", 0);
+        nlohmann::json j = nlohmann::json::object();
+        all.addTo(j);
+        return j;
+    };
+    auto of = [](const PlayersWords& p) {
+        nlohmann::json j = nlohmann::json::object();
+        p.addTo(j);
+        return j;
+    };
+
+    PlayersWords passes;
+    passes.read(db, "en", 0);
+    EXPECT_EQ(of(passes), (nlohmann::json{{"players", "0"}}));
+    addLog(10, "a", words[3], true);
+    addLog(20, "b", words[2], true);
+    addLog(25, "x", words[0], false);  // Did not replay: not the review's
+    passes.read(db, "en", 0);
+    addLog(30, "c", words[0], true);
+    passes.read(db, "en", 0);
+    EXPECT_EQ(of(passes), whole());
+    EXPECT_EQ(of(passes)["players"], "3");
+    EXPECT_EQ(of(passes)["top"]["userName"], "name-c");
+
+    addLog(5, "d", words[1], true);
+    passes.read(db, "en", 0);
+    EXPECT_EQ(of(passes), whole());
+    EXPECT_EQ(of(passes)["players"], "4");
 }
 
 // The writer's log frames are gathered and written at each commit's end: what a commit
