@@ -69,6 +69,7 @@ struct Registry {
     std::atomic<std::int64_t> queued{0};
     Histogram batches{1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 4096};
     std::atomic<std::uint64_t> commits{0};
+    std::atomic<double> writerBusy{0};
     Histogram closes{0.01, 0.05, 0.1, 0.25, 0.5, 1, 2.5, 5, 10, 30};
 };
 
@@ -128,6 +129,7 @@ void writerBatch(std::size_t jobs, std::size_t queued) {
     registry().queued.store(static_cast<std::int64_t>(queued), std::memory_order_relaxed);
 }
 void committed() { registry().commits.fetch_add(1, std::memory_order_relaxed); }
+void writerBusy(double seconds) { registry().writerBusy.fetch_add(seconds, std::memory_order_relaxed); }
 void gameClosed(double secondsAfterWindow) { registry().closes.observe(std::max(0.0, secondsAfterWindow)); }
 
 std::string text(const std::function<void(std::string&)>& extra) {
@@ -154,8 +156,10 @@ std::string text(const std::function<void(std::string&)>& extra) {
         "# HELP qor_writer_queue_jobs Jobs waiting for the writer after its last batch.\n"
         "# TYPE qor_writer_queue_jobs gauge\nqor_writer_queue_jobs {}\n"
         "# HELP qor_writer_commits_total Transactions the writer committed.\n"
-        "# TYPE qor_writer_commits_total counter\nqor_writer_commits_total {}\n",
-        r.open.load(), r.served.load(), r.refused.load(), r.queued.load(), r.commits.load());
+        "# TYPE qor_writer_commits_total counter\nqor_writer_commits_total {}\n"
+        "# HELP qor_writer_busy_seconds_total Time the SQLite writer spent on batches, commits included.\n"
+        "# TYPE qor_writer_busy_seconds_total counter\nqor_writer_busy_seconds_total {}\n",
+        r.open.load(), r.served.load(), r.refused.load(), r.queued.load(), r.commits.load(), r.writerBusy.load());
     out += "# HELP qor_writer_batch_jobs Jobs in each batch the writer took.\n# TYPE qor_writer_batch_jobs histogram\n";
     r.batches.write(out, "qor_writer_batch_jobs", "");
     out += "# HELP qor_game_close_seconds Time from a game's window closing to its ranking being out.\n"

@@ -3,7 +3,7 @@
 // of their own (settings: server.metricsPort; 0 serves none).
 //
 // Requests and their latency by route, replies by status, connections open, served and
-// refused, the writer's queue and batches, commits, the online count, and the time from
+// refused, the writer's queue, batches and busy time, commits, the online count, and the time from
 // a game's close to its published ranking.
 #pragma once
 
@@ -46,6 +46,9 @@ void connectionRefused();
 // A batch the writer took from its queue, with what stays queued behind it.
 void writerBatch(std::size_t jobs, std::size_t queued);
 void committed();
+// Time the one SQLite writer spent on a batch, commit included: its rate is how busy the
+// writer is, the limit of one instance.
+void writerBusy(double seconds);
 void gameClosed(double secondsAfterWindow);
 
 // Everything kept, and what `extra` writes (the online counts, from the routes).

@@ -321,9 +321,11 @@ void SqliteStorage::run() {
         bool committed = false;
         for (bool alone = batch.size() == 1; !committed; alone = true) {
             try {
+                const auto start = std::chrono::steady_clock::now();
                 runBatch(batch, outcomes, alone);
                 committed = true;
                 metrics::committed();
+                metrics::writerBusy(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             } catch (const std::exception& e) {
                 outcomes.clear();
                 try {
