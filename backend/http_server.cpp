@@ -26,6 +26,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
@@ -218,8 +219,20 @@ asio::awaitable<bool> writeReply(Connection& c, std::string& head, unsigned vers
     head += "\r\n";
     c.deadline = Clock::now() + kTransferTimeout;
     const std::array<asio::const_buffer, 2> parts{asio::buffer(head), withBody ? asio::buffer(body) : asio::const_buffer()};
-    auto [ec, n] = co_await asio::async_write(c.socket, parts, tuple);
-    co_return !ec;
+    if (keepAlive) {
+        auto [ec, n] = co_await asio::async_write(c.socket, parts, tuple);
+        co_return !ec;
+    }
+    // The connection's last reply: held back by the kernel, so that the shutdown that
+    // follows every such reply sends it and the FIN in one segment (one wake of the
+    // client, not two).
+    beast::buffers_suffix<std::array<asio::const_buffer, 2>> left(parts);
+    while (beast::buffer_bytes(left) > 0) {
+        auto [ec, n] = co_await c.socket.async_send(left, MSG_MORE, tuple);
+        if (ec) co_return false;
+        left.consume(n);
+    }
+    co_return true;
 }
 
 // Ends a connection after an error answer: no more is sent, what the client still sends
@@ -400,7 +413,9 @@ asio::awaitable<void> HttpServer::Impl::accept(Loop& loop) {
     Clock::time_point lastLine;
     int unsaid = 0;
     for (;;) {
-        auto [ec, socket] = co_await loop.listener->async_accept(tuple);
+        // The peer's address comes with the accept: no getpeername a connection.
+        tcp::endpoint peer;
+        auto [ec, socket] = co_await loop.listener->async_accept(peer, tuple);
         if (ec == asio::error::operation_aborted) co_return;
         if (ec) {
             const auto now = Clock::now();
@@ -421,7 +436,7 @@ asio::awaitable<void> HttpServer::Impl::accept(Loop& loop) {
         pause = std::chrono::milliseconds(10);
         boost::system::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
-        std::string remote = socket.remote_endpoint(ignored).address().to_string();
+        std::string remote = peer.address().to_string();
         switch (limits.admit(remote)) {
             case ConnectionLimits::Admission::Served:
                 metrics::connectionOpened();
