@@ -94,7 +94,9 @@ public:
     }
     // The number of a letter; other() for one the queue never deals.
     [[nodiscard]] std::size_t id(std::string_view letter) const {
-        return static_cast<std::size_t>(std::find(letters_.begin(), letters_.end(), letter) - letters_.begin());
+        return static_cast<std::size_t>(
+            std::find_if(letters_.begin(), letters_.end(), [&](std::string_view l) { return sameLetter(l, letter); }) -
+            letters_.begin());
     }
     [[nodiscard]] std::size_t size() const { return letters_.size() + 1; }
     [[nodiscard]] std::string_view letter(std::size_t id) const { return letters_[id]; }
