@@ -139,7 +139,7 @@ asio::awaitable<Reply> App::registerUser(Language& lang, const Form& form, const
     const std::string online = dec(lang.online.valueWith(userId.value));
     const auto share = c.shareMessages.find(lang.code);
     const std::string shareMessage = share != c.shareMessages.end() ? share->second : c.shareMessages.at("en");
-    Storage::Work work = [&c, user = userId.value, prefix, online, shareMessage](Db& db) -> Outcome {
+    Storage::Work work = [&c, ids = &playerIds_, user = userId.value, prefix, online, shareMessage](Db& db) -> Outcome {
             // Only the authentication service makes user ids; a made-up one (or the
             // settings' default id) creates no player.
             if (!auth::issuedUserId(db, user)) {
@@ -186,7 +186,9 @@ asio::awaitable<Reply> App::registerUser(Language& lang, const Form& form, const
                         {"referrerCount", referrerCount},
                         {"referrerGift", referrerGift},
                         {"userInfo", info}}),
-                    {}};
+                    // An app registers as it starts: its game's score and word log find the
+                    // player's id without a read.
+                    [ids, user, id = player->id] { ids->keep(user, id); }};
     };
     Reply reply = co_await store(*storage_, std::move(work));
     co_return reply;
