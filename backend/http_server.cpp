@@ -124,10 +124,40 @@ struct Connection {
 // One event loop, run by one thread: its listener, and the connections it serves with the
 // timer that closes those past their deadline (one timer per thread, not per read).
 struct Loop {
+    // Read buffers of ended connections, for the next ones: a connection a request
+    // allocated one each time. Before the loop, so that the sessions it ends as it goes
+    // still find it.
+    std::vector<beast::flat_buffer> spareBuffers;
     asio::io_context io{1};
     std::optional<tcp::acceptor> listener;
     std::unordered_set<Connection*> open;
     asio::steady_timer sweeper{io};
+};
+
+constexpr std::size_t kSpareBuffers = 64;
+
+// A read buffer of the loop's, given back when the connection ends.
+class LoopBuffer {
+public:
+    explicit LoopBuffer(Loop& loop) : loop_(loop) {
+        if (!loop_.spareBuffers.empty()) {
+            buffer_ = std::move(loop_.spareBuffers.back());
+            loop_.spareBuffers.pop_back();
+        }
+    }
+    LoopBuffer(const LoopBuffer&) = delete;
+    LoopBuffer& operator=(const LoopBuffer&) = delete;
+    ~LoopBuffer() {
+        // One that grew for a large request is not kept.
+        if (loop_.spareBuffers.size() >= kSpareBuffers || buffer_.capacity() > 2 * kReadChunk) return;
+        buffer_.clear();
+        loop_.spareBuffers.push_back(std::move(buffer_));
+    }
+    beast::flat_buffer& get() { return buffer_; }
+
+private:
+    Loop& loop_;
+    beast::flat_buffer buffer_;
 };
 
 // Keeps a connection in its loop's list while it lives.
@@ -315,7 +345,8 @@ asio::awaitable<void> HttpServer::Impl::session(Loop& loop, tcp::socket socket, 
         const std::string& remote;
         ~Slot() { limits.release(remote); }
     } slot{limits, remote};
-    beast::flat_buffer buffer;
+    LoopBuffer held(loop);
+    beast::flat_buffer& buffer = held.get();
     std::string head;
     bool linger = false;
     for (;;) {
@@ -434,8 +465,11 @@ asio::awaitable<void> HttpServer::Impl::accept(Loop& loop) {
             continue;
         }
         pause = std::chrono::milliseconds(10);
+#ifndef __linux__
+        // Linux hands the listener's setting to each connection it accepts.
         boost::system::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
+#endif
         std::string remote = peer.address().to_string();
         switch (limits.admit(remote)) {
             case ConnectionLimits::Admission::Served:
@@ -476,6 +510,8 @@ tcp::acceptor openListener(asio::io_context& io, const tcp::endpoint& endpoint) 
     tcp::acceptor acceptor(io);
     acceptor.open(endpoint.protocol());
     acceptor.set_option(asio::socket_base::reuse_address(true));
+    // Replies leave at once, never held for the client's acknowledgement.
+    acceptor.set_option(tcp::no_delay(true));
     // Every thread listens on the same port; the kernel spreads the connections.
     const int one = 1;
     if (::setsockopt(acceptor.native_handle(), SOL_SOCKET, SO_REUSEPORT, &one, sizeof one) != 0) {
