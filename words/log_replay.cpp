@@ -107,6 +107,14 @@ public:
         for (int i = 0; i < n; ++i) ++d[ids_[static_cast<std::size_t>(i) % ids_.size()]];
         return d;
     }
+    // d, what the queue had dealt after `count` letters, made what it has dealt after n.
+    void dealTo(std::vector<int>& d, int& count, int n) const {
+        if (n < count) {
+            d = dealt(n);
+            count = n;
+        }
+        for (; count < n; ++count) ++d[ids_[static_cast<std::size_t>(count) % ids_.size()]];
+    }
 
 private:
     std::vector<std::string_view> letters_;
@@ -194,6 +202,10 @@ Replay replayWordLog(const LetterTable& table, std::string_view letters,
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return timed[a].first < timed[b].first; });
     const auto inTime = [&](std::size_t skip) {
         std::vector<int> sofar(ids.size(), 0);
+        // The words come by their seconds: what the queue had dealt by each is counted on
+        // from the one before, not from the start.
+        std::vector<int> dealtBy(ids.size(), 0);
+        int dealtCount = 0;
         for (std::size_t k = 0; k < order.size(); ++k) {
             const auto& [second, word] = timed[order[k]];
             const bool joker = !jokerWord.empty() && order[k] == jokerAt;
@@ -201,7 +213,8 @@ Replay replayWordLog(const LetterTable& table, std::string_view letters,
                 if (!joker || i != skip) ++sofar[word[i]];
             // Words of one second are checked together, once the last of them is in.
             if (k + 1 < order.size() && timed[order[k + 1]].first == second) continue;
-            if (!fits(sofar, ids.dealt(mostLettersDealt(second + kLogSecondsTolerance)))) return false;
+            ids.dealTo(dealtBy, dealtCount, mostLettersDealt(second + kLogSecondsTolerance));
+            if (!fits(sofar, dealtBy)) return false;
         }
         return true;
     };
