@@ -44,7 +44,9 @@ std::optional<Scored> scoreWord(const LetterTable& table, const LoggedWord& w, s
     // The raw points leave out the joker letter's value: the difference names it.
     const int raw = static_cast<int>(calculateRawScore(table, w.kelime));
     s.jokerValue = raw - w.rawPts;
-    std::string read = w.kelime;
+    // The word as scored: the logged one, or a copy with the joker tile in its place.
+    std::string withJoker;
+    std::string_view read = w.kelime;
     if (s.jokerValue != 0) {
         const auto it = std::find_if(s.letters.begin(), s.letters.end(),
                                      [&](std::string_view l) { return table.value(l) == s.jokerValue; });
@@ -53,7 +55,8 @@ std::optional<Scored> scoreWord(const LetterTable& table, const LoggedWord& w, s
             return std::nullopt;
         }
         const auto at = static_cast<std::size_t>(it->data() - w.kelime.data());
-        read = w.kelime.substr(0, at) + std::string(kJoker) + w.kelime.substr(at + it->size());
+        withJoker = w.kelime.substr(0, at) + std::string(kJoker) + w.kelime.substr(at + it->size());
+        read = withJoker;
     }
     const float combo = static_cast<float>(w.comboVal);
     for (const bool doubled : {false, true}) {
@@ -150,6 +153,7 @@ Replay replayWordLog(const LetterTable& table, std::string_view letters,
     // Each accepted word's letters and second, for the check against the queue's pace;
     // the joker's word is the one at jokerAt.
     std::vector<std::pair<int, std::vector<std::size_t>>> timed;
+    timed.reserve(log.size());
     std::size_t jokerAt = 0;
     double barPoints = 0;
     int score = 0;
