@@ -26,6 +26,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
@@ -123,10 +124,40 @@ struct Connection {
 // One event loop, run by one thread: its listener, and the connections it serves with the
 // timer that closes those past their deadline (one timer per thread, not per read).
 struct Loop {
+    // Read buffers of ended connections, for the next ones: a connection a request
+    // allocated one each time. Before the loop, so that the sessions it ends as it goes
+    // still find it.
+    std::vector<beast::flat_buffer> spareBuffers;
     asio::io_context io{1};
     std::optional<tcp::acceptor> listener;
     std::unordered_set<Connection*> open;
     asio::steady_timer sweeper{io};
+};
+
+constexpr std::size_t kSpareBuffers = 64;
+
+// A read buffer of the loop's, given back when the connection ends.
+class LoopBuffer {
+public:
+    explicit LoopBuffer(Loop& loop) : loop_(loop) {
+        if (!loop_.spareBuffers.empty()) {
+            buffer_ = std::move(loop_.spareBuffers.back());
+            loop_.spareBuffers.pop_back();
+        }
+    }
+    LoopBuffer(const LoopBuffer&) = delete;
+    LoopBuffer& operator=(const LoopBuffer&) = delete;
+    ~LoopBuffer() {
+        // One that grew for a large request is not kept.
+        if (loop_.spareBuffers.size() >= kSpareBuffers || buffer_.capacity() > 2 * kReadChunk) return;
+        buffer_.clear();
+        loop_.spareBuffers.push_back(std::move(buffer_));
+    }
+    beast::flat_buffer& get() { return buffer_; }
+
+private:
+    Loop& loop_;
+    beast::flat_buffer buffer_;
 };
 
 // Keeps a connection in its loop's list while it lives.
@@ -218,8 +249,20 @@ asio::awaitable<bool> writeReply(Connection& c, std::string& head, unsigned vers
     head += "\r\n";
     c.deadline = Clock::now() + kTransferTimeout;
     const std::array<asio::const_buffer, 2> parts{asio::buffer(head), withBody ? asio::buffer(body) : asio::const_buffer()};
-    auto [ec, n] = co_await asio::async_write(c.socket, parts, tuple);
-    co_return !ec;
+    if (keepAlive) {
+        auto [ec, n] = co_await asio::async_write(c.socket, parts, tuple);
+        co_return !ec;
+    }
+    // The connection's last reply: held back by the kernel, so that the shutdown that
+    // follows every such reply sends it and the FIN in one segment (one wake of the
+    // client, not two).
+    beast::buffers_suffix<std::array<asio::const_buffer, 2>> left(parts);
+    while (beast::buffer_bytes(left) > 0) {
+        auto [ec, n] = co_await c.socket.async_send(left, MSG_MORE, tuple);
+        if (ec) co_return false;
+        left.consume(n);
+    }
+    co_return true;
 }
 
 // Ends a connection after an error answer: no more is sent, what the client still sends
@@ -302,7 +345,8 @@ asio::awaitable<void> HttpServer::Impl::session(Loop& loop, tcp::socket socket, 
         const std::string& remote;
         ~Slot() { limits.release(remote); }
     } slot{limits, remote};
-    beast::flat_buffer buffer;
+    LoopBuffer held(loop);
+    beast::flat_buffer& buffer = held.get();
     std::string head;
     bool linger = false;
     for (;;) {
@@ -400,7 +444,9 @@ asio::awaitable<void> HttpServer::Impl::accept(Loop& loop) {
     Clock::time_point lastLine;
     int unsaid = 0;
     for (;;) {
-        auto [ec, socket] = co_await loop.listener->async_accept(tuple);
+        // The peer's address comes with the accept: no getpeername a connection.
+        tcp::endpoint peer;
+        auto [ec, socket] = co_await loop.listener->async_accept(peer, tuple);
         if (ec == asio::error::operation_aborted) co_return;
         if (ec) {
             const auto now = Clock::now();
@@ -419,9 +465,12 @@ asio::awaitable<void> HttpServer::Impl::accept(Loop& loop) {
             continue;
         }
         pause = std::chrono::milliseconds(10);
+#ifndef __linux__
+        // Linux hands the listener's setting to each connection it accepts.
         boost::system::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
-        std::string remote = socket.remote_endpoint(ignored).address().to_string();
+#endif
+        std::string remote = peer.address().to_string();
         switch (limits.admit(remote)) {
             case ConnectionLimits::Admission::Served:
                 metrics::connectionOpened();
@@ -461,6 +510,8 @@ tcp::acceptor openListener(asio::io_context& io, const tcp::endpoint& endpoint) 
     tcp::acceptor acceptor(io);
     acceptor.open(endpoint.protocol());
     acceptor.set_option(asio::socket_base::reuse_address(true));
+    // Replies leave at once, never held for the client's acknowledgement.
+    acceptor.set_option(tcp::no_delay(true));
     // Every thread listens on the same port; the kernel spreads the connections.
     const int one = 1;
     if (::setsockopt(acceptor.native_handle(), SOL_SOCKET, SO_REUSEPORT, &one, sizeof one) != 0) {

@@ -39,12 +39,12 @@ void forEachLetter(std::string_view word, Fn&& fn) {
 
 int LetterTable::value(std::string_view letter) const {
     for (std::size_t i = 0; i < letters.size(); ++i)
-        if (letters[i] == letter) return values[i];
+        if (sameLetter(letters[i], letter)) return values[i];
     return 0;
 }
 
 bool LetterTable::contains(std::string_view letter) const {
-    return std::find(letters.begin(), letters.end(), letter) != letters.end();
+    return std::any_of(letters.begin(), letters.end(), [&](const std::string& l) { return sameLetter(l, letter); });
 }
 
 const LetterTable& letterTable(std::string_view lang) {
@@ -55,6 +55,7 @@ const LetterTable& letterTable(std::string_view lang) {
 
 std::vector<std::string_view> utf8Letters(std::string_view word) {
     std::vector<std::string_view> out;
+    out.reserve(word.size());
     forEachLetter(word, [&](std::string_view l) { out.push_back(l); });
     return out;
 }

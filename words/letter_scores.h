@@ -15,6 +15,16 @@ namespace words {
 // The joker tile's letter; it is worth nothing and does not count towards the length bonus.
 inline constexpr std::string_view kJoker = "*";
 
+// Whether two letters (one to four bytes each) are the same: compared in place, not
+// through memcmp, as a replay looks every letter of every word up this way.
+[[nodiscard]] inline bool sameLetter(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 // One language's letters in their table order, each an upper-case UTF-8 string, with
 // its value; the joker comes last.
 struct LetterTable {

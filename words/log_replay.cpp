@@ -44,7 +44,9 @@ std::optional<Scored> scoreWord(const LetterTable& table, const LoggedWord& w, s
     // The raw points leave out the joker letter's value: the difference names it.
     const int raw = static_cast<int>(calculateRawScore(table, w.kelime));
     s.jokerValue = raw - w.rawPts;
-    std::string read = w.kelime;
+    // The word as scored: the logged one, or a copy with the joker tile in its place.
+    std::string withJoker;
+    std::string_view read = w.kelime;
     if (s.jokerValue != 0) {
         const auto it = std::find_if(s.letters.begin(), s.letters.end(),
                                      [&](std::string_view l) { return table.value(l) == s.jokerValue; });
@@ -53,7 +55,8 @@ std::optional<Scored> scoreWord(const LetterTable& table, const LoggedWord& w, s
             return std::nullopt;
         }
         const auto at = static_cast<std::size_t>(it->data() - w.kelime.data());
-        read = w.kelime.substr(0, at) + std::string(kJoker) + w.kelime.substr(at + it->size());
+        withJoker = w.kelime.substr(0, at) + std::string(kJoker) + w.kelime.substr(at + it->size());
+        read = withJoker;
     }
     const float combo = static_cast<float>(w.comboVal);
     for (const bool doubled : {false, true}) {
@@ -94,7 +97,9 @@ public:
     }
     // The number of a letter; other() for one the queue never deals.
     [[nodiscard]] std::size_t id(std::string_view letter) const {
-        return static_cast<std::size_t>(std::find(letters_.begin(), letters_.end(), letter) - letters_.begin());
+        return static_cast<std::size_t>(
+            std::find_if(letters_.begin(), letters_.end(), [&](std::string_view l) { return sameLetter(l, letter); }) -
+            letters_.begin());
     }
     [[nodiscard]] std::size_t size() const { return letters_.size() + 1; }
     [[nodiscard]] std::string_view letter(std::size_t id) const { return letters_[id]; }
@@ -104,6 +109,14 @@ public:
         std::vector<int> d(size(), 0);
         for (int i = 0; i < n; ++i) ++d[ids_[static_cast<std::size_t>(i) % ids_.size()]];
         return d;
+    }
+    // d, what the queue had dealt after `count` letters, made what it has dealt after n.
+    void dealTo(std::vector<int>& d, int& count, int n) const {
+        if (n < count) {
+            d = dealt(n);
+            count = n;
+        }
+        for (; count < n; ++count) ++d[ids_[static_cast<std::size_t>(count) % ids_.size()]];
     }
 
 private:
@@ -140,6 +153,7 @@ Replay replayWordLog(const LetterTable& table, std::string_view letters,
     // Each accepted word's letters and second, for the check against the queue's pace;
     // the joker's word is the one at jokerAt.
     std::vector<std::pair<int, std::vector<std::size_t>>> timed;
+    timed.reserve(log.size());
     std::size_t jokerAt = 0;
     double barPoints = 0;
     int score = 0;
@@ -192,6 +206,10 @@ Replay replayWordLog(const LetterTable& table, std::string_view letters,
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return timed[a].first < timed[b].first; });
     const auto inTime = [&](std::size_t skip) {
         std::vector<int> sofar(ids.size(), 0);
+        // The words come by their seconds: what the queue had dealt by each is counted on
+        // from the one before, not from the start.
+        std::vector<int> dealtBy(ids.size(), 0);
+        int dealtCount = 0;
         for (std::size_t k = 0; k < order.size(); ++k) {
             const auto& [second, word] = timed[order[k]];
             const bool joker = !jokerWord.empty() && order[k] == jokerAt;
@@ -199,7 +217,8 @@ Replay replayWordLog(const LetterTable& table, std::string_view letters,
                 if (!joker || i != skip) ++sofar[word[i]];
             // Words of one second are checked together, once the last of them is in.
             if (k + 1 < order.size() && timed[order[k + 1]].first == second) continue;
-            if (!fits(sofar, ids.dealt(mostLettersDealt(second + kLogSecondsTolerance)))) return false;
+            ids.dealTo(dealtBy, dealtCount, mostLettersDealt(second + kLogSecondsTolerance));
+            if (!fits(sofar, dealtBy)) return false;
         }
         return true;
     };

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "auth/crypto.h"
+#include "json_scan.h"
 
 namespace backend::auth {
 
@@ -33,10 +34,33 @@ std::string sign(const std::string& key, const json& claims) {
     return text + "." + base64Url({reinterpret_cast<const char*>(mac.data()), mac.size()});
 }
 
+// The claims of a token, as the checks below read them.
+struct Claims {
+    std::string sub;
+    std::int64_t iat = 0;
+    std::int64_t exp = 0;
+    std::vector<std::string> scope;
+};
+
+// An integer member as the signer wrote it; a fraction or another type is none.
+std::optional<std::int64_t> integerMember(const simdjson::dom::object& o, std::string_view name) {
+    const auto v = o[name];
+    if (v.error()) return std::nullopt;
+    if (std::int64_t i = 0; v.get(i) == simdjson::SUCCESS) return i;
+    // One above the signed range reads as it always did, wrapped.
+    if (std::uint64_t u = 0; v.get(u) == simdjson::SUCCESS) return static_cast<std::int64_t>(u);
+    return std::nullopt;
+}
+
+std::string_view textMember(const simdjson::dom::object& o, std::string_view name) {
+    std::string_view t;
+    return o[name].get(t) == simdjson::SUCCESS ? t : std::string_view{};
+}
+
 // The claims of a token that carries this key's signature, is meant for `audience` and is
-// valid at `now`.
-std::optional<json> open(const std::string& key, std::string_view token, std::string_view audience,
-                         std::int64_t now) {
+// valid at `now`. Read without a JSON tree: this runs for every request that carries one.
+std::optional<Claims> open(const std::string& key, std::string_view token, std::string_view audience,
+                           std::int64_t now, bool withScope) {
     if (token.size() > kMaxTokenLength) return std::nullopt;
     const auto firstDot = token.find('.');
     const auto lastDot = token.rfind('.');
@@ -49,22 +73,26 @@ std::optional<json> open(const std::string& key, std::string_view token, std::st
     std::copy(macText->begin(), macText->end(), given.begin());
     if (!sameMac(hmacSha256(key, token.substr(0, lastDot)), given)) return std::nullopt;
 
-    const auto claimsText = fromBase64Url(token.substr(firstDot + 1, lastDot - firstDot - 1));
+    auto claimsText = fromBase64Url(token.substr(firstDot + 1, lastDot - firstDot - 1));
     if (!claimsText) return std::nullopt;
-    json claims = json::parse(*claimsText, nullptr, false);
-    if (!claims.is_object()) return std::nullopt;
-    const auto text = [&](const char* name) {
-        const auto it = claims.find(name);
-        return it != claims.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    const auto iat = claims.find("iat");
-    const auto exp = claims.find("exp");
-    if (text("iss") != kIssuer || text("aud") != audience || text("sub").empty()) return std::nullopt;
-    if (iat == claims.end() || !iat->is_number_integer() || exp == claims.end() || !exp->is_number_integer()) {
-        return std::nullopt;
+    json_scan::pad(*claimsText);
+    simdjson::dom::object o;
+    if (json_scan::parse(*claimsText).get(o) != simdjson::SUCCESS) return std::nullopt;
+    Claims c;
+    c.sub = std::string(textMember(o, "sub"));
+    if (textMember(o, "iss") != kIssuer || textMember(o, "aud") != audience || c.sub.empty()) return std::nullopt;
+    const auto iat = integerMember(o, "iat");
+    const auto exp = integerMember(o, "exp");
+    if (!iat || !exp) return std::nullopt;
+    if (*exp <= now || *iat > now + kClockSkew) return std::nullopt;
+    c.iat = *iat;
+    c.exp = *exp;
+    if (simdjson::dom::array scope; withScope && o["scope"].get(scope) == simdjson::SUCCESS) {
+        for (const auto p : scope) {
+            if (std::string_view t; p.get(t) == simdjson::SUCCESS) c.scope.emplace_back(t);
+        }
     }
-    if (exp->get<std::int64_t>() <= now || iat->get<std::int64_t>() > now + kClockSkew) return std::nullopt;
-    return claims;
+    return c;
 }
 
 }  // namespace
@@ -77,10 +105,9 @@ std::string Tokens::idToken(const std::string& uid, std::int64_t now, std::int64
 }
 
 std::optional<IdClaims> Tokens::verifyIdToken(std::string_view token, std::int64_t now) const {
-    const auto claims = open(idKey_, token, kIdAudience, now);
+    auto claims = open(idKey_, token, kIdAudience, now, false);
     if (!claims) return std::nullopt;
-    IdClaims c{(*claims)["sub"].get<std::string>(), (*claims)["iat"].get<std::int64_t>(),
-               (*claims)["exp"].get<std::int64_t>()};
+    IdClaims c{std::move(claims->sub), claims->iat, claims->exp};
     if (!looksLikeUserId(c.uid)) return std::nullopt;
     return c;
 }
@@ -96,16 +123,9 @@ std::string Tokens::providerToken(const std::string& account, const std::vector<
 }
 
 std::optional<ProviderClaims> Tokens::verifyProviderToken(std::string_view token, std::int64_t now) const {
-    const auto claims = open(providerKey_, token, kProviderAudience, now);
+    auto claims = open(providerKey_, token, kProviderAudience, now, true);
     if (!claims) return std::nullopt;
-    ProviderClaims c{(*claims)["sub"].get<std::string>(), {}, (*claims)["iat"].get<std::int64_t>(),
-                     (*claims)["exp"].get<std::int64_t>()};
-    if (const auto scope = claims->find("scope"); scope != claims->end() && scope->is_array()) {
-        for (const json& p : *scope) {
-            if (p.is_string()) c.permissions.push_back(p.get<std::string>());
-        }
-    }
-    return c;
+    return ProviderClaims{std::move(claims->sub), std::move(claims->scope), claims->iat, claims->exp};
 }
 
 std::optional<std::string_view> bearerToken(std::string_view authorization) {

@@ -1,6 +1,8 @@
 // The server's HTTP side on raw connections: caps on connections under a low file limit
 // (set on the child with prlimit), HEAD, malformed and chunked bodies, the idle keep-alive.
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -275,6 +277,63 @@ TEST(BackendHttp, RequestsAreAnsweredWholeOrRefusedBeforeTheClose) {
             EXPECT_EQ(next.status, 200);
             EXPECT_TRUE(next.json.contains("gameInfo")) << next.body;
         }
+    }
+}
+
+// A connection's last reply goes out with the close: it arrives whole, small or many
+// segments long, and so do the replies to requests that come in pieces, on connections
+// one after another (which share read buffers).
+TEST(BackendHttp, ClosingRepliesArriveWholeForRequestsInPieces) {
+    TempDir dir;
+    const auto web = dir.path() / "web";
+    std::filesystem::create_directories(web);
+    std::string large;
+    for (int i = 0; large.size() < 600 * 1024; ++i) large += std::to_string(i) + ' ';
+    std::ofstream(web / "index.html", std::ios::binary) << large;
+    ServerProcess server(dir.path(), json{{"webDir", web.string()}}, gameZeroEndsIn(90));
+    server.start();
+    const std::string uid = server.newUserId();
+    const std::string body = form({{"userId", uid}, {"scoreType", "1"}});
+    const std::string post = "POST /en/index.php?r=game/topScores HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                             "Authorization: Bearer " + server.idTokenOf(uid) + "\r\nContent-Type: "
+                             "application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size()) +
+                             "\r\n\r\n" + body;
+    const std::string get = "GET " + kActiveGame + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    const std::string file = "GET /play/index.html HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::size_t> cuts;  // Where the request is cut into sends of its own
+        std::string expect;             // What the body holds
+    } cases[] = {
+        {"a form in one send", post, {}, "\"scores\""},
+        {"a form cut in its header and its body", post, {20, post.size() - body.size() / 2}, "\"scores\""},
+        {"a form cut byte by byte at its header's end",
+         post,
+         {post.size() - body.size() - 3, post.size() - body.size() - 2, post.size() - body.size() - 1},
+         "\"scores\""},
+        {"a GET in two sends", get, {get.size() / 2}, "gameInfo"},
+        {"a file of many segments", file, {}, large.substr(0, 100)},
+        {"a file asked in two sends", file, {5}, large.substr(0, 100)},
+        {"a form again, after the large ones", post, {post.size() - 1}, "\"scores\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Raw conn(server.port());
+        std::size_t from = 0;
+        for (const std::size_t cut : c.cuts) {
+            conn.send(c.bytes.substr(from, cut - from));
+            from = cut;
+            // Each piece reaches the server on its own.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        conn.send(c.bytes.substr(from));
+        const Raw::Answer a = conn.read();
+        EXPECT_EQ(a.status, 200) << a.body.substr(0, 200);
+        EXPECT_EQ(a.body.size(), a.contentLength);
+        EXPECT_NE(a.body.find(c.expect), std::string::npos) << a.body.substr(0, 200);
+        if (c.expect == large.substr(0, 100)) EXPECT_EQ(a.body, large);
+        EXPECT_TRUE(conn.closedByServer());
     }
 }
 

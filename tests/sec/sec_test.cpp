@@ -70,6 +70,37 @@ TEST(Sec, Sp800_38aAes256CbcVector) {
     EXPECT_EQ(r.text, expected);
 }
 
+// One thread decrypting under keys and IVs in turn, a failure among them: each text comes
+// out as it went in (the thread's context keeps the last key it was set with).
+TEST(Sec, DecryptsUnderKeysAndIvsInTurn) {
+    const std::vector<std::uint8_t> keys[] = {std::vector<std::uint8_t>(32, 1), std::vector<std::uint8_t>(32, 2),
+                                              std::vector<std::uint8_t>(16, 1)};
+    const std::vector<std::uint8_t> ivs[] = {std::vector<std::uint8_t>(16, 7), std::vector<std::uint8_t>(16, 9)};
+    const struct {
+        const char* name;
+        int key;
+        int iv;
+        int decryptKey;
+    } steps[] = {
+        {"first key", 0, 0, 0},     {"same key, other IV", 0, 1, 0}, {"second key", 1, 0, 1},
+        {"wrong key", 0, 0, 1},     {"first key after a failure", 0, 1, 0},
+        {"a shorter key", 2, 0, 2}, {"first key again", 0, 0, 0},
+    };
+    for (const auto& step : steps) {
+        const std::string plain = std::string("the text of ") + step.name;
+        const auto cipher = sec_primitives::aesCbcEncrypt(keys[step.key], ivs[step.iv], bytesOf(plain));
+        ASSERT_TRUE(cipher) << step.name;
+        std::vector<std::uint8_t> out;
+        const auto failure = sec_primitives::aesCbcDecrypt(keys[step.decryptKey], ivs[step.iv], *cipher, out);
+        if (step.key != step.decryptKey) {
+            EXPECT_TRUE(failure != sec_primitives::DecryptFailure::None && out != bytesOf(plain)) << step.name;
+        } else {
+            EXPECT_EQ(failure, sec_primitives::DecryptFailure::None) << step.name;
+            EXPECT_EQ(out, bytesOf(plain)) << step.name;
+        }
+    }
+}
+
 TEST(Sec, CipherTextLengthFollowsBlocks) {
     const struct {
         const char* name;

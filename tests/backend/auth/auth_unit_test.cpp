@@ -96,6 +96,53 @@ TEST(AuthTokens, OnlyValidTokensOfTheRightKeyAndKindPass) {
     EXPECT_FALSE(bearerToken("Bearer "));
 }
 
+// Claims the service never writes, under a valid signature: only the claims' own checks
+// stand between them and a caller.
+TEST(AuthTokens, SignedClaimsOfTheWrongShapeAreRefused) {
+    const std::string signingKey = "the signing key of this test, 32+ chars";
+    const Tokens tokens(signingKey);
+    const Mac derived = hmacSha256(signingKey, "qor-auth id token");
+    const std::string key(reinterpret_cast<const char*>(derived.data()), derived.size());
+    const auto signedClaims = [&](const std::string& claims) {
+        const std::string text = base64Url(R"({"alg":"HS256","typ":"JWT"})") + "." + base64Url(claims);
+        const Mac mac = hmacSha256(key, text);
+        return text + "." + base64Url({reinterpret_cast<const char*>(mac.data()), mac.size()});
+    };
+    const std::string uid = newUserId();
+    const std::int64_t now = 1'800'000'000;
+    const auto claims = [&](const std::string& iss, const std::string& aud, const std::string& sub,
+                            const std::string& iat, const std::string& exp) {
+        return "{\"iss\":" + iss + ",\"aud\":" + aud + ",\"sub\":" + sub + ",\"iat\":" + iat + ",\"exp\":" + exp + "}";
+    };
+    const std::string q = "\"" + uid + "\"";
+    const std::string at = std::to_string(now);
+    const std::string until = std::to_string(now + 60);
+    const auto taken = tokens.verifyIdToken(signedClaims(" { \"exp\": " + until + ", \"sub\": " + q +
+                                                         ", \"iat\": " + at + ", \"aud\": \"qor\", \"iss\": \"qor-auth\" } "),
+                                            now);
+    ASSERT_TRUE(taken) << "members in another order, with spaces";
+    EXPECT_EQ(taken->uid, uid);
+    EXPECT_EQ(taken->issuedAt, now);
+    EXPECT_EQ(taken->expiresAt, now + 60);
+    const struct {
+        const char* name;
+        std::string claims;
+    } refused[] = {
+        {"another issuer", claims("\"someone\"", "\"qor\"", q, at, until)},
+        {"another audience", claims("\"qor-auth\"", "\"qor-dev-provider\"", q, at, until)},
+        {"a subject that is a number", claims("\"qor-auth\"", "\"qor\"", "12", at, until)},
+        {"an empty subject", claims("\"qor-auth\"", "\"qor\"", "\"\"", at, until)},
+        {"an expiry with a fraction", claims("\"qor-auth\"", "\"qor\"", q, at, until + ".5")},
+        {"an expiry in quotes", claims("\"qor-auth\"", "\"qor\"", q, at, "\"" + until + "\"")},
+        {"an issue time in quotes", claims("\"qor-auth\"", "\"qor\"", q, "\"" + at + "\"", until)},
+        {"no issue time", "{\"iss\":\"qor-auth\",\"aud\":\"qor\",\"sub\":" + q + ",\"exp\":" + until + "}"},
+        {"claims that are an array", "[" + q + "]"},
+        {"claims that are not JSON", "{\"iss\":\"qor-auth\","},
+        {"claims cut short", claims("\"qor-auth\"", "\"qor\"", q, at, until).substr(0, 40)},
+    };
+    for (const auto& r : refused) EXPECT_FALSE(tokens.verifyIdToken(signedClaims(r.claims), now)) << r.name;
+}
+
 TEST(AuthLimiter, FailuresInTheWindowBlockTheAddressForAWhile) {
     SignInLimiter limiter(3, 60, 300);
     const std::string a = "a@example.com";
