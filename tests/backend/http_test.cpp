@@ -332,7 +332,9 @@ TEST(BackendHttp, ClosingRepliesArriveWholeForRequestsInPieces) {
         EXPECT_EQ(a.status, 200) << a.body.substr(0, 200);
         EXPECT_EQ(a.body.size(), a.contentLength);
         EXPECT_NE(a.body.find(c.expect), std::string::npos) << a.body.substr(0, 200);
-        if (c.expect == large.substr(0, 100)) EXPECT_EQ(a.body, large);
+        if (c.expect == large.substr(0, 100)) {
+            EXPECT_EQ(a.body, large);
+        }
         EXPECT_TRUE(conn.closedByServer());
     }
 }
