@@ -80,6 +80,8 @@ Renderer::~Renderer() {
     for (auto& [k, f] : fonts_) TTF_CloseFont(f);
     if (white_.tex) SDL_DestroyTexture(white_.tex);
     if (backdrop_) SDL_DestroyTexture(backdrop_);
+    if (base_) SDL_DestroyTexture(base_);
+    for (auto& [k, sc] : scaled_) SDL_DestroyTexture(sc.tex);
 }
 
 TTF_Font* Renderer::font(int family, int px, bool bold, bool italic) {
@@ -126,6 +128,20 @@ void Renderer::trimCaches() {
         spriteGen_ = spriteGeneration();
     }
     sprites_.trim();
+    trimScaled(0);
+}
+
+bool Renderer::trimScaled(std::size_t room) {
+    // Copies drawn in the last frame stay: giving one up would make it again next frame.
+    while (scaledBytes_ + room > kScaledBudget && !scaled_.empty()) {
+        auto oldest = std::min_element(scaled_.begin(), scaled_.end(),
+                                       [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+        if (oldest->second.used + 1 >= frame_) return false;
+        scaledBytes_ -= oldest->second.bytes;
+        SDL_DestroyTexture(oldest->second.tex);
+        scaled_.erase(oldest);
+    }
+    return scaledBytes_ + room <= kScaledBudget;
 }
 
 // --- [sprites] ------------------------------------------------------------------------
@@ -349,6 +365,10 @@ void Renderer::drawObject(const Object& o) {
 
 void Renderer::draw(const Engine& e, Color clear) {
     trimCaches();
+    ++frame_;
+    seenLast_.swap(seenNow_);
+    seenNow_.clear();
+    SDL_GetRendererOutputSize(r_, &screenW_, &screenH_);
     drawings_.clear();
     vertices_.clear();
     indices_.clear();
@@ -390,6 +410,7 @@ void Renderer::record(Drawing d, std::uint64_t texId) {
     mix(h, d.color.r), mix(h, d.color.g), mix(h, d.color.b), mix(h, d.color.a);
     mix(h, d.rect.x), mix(h, d.rect.y), mix(h, d.rect.w), mix(h, d.rect.h);
     mix(h, d.clipOn);
+    mix(h, d.tile);
     if (d.clipOn) mix(h, d.clip.x), mix(h, d.clip.y), mix(h, d.clip.w), mix(h, d.clip.h);
     for (int i = 0; i < d.vertices; ++i) {
         const SDL_Vertex& v = vertices_[static_cast<std::size_t>(d.firstVertex + i)];
@@ -410,7 +431,146 @@ void Renderer::geometry(const TextTex& tex, const SDL_Vertex* v, int nv, const i
     d.indices = ni;
     vertices_.insert(vertices_.end(), v, v + nv);
     indices_.insert(indices_.end(), idx, idx + ni);
-    record(d, tex.id);
+    if (coversOpaque(tex, v, nv, ni)) {
+        // An opaque plain quad over all it may show is that colour there: a fill.
+        d.kind = Drawing::Kind::Fill;
+        d.color = v[0].color;
+        d.rect = {0, 0, screenW_, screenH_};
+        if (clipOn_) SDL_IntersectRect(&d.rect, &pixelClip_, &d.rect);
+        record(d, 0);
+        return;
+    }
+    d.scaled = scaled(tex, v, nv, ni);
+    if (!d.scaled) {
+        record(d, tex.id);
+        return;
+    }
+    // Each tile on its own, so that the tiles away from a change stay in the backdrop.
+    for (std::size_t t = 0; t < d.scaled->tiles.size(); ++t) {
+        d.tile = static_cast<int>(t);
+        record(d, tex.id);
+    }
+}
+
+bool Renderer::coversOpaque(const TextTex& tex, const SDL_Vertex* v, int nv, int ni) const {
+    if (tex.tex != white_.tex || nv != 4 || ni != 6 || screenW_ <= 0 || screenH_ <= 0) return false;
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (int i = 0; i < 4; ++i) {
+        const SDL_Color& c = v[i].color;
+        if (c.a != 255 || c.r != v[0].color.r || c.g != v[0].color.g || c.b != v[0].color.b) return false;
+        x0 = std::min(x0, v[i].position.x), y0 = std::min(y0, v[i].position.y);
+        x1 = std::max(x1, v[i].position.x), y1 = std::max(y1, v[i].position.y);
+    }
+    const bool aligned = v[0].position.y == v[1].position.y && v[1].position.x == v[2].position.x &&
+                         v[2].position.y == v[3].position.y && v[3].position.x == v[0].position.x;
+    SDL_Rect shown{0, 0, screenW_, screenH_};
+    if (clipOn_ && !SDL_IntersectRect(&shown, &pixelClip_, &shown)) return false;
+    return aligned && x0 <= static_cast<float>(shown.x) - 1 && y0 <= static_cast<float>(shown.y) - 1 &&
+           x1 >= static_cast<float>(shown.x + shown.w) + 1 && y1 >= static_cast<float>(shown.y + shown.h) + 1;
+}
+
+const Renderer::Scaled* Renderer::scaled(const TextTex& tex, const SDL_Vertex* v, int nv, int ni) {
+    // The software renderer scales such a quad into a scratch picture of its size on every
+    // drawing, then blends that: kept, only the blend is left, over the tiles it covers.
+    if (!keepBackdrop_ || !tex.tex || nv != 4 || ni != 6 || screenW_ <= 0 || screenH_ <= 0) return nullptr;
+    const auto sameColor = [&](const SDL_Color& c) {
+        return c.r == v[0].color.r && c.g == v[0].color.g && c.b == v[0].color.b && c.a == v[0].color.a;
+    };
+    if (!sameColor(v[1].color) || !sameColor(v[2].color) || !sameColor(v[3].color)) return nullptr;
+    const float x0 = v[0].position.x, y0 = v[0].position.y, x1 = v[2].position.x, y1 = v[2].position.y;
+    const float u0 = v[0].tex_coord.x, t0 = v[0].tex_coord.y, u1 = v[2].tex_coord.x, t1 = v[2].tex_coord.y;
+    const bool aligned = v[1].position.x == x1 && v[1].position.y == y0 && v[3].position.x == x0 && v[3].position.y == y1 &&
+                         v[1].tex_coord.x == u1 && v[1].tex_coord.y == t0 && v[3].tex_coord.x == u0 && v[3].tex_coord.y == t1;
+    if (!aligned || x1 <= x0 || y1 <= y0 || u1 <= u0 || t1 <= t0) return nullptr;
+    SDL_BlendMode blend{};
+    Uint32 format = 0;
+    int tw = 0, th = 0;
+    if (SDL_GetTextureBlendMode(tex.tex, &blend) != 0 || blend != SDL_BLENDMODE_BLEND ||
+        SDL_QueryTexture(tex.tex, &format, nullptr, &tw, &th) != 0)
+        return nullptr;
+    SDL_Rect shown{0, 0, screenW_, screenH_};
+    if (clipOn_ && !SDL_IntersectRect(&shown, &pixelClip_, &shown)) return nullptr;
+    const float cx0 = std::max(x0, static_cast<float>(shown.x)), cx1 = std::min(x1, static_cast<float>(shown.x + shown.w));
+    const float cy0 = std::max(y0, static_cast<float>(shown.y)), cy1 = std::min(y1, static_cast<float>(shown.y + shown.h));
+    if (cx1 <= cx0 || cy1 <= cy0 ||
+        (cx1 - cx0) * (cy1 - cy0) * kScaledShare < static_cast<float>(screenW_) * static_cast<float>(screenH_))
+        return nullptr;
+
+    std::uint64_t key = 0xcbf29ce484222325ull;
+    mix(key, tex.id), mix(key, screenW_), mix(key, screenH_), mix(key, clipOn_);
+    if (clipOn_) mix(key, pixelClip_.x), mix(key, pixelClip_.y), mix(key, pixelClip_.w), mix(key, pixelClip_.h);
+    for (int i = 0; i < 4; ++i)
+        mix(key, v[i].position.x), mix(key, v[i].position.y), mix(key, v[i].tex_coord.x), mix(key, v[i].tex_coord.y);
+    if (auto it = scaled_.find(key); it != scaled_.end()) {
+        it->second.used = frame_;
+        return &it->second;
+    }
+    // A quad that moves or grows is drawn as it is: a copy pays once it stands still.
+    seenNow_.push_back(key);
+    if (std::find(seenLast_.begin(), seenLast_.end(), key) == seenLast_.end()) return nullptr;
+    // Beyond the budget the quad is drawn as it is.
+    const std::size_t bytes = static_cast<std::size_t>(screenW_) * static_cast<std::size_t>(screenH_) * 4;
+    if (!trimScaled(bytes)) return nullptr;
+
+    // The same quad, white and unblended, into a transparent screen: the renderer's own
+    // scaling, in the texture's format as its scratch picture has.
+    Scaled sc;
+    sc.tex = SDL_CreateTexture(r_, format, SDL_TEXTUREACCESS_TARGET, screenW_, screenH_);
+    if (!sc.tex) return nullptr;
+    if (SDL_SetRenderTarget(r_, sc.tex) != 0) {
+        SDL_DestroyTexture(sc.tex);
+        return nullptr;
+    }
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
+    SDL_RenderClear(r_);
+    SDL_RenderSetClipRect(r_, clipOn_ ? &pixelClip_ : nullptr);
+    SDL_Vertex white[4];
+    for (int i = 0; i < 4; ++i) white[i] = {v[i].position, {255, 255, 255, 255}, v[i].tex_coord};
+    const int idx[6] = {0, 1, 2, 2, 3, 0};
+    SDL_SetTextureBlendMode(tex.tex, SDL_BLENDMODE_NONE);
+    const bool drawn = SDL_RenderGeometry(r_, tex.tex, white, 4, idx, 6) == 0;
+    SDL_SetTextureBlendMode(tex.tex, SDL_BLENDMODE_BLEND);
+    SDL_RenderSetClipRect(r_, nullptr);
+    std::vector<Uint8> px(static_cast<std::size_t>(screenW_) * static_cast<std::size_t>(screenH_) * 4);
+    const bool read = drawn && SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), screenW_ * 4) == 0;
+    SDL_SetRenderTarget(r_, nullptr);
+    if (!read) {
+        SDL_DestroyTexture(sc.tex);
+        return nullptr;
+    }
+    // A pixel of no alpha leaves the screen as it is: only tiles with some alpha are drawn,
+    // a few neighbours in a row as one rectangle around their pixels that have some.
+    for (int ty = 0; ty < screenH_; ty += kTile) {
+        const int rows = std::min(kTile, screenH_ - ty);
+        SDL_Rect run{};
+        int inRun = 0;
+        for (int tx = 0;; tx += kTile) {
+            const int cols = tx >= screenW_ ? 0 : std::min(kTile, screenW_ - tx);
+            int bx0 = cols, by0 = rows, bx1 = -1, by1 = -1;
+            for (int y = 0; y < rows && cols > 0; ++y) {
+                const Uint8* row = px.data() + (static_cast<std::size_t>(ty + y) * screenW_ + tx) * 4;
+                for (int x = 0; x < cols; ++x)
+                    if (row[x * 4 + 3] != 0) bx0 = std::min(bx0, x), bx1 = std::max(bx1, x), by0 = std::min(by0, y), by1 = y;
+            }
+            if (bx1 >= 0) {
+                const SDL_Rect tile{tx + bx0, ty + by0, bx1 - bx0 + 1, by1 - by0 + 1};
+                if (run.w > 0) SDL_UnionRect(&run, &tile, &run);
+                else run = tile;
+                ++inRun;
+            }
+            if ((bx1 < 0 || inRun == kRunTiles) && run.w > 0) {
+                sc.tiles.push_back(run);
+                run = {};
+                inRun = 0;
+            }
+            if (cols == 0) break;
+        }
+    }
+    SDL_SetTextureBlendMode(sc.tex, SDL_BLENDMODE_BLEND);
+    sc.bytes = bytes;
+    sc.used = frame_;
+    scaledBytes_ += sc.bytes;
+    return &scaled_.emplace(key, std::move(sc)).first->second;
 }
 
 void Renderer::replay(const std::vector<char>& which, char side) {
@@ -435,6 +595,14 @@ void Renderer::replay(const std::vector<char>& which, char side) {
             SDL_RenderFillRect(r_, &d.rect);
             break;
         case Drawing::Kind::Geometry:
+            if (d.scaled) {
+                const SDL_Color c = vertices_[static_cast<std::size_t>(d.firstVertex)].color;
+                SDL_SetTextureColorMod(d.scaled->tex, c.r, c.g, c.b);
+                SDL_SetTextureAlphaMod(d.scaled->tex, c.a);
+                SDL_RenderCopy(r_, d.scaled->tex, &d.scaled->tiles[static_cast<std::size_t>(d.tile)],
+                               &d.scaled->tiles[static_cast<std::size_t>(d.tile)]);
+                break;
+            }
             SDL_RenderGeometry(r_, d.tex, vertices_.data() + d.firstVertex, d.vertices, indices_.data() + d.firstIndex,
                                d.indices);
             break;
@@ -472,86 +640,127 @@ SDL_Rect Renderer::bounds(const Drawing& d, int w, int h) const {
     return r;
 }
 
+void Renderer::boxes(const Drawing& d, int w, int h, std::vector<SDL_Rect>& out) const {
+    if (!d.scaled) {
+        const SDL_Rect r = bounds(d, w, h);
+        if (r.w > 0 && r.h > 0) out.push_back(r);
+        return;
+    }
+    const SDL_Rect& t = d.scaled->tiles[static_cast<std::size_t>(d.tile)];
+    SDL_Rect cut = t;
+    if (!d.clipOn || SDL_IntersectRect(&t, &d.clip, &cut)) out.push_back(cut);
+}
+
 std::size_t Renderer::splitStable(const std::vector<std::uint64_t>& hashes, const std::function<bool(std::size_t)>& same,
                                   std::vector<char>& stable, int w, int h) const {
     // A drawing that stays joins the backdrop when nothing drawn before it that changes
     // shares a pixel with it: then drawing it earlier, under those, changes no pixel.
     stable.assign(hashes.size(), 0);
-    std::vector<SDL_Rect> changed;
+    std::vector<SDL_Rect> changed, mine;
     std::size_t n = 0;
     for (std::size_t i = 0; i < hashes.size(); ++i) {
-        const SDL_Rect box = bounds(drawings_[i], w, h);
-        if (!overlaps(box, changed) && same(i)) {
+        mine.clear();
+        boxes(drawings_[i], w, h, mine);
+        const bool free = std::none_of(mine.begin(), mine.end(), [&](const SDL_Rect& b) { return overlaps(b, changed); });
+        if (free && same(i)) {
             stable[i] = 1;
             ++n;
-        } else if (box.w > 0 && box.h > 0) {
-            changed.push_back(box);
+        } else {
+            changed.insert(changed.end(), mine.begin(), mine.end());
         }
     }
     return n;
 }
 
+bool Renderer::compose(SDL_Texture*& target, std::vector<std::uint64_t>& composed, const std::vector<std::uint64_t>& hashes,
+                       const std::function<bool(std::size_t)>& keep, std::vector<char>& members, SDL_Texture* under,
+                       const std::vector<char>* underMembers, int w, int h) {
+    int tw = 0, th = 0;
+    if (target && (SDL_QueryTexture(target, nullptr, nullptr, &tw, &th) != 0 || tw != w || th != h)) {
+        SDL_DestroyTexture(target);
+        target = nullptr;
+        composed.clear();
+    }
+    // It fits when its drawings come in this frame, in their order, each free of the
+    // changing ones before it.
+    std::vector<char> fits;
+    bool fitted = false;
+    if (target && !composed.empty()) {
+        std::size_t next = 0;
+        splitStable(hashes, [&](std::size_t i) {
+            if (next < composed.size() && hashes[i] == composed[next]) {
+                ++next;
+                return true;
+            }
+            return false;
+        }, fits, w, h);
+        fitted = next == composed.size();
+    }
+    std::vector<char> kept;
+    const std::size_t nKept = splitStable(hashes, keep, kept, w, h);
+    if (fitted && nKept <= composed.size()) {
+        members = std::move(fits);
+        return true;
+    }
+    composed.clear();
+    if (nKept < 2) return false;
+    if (!target) {
+        // The window's own format, so that drawing into it blends as drawing into the
+        // window does.
+        SDL_Surface* screen = SDL_GetWindowSurface(SDL_RenderGetWindow(r_));
+        target = screen ? SDL_CreateTexture(r_, screen->format->format, SDL_TEXTUREACCESS_TARGET, w, h) : nullptr;
+        if (!target) return false;
+        SDL_SetTextureBlendMode(target, SDL_BLENDMODE_NONE);
+    }
+    if (SDL_SetRenderTarget(r_, target) != 0) return false;
+    // Over the composed drawings under it, when it holds them all: they are free of every
+    // drawing before them that is not among them, so drawing them first changes no pixel.
+    bool over = under && underMembers;
+    for (std::size_t i = 0; over && i < kept.size(); ++i)
+        if ((*underMembers)[i] && !kept[i]) over = false;
+    if (over) {
+        SDL_RenderCopy(r_, under, nullptr, nullptr);
+        std::vector<char> rest(kept.size(), 0);
+        for (std::size_t i = 0; i < kept.size(); ++i) rest[i] = kept[i] && !(*underMembers)[i];
+        replay(rest, 1);
+    } else {
+        replay(kept, 1);
+    }
+    SDL_SetRenderTarget(r_, nullptr);
+    for (std::size_t i = 0; i < hashes.size(); ++i)
+        if (kept[i]) composed.push_back(hashes[i]);
+    members = std::move(kept);
+    return true;
+}
+
 void Renderer::flush() {
     std::vector<std::uint64_t> hashes(drawings_.size());
     for (std::size_t i = 0; i < drawings_.size(); ++i) hashes[i] = drawings_[i].hash;
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(r_, &w, &h);
-    std::vector<char> stable;
-    bool useBackdrop = false;
+    const int w = screenW_, h = screenH_;
+    std::vector<char> inBase, stable;
+    bool useBase = false, useBackdrop = false;
     if (keepBackdrop_) {
-        // The backdrop fits when its drawings come in this frame, in their order, each free
-        // of the changing ones before it.
-        std::vector<char> fits;
-        bool fitted = false;
-        if (backdrop_ && backdropW_ == w && backdropH_ == h && !backdropHashes_.empty()) {
-            std::size_t next = 0;
-            splitStable(hashes, [&](std::size_t i) {
-                if (next < backdropHashes_.size() && hashes[i] == backdropHashes_[next]) {
-                    ++next;
-                    return true;
-                }
-                return false;
-            }, fits, w, h);
-            fitted = next == backdropHashes_.size();
+        std::map<std::uint64_t, int> ages;
+        for (std::uint64_t hh : hashes) {
+            auto it = ages_.find(hh);
+            ages.try_emplace(hh, it == ages_.end() ? 1 : it->second + 1);
         }
+        ages_ = std::move(ages);
+        useBase = compose(base_, baseHashes_, hashes, [&](std::size_t i) { return ages_[hashes[i]] >= kBaseAge; }, inBase,
+                          nullptr, nullptr, w, h);
         // What stays from the last frame to this one is likely to stay on.
         std::multiset<std::uint64_t> last(lastHashes_.begin(), lastHashes_.end());
-        std::vector<char> steady;
-        const std::size_t nSteady = splitStable(hashes, [&](std::size_t i) {
+        useBackdrop = compose(backdrop_, backdropHashes_, hashes, [&](std::size_t i) {
             auto it = last.find(hashes[i]);
             if (it == last.end()) return false;
             last.erase(it);
             return true;
-        }, steady, w, h);
-        if (fitted && nSteady <= backdropHashes_.size()) {
-            stable = std::move(fits);
-            useBackdrop = true;
-        } else if (nSteady >= 2) {
-            if (!backdrop_ || backdropW_ != w || backdropH_ != h) {
-                if (backdrop_) SDL_DestroyTexture(backdrop_);
-                // The window's own format, so that drawing into the backdrop blends as
-                // drawing into the window does.
-                SDL_Surface* screen = SDL_GetWindowSurface(SDL_RenderGetWindow(r_));
-                backdrop_ = screen ? SDL_CreateTexture(r_, screen->format->format, SDL_TEXTUREACCESS_TARGET, w, h) : nullptr;
-                backdropW_ = w;
-                backdropH_ = h;
-                if (backdrop_) SDL_SetTextureBlendMode(backdrop_, SDL_BLENDMODE_NONE);
-            }
-            backdropHashes_.clear();
-            if (backdrop_ && SDL_SetRenderTarget(r_, backdrop_) == 0) {
-                replay(steady, 1);
-                SDL_SetRenderTarget(r_, nullptr);
-                for (std::size_t i = 0; i < hashes.size(); ++i)
-                    if (steady[i]) backdropHashes_.push_back(hashes[i]);
-                stable = std::move(steady);
-                useBackdrop = true;
-            }
-        }
+        }, stable, useBase ? base_ : nullptr, useBase ? &inBase : nullptr, w, h);
     }
-    if (useBackdrop) {
+    if (useBackdrop || useBase) {
         SDL_RenderSetClipRect(r_, nullptr);
-        SDL_RenderCopy(r_, backdrop_, nullptr, nullptr);
-        replay(stable, 0);
+        SDL_RenderCopy(r_, useBackdrop ? backdrop_ : base_, nullptr, nullptr);
+        replay(useBackdrop ? stable : inBase, 0);
     } else {
         stable.assign(drawings_.size(), 0);
         replay(stable, 0);

@@ -119,9 +119,28 @@ private:
     void spriteText(std::vector<std::array<float, 4>>& acc, int w, int h, const SpriteShape& s);
     void trimCaches();
 
+    // A large scaled quad as the software renderer scales it, kept at the screen's size:
+    // it blends 1:1 from then on, and only over the tiles where it has any alpha.
+    struct Scaled {
+        SDL_Texture* tex = nullptr;
+        std::vector<SDL_Rect> tiles;
+        std::size_t bytes = 0;
+        std::uint64_t used = 0;  // the frame that last drew it
+    };
+    // The scaled copy of a quad of tex (null when the quad does not take one); vertices in
+    // quad()'s order.
+    const Scaled* scaled(const TextTex& tex, const SDL_Vertex* v, int nv, int ni);
+    // Gives up the least recently used copies until room more bytes fit the budget; false
+    // when they do not.
+    bool trimScaled(std::size_t room);
+    // Whether a quad of tex is one opaque colour over every pixel it may show.
+    [[nodiscard]] bool coversOpaque(const TextTex& tex, const SDL_Vertex* v, int nv, int ni) const;
+
     // A frame is recorded as a list of drawings, then drawn. With the software renderer
-    // the leading drawings that the last frame drew alike (the backdrop) are kept
-    // composed in a texture of the screen's size and copied instead of drawn again.
+    // the drawings that the last frame drew alike (the backdrop) are kept composed in a
+    // texture of the screen's size and copied instead of drawn again; under it, the
+    // drawings alike for many frames (the base) are kept composed the same way, so that
+    // a change to the backdrop does not draw the whole screen again.
     struct Drawing {
         enum class Kind : std::uint8_t { Clear, Fill, Geometry } kind = Kind::Geometry;
         SDL_Texture* tex = nullptr;
@@ -131,6 +150,8 @@ private:
         SDL_Rect clip{};
         int firstVertex = 0, vertices = 0, firstIndex = 0, indices = 0;
         std::uint64_t hash = 0;
+        const Scaled* scaled = nullptr;  // drawn from this copy instead: its tile of that index
+        int tile = -1;
     };
     void record(Drawing d, std::uint64_t texId);
     void geometry(const TextTex& tex, const SDL_Vertex* v, int nv, const int* idx, int ni);
@@ -138,10 +159,20 @@ private:
     void replay(const std::vector<char>& which, char side);
     // The pixels a drawing may touch on a w x h screen.
     [[nodiscard]] SDL_Rect bounds(const Drawing& d, int w, int h) const;
+    // The same as one or more rectangles, added to out.
+    void boxes(const Drawing& d, int w, int h, std::vector<SDL_Rect>& out) const;
     // Marks in stable the drawings that same() says stay and that may be drawn before
     // every changing one; returns how many.
     std::size_t splitStable(const std::vector<std::uint64_t>& hashes, const std::function<bool(std::size_t)>& same,
                             std::vector<char>& stable, int w, int h) const;
+    // Keeps target, a texture of the screen's size composing the drawings listed in
+    // composed, up to this frame: as it is when it fits, else composed again from the
+    // drawings keep() says stay (over under, holding those marked in underMembers, when
+    // given), when there are two or more. Marks in members the drawings it holds; false
+    // when it is not used this frame.
+    bool compose(SDL_Texture*& target, std::vector<std::uint64_t>& composed, const std::vector<std::uint64_t>& hashes,
+                 const std::function<bool(std::size_t)>& keep, std::vector<char>& members, SDL_Texture* under,
+                 const std::vector<char>* underMembers, int w, int h);
     void flush();
     [[nodiscard]] std::uint64_t newTextureId() { return ++lastTextureId_; }
 
@@ -150,6 +181,13 @@ private:
     static constexpr std::size_t kSpriteBudget = std::size_t{32} << 20;
     // Open fonts (a family, style and pixel size each) kept between frames.
     static constexpr std::size_t kFontLimit = 24;
+    // Bytes of scaled copies kept; a quad takes one from an eighth of the screen up.
+    static constexpr std::size_t kScaledBudget = std::size_t{32} << 20;
+    static constexpr int kScaledShare = 8;
+    static constexpr int kTile = 32;
+    static constexpr int kRunTiles = 10;
+    // Frames a drawing stays alike before it joins the base.
+    static constexpr int kBaseAge = 600;
 
     SDL_Renderer* r_;
     bool fontsOk_ = false;
@@ -168,7 +206,14 @@ private:
     std::vector<std::uint64_t> backdropHashes_;   // the drawings composed in backdrop_
     bool keepBackdrop_ = false;
     SDL_Texture* backdrop_ = nullptr;
-    int backdropW_ = 0, backdropH_ = 0;
+    std::map<std::uint64_t, int> ages_;   // frames each drawing of the last frame stayed alike
+    std::vector<std::uint64_t> baseHashes_;   // the drawings composed in base_
+    SDL_Texture* base_ = nullptr;
+    std::map<std::uint64_t, Scaled> scaled_;
+    std::size_t scaledBytes_ = 0;
+    std::uint64_t frame_ = 0;
+    std::vector<std::uint64_t> seenLast_, seenNow_;  // copies asked for the last frame and this one
+    int screenW_ = 0, screenH_ = 0;
     // The camera's picture this frame; whether it leaves bars to cut away.
     Rect viewport_{};
     bool viewportClips_ = false;

@@ -183,4 +183,94 @@ TEST(Render, AKeptBackdropDrawsEveryFrameAsAFreshDrawingDoes) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// The same against a glow over the whole screen, scaled from a smaller sprite, whose alpha
+// changes every frame while what is drawn after it stays: from its kept scaled copy and
+// the tiles where it has any alpha, over the base of drawings alike for many frames, every
+// pixel as the renderer's own drawing of a fresh frame gives it.
+TEST(Render, AGlowOverTheScreenDrawsAsAFreshDrawingDoes) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    constexpr int kW = 1280, kH = 720;
+    SDL_Window* win = SDL_CreateWindow("t", 0, 0, kW, kH, 0);
+    ASSERT_NE(win, nullptr) << SDL_GetError();
+    SDL_Renderer* sr = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(sr, nullptr) << SDL_GetError();
+    const auto read = [&] {
+        std::vector<Uint32> px(static_cast<std::size_t>(kW) * kH);
+        EXPECT_EQ(SDL_RenderReadPixels(sr, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), kW * 4), 0);
+        return px;
+    };
+    // Bands along the four edges, the rest of the sprite empty.
+    SpriteDef edge;
+    for (const auto& [t, a] : {std::pair{0.01f, 0.5f}, std::pair{0.03f, 0.2f}}) {
+        const auto band = [&](float x, float y, float w, float h) {
+            SpriteShape sh;
+            sh.x = x, sh.y = y, sh.w = w, sh.h = h;
+            sh.color = {1, 1, 1, a};
+            edge.shapes.push_back(sh);
+        };
+        band(0, 0, t, 1), band(1 - t, 0, t, 1), band(0, 0, 1, t * 1.78f), band(0, 1 - t * 1.78f, 1, t * 1.78f);
+    }
+    registerSprite("testEdgeGlow", std::move(edge));
+
+    Engine e;
+    e.setScreenSize(kW, kH);
+    Object* root = Object::create("Canvas");
+    root->addComponent<Space>();
+    root->setRect({1600, 900});
+    // Wider than the screen, as a ground that leaves no bar.
+    Object* ground = box(root, "ground", {1700, 960}, {}, {0.2f, 0.3f, 0.4f, 1});
+    box(root, "haze", {1200, 700}, {100, 50}, {1, 1, 1, 0.3f});
+    Object* glow = box(root, "glow", {1600, 900}, {}, {0.9f, 0.2f, 0.2f, 0.1f});
+    glow->getComponent<Image>()->sprite = "testEdgeGlow";
+    // After the glow: one in the middle, clear of its bands, one across its left band.
+    box(root, "middle", {300, 200}, {0, 0}, {0, 1, 0, 0.7f});
+    Object* side = box(root, "side", {200, 100}, {-760, 100}, {1, 1, 0, 0.8f});
+    auto* l = Object::create("text", root)->addComponent<Label>();
+    l->object().setRect({600, 200});
+    l->object().setAnchoredPosition({0, -250});
+    l->text = "<b>ĞİŞ</b> 12";
+    l->fontSize = 100;
+
+    Renderer kept(sr);
+    ASSERT_TRUE(kept.ready());
+    const auto fade = [&](float a) { return [&, a] { glow->getComponent<Image>()->color.a = a; }; };
+    const std::vector<std::pair<const char*, std::function<void()>>> frames = {
+        {"first", [] {}},
+        {"the same again", [] {}},
+        {"the glow grows", fade(0.3f)},
+        {"the glow grows on", fade(0.6f)},
+        {"the glow fades", fade(0.4f)},
+        {"a piece moves across the band", [&] { side->setAnchoredPosition({-740, 120}); }},
+        {"the glow fades on", fade(0.2f)},
+        {"the ground turns another colour", [&] { ground->getComponent<Image>()->color = {0.4f, 0.3f, 0.2f, 1}; }},
+        {"the glow is hidden", [&] { glow->setActive(false); }},
+        {"the glow is back", [&] { glow->setActive(true); }},
+    };
+    const auto check = [&](const char* name) {
+        kept.draw(e);
+        const std::vector<Uint32> shown = read();
+        {
+            Renderer fresh(sr);
+            fresh.draw(e);
+        }
+        EXPECT_TRUE(shown == read()) << name;
+    };
+    for (const auto& [name, change] : frames) {
+        change();
+        check(name);
+    }
+    // Long enough alike for the base to take the ground and the haze.
+    for (int i = 0; i < 700; ++i) kept.draw(e);
+    check("after many frames alike");
+    for (const auto& [name, change] : frames) {
+        change();
+        check(name);
+    }
+    SDL_DestroyRenderer(sr);
+    SDL_DestroyWindow(win);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 } // namespace
