@@ -3,7 +3,10 @@
 // network thread. Changes run in group commits as with SQLite; a group that fails (a
 // refused row, a deadlock between instances) is rolled back and run again one change per
 // transaction, so one bad change never costs the others theirs. Statements are prepared
-// once per connection, and every value goes as a bound parameter.
+// once per connection, and every value goes as a bound parameter. A round trip cost the
+// database more than most statements: the transaction's start, its locks and what was
+// sent ahead go in one pipeline with the next statement, and the commit with what is
+// left.
 #pragma once
 
 #include <condition_variable>
@@ -43,16 +46,37 @@ public:
     [[nodiscard]] bool lost() const override;
     // Creates the tables or brings them to this server's version, one instance at a time.
     void migrate();
+    // A transaction's start, sent with its first statement.
+    void begin();
+    // Commits with whatever was sent ahead, in one round trip.
+    void commit();
 
 protected:
     [[nodiscard]] std::unique_ptr<Rows> run(const char* sql, std::vector<SqlValue> values) override;
+    [[nodiscard]] std::shared_ptr<std::unique_ptr<Rows>> runAhead(const char* sql, std::vector<SqlValue> values) override;
+    void flush() override;
 
 private:
+    // A statement waiting for the next round trip: one prepared on the connection that
+    // sends it, with its values, or transaction control; the rows go where `rows` points,
+    // if anywhere.
+    struct Ahead {
+        const char* sql = nullptr;
+        const char* control = nullptr;
+        std::vector<std::string> values;
+        std::shared_ptr<std::unique_ptr<Rows>> rows;
+    };
     pg_conn* connection();
+    // The statement's name on this connection, prepared on first use.
+    const std::string& prepared(const char* sql);
+    void queue(const char* sql, std::vector<SqlValue> values, std::shared_ptr<std::unique_ptr<Rows>> rows);
 
     std::string conninfo_;
     pg_conn* conn_ = nullptr;
     std::unordered_map<const char*, std::string> statements_;
+    std::vector<Ahead> ahead_;
+    // A transaction was begun on the connection (its statements cannot move to another).
+    bool begun_ = false;
     int changes_ = 0;
 };
 
