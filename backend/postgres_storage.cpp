@@ -29,7 +29,10 @@ using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
     msg += (text && *text) ? text : "no answer from the database";
     while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
     if (state && std::strcmp(state, "23505") == 0) throw ConflictError(msg);
-    if (state && (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0)) throw RetryError(msg);
+    // A lock waited for too long in a group of changes (55P03) counts as a deadlock.
+    if (state && (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0 || std::strcmp(state, "55P03") == 0)) {
+        throw RetryError(msg);
+    }
     throw StorageError(msg);
 }
 
@@ -143,10 +146,14 @@ void PgDb::execScript(const char* sql) {
     check(c, res.release(), "statement");
 }
 
-void PgDb::begin() { ahead_.push_back({nullptr, "BEGIN", {}, nullptr}); }
+// Transaction control is prepared as any statement: not parsed again each time.
+void PgDb::begin(bool shared) {
+    queue("BEGIN", {}, nullptr);
+    if (shared) queue("SET LOCAL lock_timeout = 50", {}, nullptr);
+}
 
 void PgDb::commit() {
-    ahead_.push_back({nullptr, "COMMIT", {}, nullptr});
+    queue("COMMIT", {}, nullptr);
     flush();
 }
 
@@ -162,7 +169,8 @@ const std::string& PgDb::prepared(const char* sql) {
 }
 
 void PgDb::queue(const char* sql, std::vector<SqlValue> values, std::shared_ptr<std::unique_ptr<Rows>> rows) {
-    Ahead a{sql, nullptr, {}, std::move(rows)};
+    lastLock_ = -1;
+    Ahead a{sql, {}, std::move(rows)};
     a.values.reserve(values.size());
     for (SqlValue& v : values) {
         if (const auto* n = std::get_if<std::int64_t>(&v)) a.values.push_back(std::to_string(*n));
@@ -189,10 +197,11 @@ void PgDb::flush() {
     pg_conn* c = connection();
     std::vector<Ahead> items = std::move(ahead_);
     ahead_.clear();
+    lastLock_ = -1;
     // Named on this connection: one opened anew has none of the old one's statements.
     std::vector<const std::string*> names;
     names.reserve(items.size());
-    for (const Ahead& a : items) names.push_back(a.sql ? &prepared(a.sql) : nullptr);
+    for (const Ahead& a : items) names.push_back(&prepared(a.sql));
     struct Params {
         std::vector<const char*> values;
         std::vector<int> lengths;
@@ -219,9 +228,8 @@ void PgDb::flush() {
     if (items.size() == 1) {
         Ahead& a = items.front();
         const Params p = params(a);
-        PGresult* raw = a.control ? PQexecParams(c, a.control, 0, nullptr, nullptr, nullptr, nullptr, 0)
-                                  : PQexecPrepared(c, names.front()->c_str(), static_cast<int>(p.values.size()),
-                                                   p.values.data(), p.lengths.data(), nullptr, 0);
+        PGresult* raw = PQexecPrepared(c, names.front()->c_str(), static_cast<int>(p.values.size()), p.values.data(),
+                                       p.lengths.data(), nullptr, 0);
         begun_ = inTransaction();
         take(a, check(c, raw, "query"));
         return;
@@ -231,9 +239,8 @@ void PgDb::flush() {
     for (std::size_t i = 0; i < items.size(); ++i) {
         const Ahead& a = items[i];
         const Params p = params(a);
-        const int sent = a.control ? PQsendQueryParams(c, a.control, 0, nullptr, nullptr, nullptr, nullptr, 0)
-                                   : PQsendQueryPrepared(c, names[i]->c_str(), static_cast<int>(p.values.size()),
-                                                         p.values.data(), p.lengths.data(), nullptr, 0);
+        const int sent = PQsendQueryPrepared(c, names[i]->c_str(), static_cast<int>(p.values.size()), p.values.data(),
+                                             p.lengths.data(), nullptr, 0);
         if (sent != 1) {
             whole = false;
             break;
@@ -272,8 +279,23 @@ void PgDb::flush() {
 }
 
 void PgDb::lock(std::int64_t key, bool exclusive) {
-    if (exclusive) send("SELECT pg_advisory_xact_lock(?)", key);
-    else send("SELECT pg_advisory_xact_lock_shared(?)", key);
+    static const char* const kOne[2] = {"SELECT pg_advisory_xact_lock_shared(?)", "SELECT pg_advisory_xact_lock(?)"};
+    // Two locks in a row (a score takes its game's and its player's) are one statement,
+    // which takes them in their order.
+    static const char* const kTwo[2][2] = {
+        {"SELECT pg_advisory_xact_lock_shared(?), pg_advisory_xact_lock_shared(?)",
+         "SELECT pg_advisory_xact_lock_shared(?), pg_advisory_xact_lock(?)"},
+        {"SELECT pg_advisory_xact_lock(?), pg_advisory_xact_lock_shared(?)",
+         "SELECT pg_advisory_xact_lock(?), pg_advisory_xact_lock(?)"}};
+    if (lastLock_ >= 0 && !ahead_.empty()) {
+        Ahead& a = ahead_.back();
+        a.sql = kTwo[lastLock_][exclusive ? 1 : 0];
+        a.values.push_back(std::to_string(key));
+        lastLock_ = -1;
+        return;
+    }
+    send(kOne[exclusive ? 1 : 0], key);
+    lastLock_ = exclusive ? 1 : 0;
 }
 
 void PgDb::migrate() {
@@ -305,8 +327,8 @@ void PgDb::migrate() {
     }
 }
 
-PgStorage::PgStorage(std::string conninfo, int connections, std::size_t maxBatch)
-    : conninfo_(std::move(conninfo)), maxBatch_(maxBatch) {
+PgStorage::PgStorage(std::string conninfo, int connections, int writers, std::size_t maxBatch)
+    : conninfo_(std::move(conninfo)), writers_(static_cast<std::size_t>(std::max(1, writers))), maxBatch_(maxBatch) {
     PgDb(conninfo_).migrate();
     for (int i = 0; i < std::max(1, connections); ++i) threads_.emplace_back([this] { worker(); });
 }
@@ -356,8 +378,16 @@ void PgStorage::worker() {
         std::function<void(Db*, std::exception_ptr)> read;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !writes_.empty() || !reads_.empty(); });
-            if (writes_.empty() && reads_.empty()) return;
+            // Changes wait while the writers are busy, and whatever queued up meanwhile
+            // goes into the next commit.
+            const auto canWrite = [this] { return !writes_.empty() && writing_ < writers_; };
+            wake_.wait(lock, [&] {
+                return !reads_.empty() || canWrite() || (stopping_ && writes_.empty());
+            });
+            if (writes_.empty() && reads_.empty()) {
+                wake_.notify_all();
+                return;
+            }
             // Reads first: they are short, and a reply waits on each.
             if (!reads_.empty()) {
                 read = std::move(reads_.front());
@@ -367,6 +397,7 @@ void PgStorage::worker() {
                     group.push_back(std::move(writes_.front()));
                     writes_.pop_front();
                 }
+                ++writing_;
                 metrics::writerBatch(group.size(), writes_.size());
             }
         }
@@ -378,6 +409,11 @@ void PgStorage::worker() {
         }
         runGroup(db, group);
         group.clear();
+        {
+            std::lock_guard lock(mutex_);
+            --writing_;
+        }
+        wake_.notify_one();
     }
 }
 
@@ -388,7 +424,7 @@ void PgStorage::runGroup(PgDb& db, std::vector<Job>& group) {
         std::vector<Outcome> outcomes;
         outcomes.reserve(group.size());
         try {
-            db.begin();
+            db.begin(true);
             for (Job& job : group) {
                 outcomes.push_back(job.work(db));
                 // A job that caught a refused statement: the group cannot commit.

@@ -100,8 +100,8 @@ asio::awaitable<Reply> App::finish(Language& lang, std::string_view body, const 
                     "AND o.game_id = ? AND o.player_id = p.id AND o.replay = ?) THEN CAST(? AS BIGINT) "
                     "ELSE CAST(? AS BIGINT) END FROM players p WHERE p.user_id = ? AND NOT EXISTS ("
                     "SELECT 1 FROM game_rankings r WHERE r.lang = ? AND r.game_id = ?) ON CONFLICT DO NOTHING "
-                    "RETURNING player_id, replay, (SELECT count(*) FROM referral_reports f WHERE f.friend_uid = ? "
-                    "AND f.settled = 0)",
+                    "RETURNING player_id, replay, CASE WHEN EXISTS (SELECT 1 FROM referral_reports f "
+                    "WHERE f.friend_uid = ? AND f.settled = 0) THEN 1 ELSE 0 END",
                     l->code, g, s, arrival, l->code, dec(g), s, std::int64_t{kWaiting}, otherLanguage(l->code), g,
                     std::int64_t{kReplayed}, std::int64_t{kRankedElsewhere}, std::int64_t{kReplayed}, user, l->code, g,
                     user);

@@ -125,8 +125,8 @@ asio::awaitable<Reply> App::wordLog(std::string_view body, const Caller& caller)
                     "AND EXISTS (SELECT 1 FROM word_logs w WHERE w.lang = ? AND w.game_id = ? AND w.user_id = ? "
                     "AND w.replay_score = ?) AND (score = ? OR EXISTS (SELECT 1 FROM scores o WHERE o.lang = ? "
                     "AND o.game_id = scores.game_id AND o.player_id = scores.player_id AND o.replay = ?)) "
-                    "RETURNING player_id, replay, at_ms, (SELECT count(*) FROM referral_reports f "
-                    "WHERE f.friend_uid = ? AND f.settled = 0)",
+                    "RETURNING player_id, replay, at_ms, CASE WHEN EXISTS (SELECT 1 FROM referral_reports f "
+                    "WHERE f.friend_uid = ? AND f.settled = 0) THEN 1 ELSE 0 END",
                     otherLanguage(l->code), std::int64_t{kReplayed}, std::int64_t{kRankedElsewhere},
                     std::int64_t{kReplayed}, l->code, *gameId, user, std::int64_t{kWaiting}, l->code, *gameId, code,
                     game, user, *replayed, *replayed, otherLanguage(l->code), std::int64_t{kReplayed}, user);
