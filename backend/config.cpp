@@ -80,6 +80,7 @@ std::string applyFile(const std::string& path, Config& c) {
         take(*s, "webDir", c.webDir, error);
         take(*s, "postgres", c.postgres, error);
         take(*s, "postgresConnections", c.postgresConnections, error);
+        take(*s, "postgresWriters", c.postgresWriters, error);
         take(*s, "redis", c.redis, error);
         take(*s, "redisPasswordFile", c.redisPasswordFile, error);
         take(*s, "scheduleEpoch", c.scheduleEpoch, error);
@@ -180,6 +181,9 @@ std::string validate(const Config& c) {
         if (c.postgres.empty()) return "storage \"postgres\" needs the connection string \"postgres\"";
         if (c.redis.empty()) return "storage \"postgres\" needs the Redis address \"redis\" (host:port or unix:path)";
         if (c.postgresConnections < 1 || c.postgresConnections > 256) return "postgresConnections must lie in 1..256";
+        if (c.postgresWriters < 1 || c.postgresWriters > c.postgresConnections) {
+            return "postgresWriters must lie in 1..postgresConnections";
+        }
     }
     if (!(c.clockRate >= 0.01 && c.clockRate <= 1000)) return "the clock rate must lie in 0.01..1000";
     if (c.testClockStartMs < 0) return "testClockStartMs must not be negative (0: the test clock is off)";

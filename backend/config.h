@@ -32,6 +32,9 @@ struct Config {
     // A libpq connection string; its password belongs in a password file (PGPASSFILE).
     std::string postgres;
     int postgresConnections = 8;
+    // Of those, the most that write at once: changes queued meanwhile share the next
+    // commit, and fewer, larger commits cost the database less.
+    int postgresWriters = 4;
     std::string redis;          // "host:port" or "unix:/path"
     std::string redisPassword;  // Read from the file the settings name, never from the settings
     std::string redisPasswordFile;

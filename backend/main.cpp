@@ -30,7 +30,7 @@ struct Stores {
 Stores openStores(const backend::Config& config) {
     using namespace backend;
     if (config.storage != StorageKind::Postgres) return {std::make_unique<SqliteStorage>(config.database), std::nullopt};
-    auto storage = std::make_unique<PgStorage>(config.postgres, config.postgresConnections);
+    auto storage = std::make_unique<PgStorage>(config.postgres, config.postgresConnections, config.postgresWriters);
     auto redis = parseRedisAddress(config.redis);
     if (!redis) throw std::runtime_error("the Redis address is not host:port or unix:path");
     redis->password = config.redisPassword;

@@ -29,7 +29,10 @@ using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
     msg += (text && *text) ? text : "no answer from the database";
     while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
     if (state && std::strcmp(state, "23505") == 0) throw ConflictError(msg);
-    if (state && (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0)) throw RetryError(msg);
+    // A lock waited for too long in a group of changes (55P03) counts as a deadlock.
+    if (state && (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0 || std::strcmp(state, "55P03") == 0)) {
+        throw RetryError(msg);
+    }
     throw StorageError(msg);
 }
 
@@ -87,6 +90,13 @@ PgDb::~PgDb() {
 
 pg_conn* PgDb::connection() {
     if (conn_ && PQstatus(conn_) == CONNECTION_OK) return conn_;
+    if (conn_ && begun_) {
+        // The transaction went with the connection: what is left of it must not run
+        // outside it on a new one. The connection stays marked lost for the caller.
+        begun_ = false;
+        ahead_.clear();
+        throw StorageError("the PostgreSQL connection was lost in a transaction");
+    }
     if (conn_) {
         // Lost (the database restarted): its prepared statements went with it.
         PQfinish(conn_);
@@ -110,7 +120,9 @@ bool PgDb::failed() const { return conn_ && PQtransactionStatus(conn_) == PQTRAN
 bool PgDb::lost() const { return conn_ && PQstatus(conn_) == CONNECTION_BAD; }
 
 void PgDb::checkIdle() noexcept {
-    if (!conn_ || PQstatus(conn_) != CONNECTION_OK || PQtransactionStatus(conn_) != PQTRANS_IDLE) return;
+    if (!conn_ || !ahead_.empty() || PQstatus(conn_) != CONNECTION_OK || PQtransactionStatus(conn_) != PQTRANS_IDLE) {
+        return;
+    }
     // Reads what the server sent meanwhile: a closing notice or the end of the stream
     // marks the connection bad.
     if (PQconsumeInput(conn_) == 0) return;
@@ -118,49 +130,172 @@ void PgDb::checkIdle() noexcept {
 }
 
 void PgDb::rollback() noexcept {
+    ahead_.clear();
+    const bool begun = begun_;
+    begun_ = false;
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return;
-    if (PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
+    if (!begun && PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
     PQclear(PQexec(conn_, "ROLLBACK"));
 }
 
 void PgDb::execScript(const char* sql) {
+    flush();
     pg_conn* c = connection();
-    check(c, PQexec(c, sql), "statement");
+    Result res(PQexec(c, sql), &PQclear);
+    begun_ = PQtransactionStatus(c) == PQTRANS_INTRANS || PQtransactionStatus(c) == PQTRANS_INERROR;
+    check(c, res.release(), "statement");
 }
 
-std::unique_ptr<Rows> PgDb::run(const char* sql, std::vector<SqlValue> values) {
-    pg_conn* c = connection();
+// Transaction control is prepared as any statement: not parsed again each time.
+void PgDb::begin(bool shared) {
+    queue("BEGIN", {}, nullptr);
+    if (shared) queue("SET LOCAL lock_timeout = 50", {}, nullptr);
+}
+
+void PgDb::commit() {
+    queue("COMMIT", {}, nullptr);
+    flush();
+}
+
+const std::string& PgDb::prepared(const char* sql) {
     auto it = statements_.find(sql);
     if (it == statements_.end()) {
+        pg_conn* c = connection();
         std::string name = "q" + std::to_string(statements_.size());
         check(c, PQprepare(c, name.c_str(), numberedPlaceholders(sql).c_str(), 0, nullptr), "prepare");
         it = statements_.emplace(sql, std::move(name)).first;
     }
-    std::vector<std::string> texts;
-    texts.reserve(values.size());
+    return it->second;
+}
+
+void PgDb::queue(const char* sql, std::vector<SqlValue> values, std::shared_ptr<std::unique_ptr<Rows>> rows) {
+    lastLock_ = -1;
+    Ahead a{sql, {}, std::move(rows)};
+    a.values.reserve(values.size());
     for (SqlValue& v : values) {
-        if (const auto* n = std::get_if<std::int64_t>(&v)) texts.push_back(std::to_string(*n));
-        else texts.push_back(std::move(std::get<std::string>(v)));
+        if (const auto* n = std::get_if<std::int64_t>(&v)) a.values.push_back(std::to_string(*n));
+        else a.values.push_back(std::move(std::get<std::string>(v)));
     }
-    std::vector<const char*> params;
-    std::vector<int> lengths;
-    for (const std::string& t : texts) {
-        params.push_back(t.c_str());
-        lengths.push_back(static_cast<int>(t.size()));
+    ahead_.push_back(std::move(a));
+}
+
+std::unique_ptr<Rows> PgDb::run(const char* sql, std::vector<SqlValue> values) {
+    auto rows = std::make_shared<std::unique_ptr<Rows>>();
+    queue(sql, std::move(values), rows);
+    flush();
+    return std::move(*rows);
+}
+
+std::shared_ptr<std::unique_ptr<Rows>> PgDb::runAhead(const char* sql, std::vector<SqlValue> values) {
+    auto rows = std::make_shared<std::unique_ptr<Rows>>();
+    queue(sql, std::move(values), rows);
+    return rows;
+}
+
+void PgDb::flush() {
+    if (ahead_.empty()) return;
+    pg_conn* c = connection();
+    std::vector<Ahead> items = std::move(ahead_);
+    ahead_.clear();
+    lastLock_ = -1;
+    // Named on this connection: one opened anew has none of the old one's statements.
+    std::vector<const std::string*> names;
+    names.reserve(items.size());
+    for (const Ahead& a : items) names.push_back(&prepared(a.sql));
+    struct Params {
+        std::vector<const char*> values;
+        std::vector<int> lengths;
+    };
+    const auto params = [](const Ahead& a) {
+        Params p;
+        for (const std::string& v : a.values) {
+            p.values.push_back(v.c_str());
+            p.lengths.push_back(static_cast<int>(v.size()));
+        }
+        return p;
+    };
+    // The result of one statement: its rows where they are wanted, and the rows it changed.
+    const auto take = [this](Ahead& a, Result res) {
+        const char* tuples = PQcmdTuples(res.get());
+        changes_ = 0;
+        if (tuples && *tuples) std::from_chars(tuples, tuples + std::strlen(tuples), changes_);
+        if (a.rows && a.rows.use_count() > 1) *a.rows = std::make_unique<PgRows>(std::move(res));
+    };
+    const auto inTransaction = [c] {
+        const auto st = PQtransactionStatus(c);
+        return st == PQTRANS_INTRANS || st == PQTRANS_INERROR;
+    };
+    if (items.size() == 1) {
+        Ahead& a = items.front();
+        const Params p = params(a);
+        PGresult* raw = PQexecPrepared(c, names.front()->c_str(), static_cast<int>(p.values.size()), p.values.data(),
+                                       p.lengths.data(), nullptr, 0);
+        begun_ = inTransaction();
+        take(a, check(c, raw, "query"));
+        return;
     }
-    Result res = check(c,
-                       PQexecPrepared(c, it->second.c_str(), static_cast<int>(params.size()), params.data(),
-                                      lengths.data(), nullptr, 0),
-                       "query");
-    const char* tuples = PQcmdTuples(res.get());
-    changes_ = 0;
-    if (tuples && *tuples) std::from_chars(tuples, tuples + std::strlen(tuples), changes_);
-    return std::make_unique<PgRows>(std::move(res));
+    if (PQenterPipelineMode(c) != 1) fail(c, nullptr, "pipeline");
+    bool whole = true;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Ahead& a = items[i];
+        const Params p = params(a);
+        const int sent = PQsendQueryPrepared(c, names[i]->c_str(), static_cast<int>(p.values.size()), p.values.data(),
+                                             p.lengths.data(), nullptr, 0);
+        if (sent != 1) {
+            whole = false;
+            break;
+        }
+    }
+    if (whole) whole = PQpipelineSync(c) == 1;
+    // Each statement's result, then the end of its results; after a failure the rest are
+    // marked aborted, up to the sync.
+    Result error(nullptr, &PQclear);
+    for (std::size_t i = 0; whole && i < items.size(); ++i) {
+        PGresult* raw = PQgetResult(c);
+        if (!raw) {
+            whole = false;
+            break;
+        }
+        Result res(raw, &PQclear);
+        while (PGresult* more = PQgetResult(c)) PQclear(more);
+        const auto st = PQresultStatus(res.get());
+        if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) take(items[i], std::move(res));
+        else if (st != PGRES_PIPELINE_ABORTED && !error) error = std::move(res);
+    }
+    for (int i = 0; whole && i < 8; ++i) {
+        Result res(PQgetResult(c), &PQclear);
+        if (!res) whole = PQstatus(c) == CONNECTION_OK;
+        if (!res || PQresultStatus(res.get()) == PGRES_PIPELINE_SYNC) break;
+    }
+    // Out of pipeline mode again, whatever was left unread.
+    for (int i = 0; i < 64 && PQpipelineStatus(c) != PQ_PIPELINE_OFF && PQexitPipelineMode(c) != 1; ++i) {
+        PGresult* rest = PQgetResult(c);
+        if (!rest && PQstatus(c) != CONNECTION_OK) break;
+        PQclear(rest);
+    }
+    begun_ = PQstatus(c) == CONNECTION_OK && inTransaction();
+    if (error) fail(c, error.get(), "query");
+    if (!whole || PQpipelineStatus(c) != PQ_PIPELINE_OFF) fail(c, nullptr, "query");
 }
 
 void PgDb::lock(std::int64_t key, bool exclusive) {
-    if (exclusive) exec("SELECT pg_advisory_xact_lock(?)", key);
-    else exec("SELECT pg_advisory_xact_lock_shared(?)", key);
+    static const char* const kOne[2] = {"SELECT pg_advisory_xact_lock_shared(?)", "SELECT pg_advisory_xact_lock(?)"};
+    // Two locks in a row (a score takes its game's and its player's) are one statement,
+    // which takes them in their order.
+    static const char* const kTwo[2][2] = {
+        {"SELECT pg_advisory_xact_lock_shared(?), pg_advisory_xact_lock_shared(?)",
+         "SELECT pg_advisory_xact_lock_shared(?), pg_advisory_xact_lock(?)"},
+        {"SELECT pg_advisory_xact_lock(?), pg_advisory_xact_lock_shared(?)",
+         "SELECT pg_advisory_xact_lock(?), pg_advisory_xact_lock(?)"}};
+    if (lastLock_ >= 0 && !ahead_.empty()) {
+        Ahead& a = ahead_.back();
+        a.sql = kTwo[lastLock_][exclusive ? 1 : 0];
+        a.values.push_back(std::to_string(key));
+        lastLock_ = -1;
+        return;
+    }
+    send(kOne[exclusive ? 1 : 0], key);
+    lastLock_ = exclusive ? 1 : 0;
 }
 
 void PgDb::migrate() {
@@ -192,8 +327,8 @@ void PgDb::migrate() {
     }
 }
 
-PgStorage::PgStorage(std::string conninfo, int connections, std::size_t maxBatch)
-    : conninfo_(std::move(conninfo)), maxBatch_(maxBatch) {
+PgStorage::PgStorage(std::string conninfo, int connections, int writers, std::size_t maxBatch)
+    : conninfo_(std::move(conninfo)), writers_(static_cast<std::size_t>(std::max(1, writers))), maxBatch_(maxBatch) {
     PgDb(conninfo_).migrate();
     for (int i = 0; i < std::max(1, connections); ++i) threads_.emplace_back([this] { worker(); });
 }
@@ -243,8 +378,16 @@ void PgStorage::worker() {
         std::function<void(Db*, std::exception_ptr)> read;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !writes_.empty() || !reads_.empty(); });
-            if (writes_.empty() && reads_.empty()) return;
+            // Changes wait while the writers are busy, and whatever queued up meanwhile
+            // goes into the next commit.
+            const auto canWrite = [this] { return !writes_.empty() && writing_ < writers_; };
+            wake_.wait(lock, [&] {
+                return !reads_.empty() || canWrite() || (stopping_ && writes_.empty());
+            });
+            if (writes_.empty() && reads_.empty()) {
+                wake_.notify_all();
+                return;
+            }
             // Reads first: they are short, and a reply waits on each.
             if (!reads_.empty()) {
                 read = std::move(reads_.front());
@@ -254,6 +397,7 @@ void PgStorage::worker() {
                     group.push_back(std::move(writes_.front()));
                     writes_.pop_front();
                 }
+                ++writing_;
                 metrics::writerBatch(group.size(), writes_.size());
             }
         }
@@ -265,6 +409,11 @@ void PgStorage::worker() {
         }
         runGroup(db, group);
         group.clear();
+        {
+            std::lock_guard lock(mutex_);
+            --writing_;
+        }
+        wake_.notify_one();
     }
 }
 
@@ -275,13 +424,13 @@ void PgStorage::runGroup(PgDb& db, std::vector<Job>& group) {
         std::vector<Outcome> outcomes;
         outcomes.reserve(group.size());
         try {
-            db.execScript("BEGIN");
+            db.begin(true);
             for (Job& job : group) {
                 outcomes.push_back(job.work(db));
                 // A job that caught a refused statement: the group cannot commit.
                 if (db.failed()) throw RetryError("a change of the group failed");
             }
-            db.execScript("COMMIT");
+            db.commit();
             metrics::committed();
             for (Outcome& o : outcomes) {
                 if (o.afterCommit) o.afterCommit();
@@ -302,7 +451,7 @@ Ending PgStorage::runAlone(PgDb& db, Job& job) {
     for (int attempt = 0;; ++attempt) {
         bool committing = false;
         try {
-            db.execScript("BEGIN");
+            db.begin();
             Outcome o = job.work(db);
             if (db.failed()) {
                 // The job caught the failure and answered for it; its changes go.
@@ -310,7 +459,7 @@ Ending PgStorage::runAlone(PgDb& db, Job& job) {
                 return Ending::of(std::move(o.answer));
             }
             committing = true;
-            db.execScript("COMMIT");
+            db.commit();
             metrics::committed();
             if (o.afterCommit) o.afterCommit();
             return Ending::of(std::move(o.answer));

@@ -139,6 +139,13 @@ CREATE INDEX short_links_by_owner ON short_links (owner, created_at);
 CREATE INDEX referral_credits_by_device ON referral_credits (device);
 CREATE INDEX referral_reports_by_device ON referral_reports (device);
 )sql",
+    // The rankings' index holds ranked scores (replay 1) only. A score is found by its
+    // key: with every score in it, PostgreSQL took the rankings' index for a player's score
+    // before the table had statistics, and read the whole game's scores for each one.
+    R"sql(
+DROP INDEX scores_by_rank;
+CREATE INDEX scores_by_rank ON scores (lang, game_id, score DESC, at_ms, player_id) WHERE replay = 1;
+)sql",
 };
 
 }  // namespace

@@ -4,6 +4,34 @@
 
 namespace backend {
 
+namespace {
+
+// Rows whose first step was taken already.
+class SteppedRows final : public Rows {
+public:
+    explicit SteppedRows(std::unique_ptr<Rows> rows) : rows_(std::move(rows)), first_(rows_->next()) {}
+    bool next() override {
+        if (!stepped_) {
+            stepped_ = true;
+            return first_;
+        }
+        return first_ && rows_->next();
+    }
+    std::int64_t integer(int column) const override { return rows_->integer(column); }
+    std::string text(int column) const override { return rows_->text(column); }
+
+private:
+    std::unique_ptr<Rows> rows_;
+    bool first_;
+    bool stepped_ = false;
+};
+
+}  // namespace
+
+std::shared_ptr<std::unique_ptr<Rows>> Db::runAhead(const char* sql, std::vector<SqlValue> values) {
+    return std::make_shared<std::unique_ptr<Rows>>(std::make_unique<SteppedRows>(run(sql, std::move(values))));
+}
+
 void Storage::complete(std::vector<Job>& jobs, std::vector<Ending>& endings) {
     struct Group {
         boost::asio::any_io_executor executor;

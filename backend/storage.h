@@ -63,6 +63,18 @@ private:
     std::unique_ptr<Rows> rows_;
 };
 
+// A statement sent ahead by Db::send, whose rows are read after the statements that
+// follow it.
+class Sent {
+public:
+    Sent() = default;
+
+private:
+    friend class Db;
+    explicit Sent(std::shared_ptr<std::unique_ptr<Rows>> rows) : rows_(std::move(rows)) {}
+    std::shared_ptr<std::unique_ptr<Rows>> rows_;
+};
+
 // One connection. `sql` is a string literal: each database prepares it once and keeps
 // it by its address.
 class Db {
@@ -84,13 +96,34 @@ public:
         }
         return changes();
     }
+    // Runs a statement before the next one: PostgreSQL sends it with that one (or with the
+    // commit) in one round trip, and a failure of either surfaces there. Its rows, if
+    // wanted, are read afterwards with rows(); a statement whose rows nobody reads is a
+    // change run for its effect.
+    template <typename... Args>
+    Sent send(const char* sql, const Args&... args) {
+        std::vector<SqlValue> values;
+        values.reserve(sizeof...(Args));
+        (values.push_back(value(args)), ...);
+        return Sent(runAhead(sql, std::move(values)));
+    }
+    // The rows of a sent statement, once: what follows it runs first.
+    [[nodiscard]] Query rows(Sent& sent) {
+        if (!sent.rows_) throw StorageError("the rows of a statement read twice");
+        if (!*sent.rows_) flush();
+        if (!*sent.rows_) throw StorageError("a sent statement without rows");
+        auto out = std::move(*sent.rows_);
+        sent.rows_.reset();
+        return Query(std::move(out));
+    }
     // Statements without values, not prepared (schema, transaction control).
     virtual void execScript(const char* sql) = 0;
     // Rows changed by the last statement run to completion.
     [[nodiscard]] virtual int changes() const = 0;
     // Orders this transaction against others on the same key until it ends: shared
-    // holders run side by side, an exclusive holder alone. A no-op where one writer
-    // runs every change anyway.
+    // holders run side by side, an exclusive holder alone. Taken before the next
+    // statement runs (sent with it, as send() does). A no-op where one writer runs every
+    // change anyway.
     virtual void lock(std::int64_t key, bool exclusive) = 0;
     // True when the connection was lost (the database went away under it); the next
     // statement opens a new one.
@@ -98,6 +131,11 @@ public:
 
 protected:
     [[nodiscard]] virtual std::unique_ptr<Rows> run(const char* sql, std::vector<SqlValue> values) = 0;
+    // Where the rows of a sent statement will be. By default it runs at once: its first
+    // row is stepped to, so that a change is done before the next statement.
+    [[nodiscard]] virtual std::shared_ptr<std::unique_ptr<Rows>> runAhead(const char* sql, std::vector<SqlValue> values);
+    // Runs what was sent and not run yet.
+    virtual void flush() {}
 
 private:
     static SqlValue value(std::int64_t v) { return v; }

@@ -74,53 +74,63 @@ asio::awaitable<Reply> App::finish(Language& lang, std::string_view body, const 
     // The work is a named local, not a temporary inside the co_await expression: g++ 12
     // destroys such temporaries twice.
     if (*gameId <= lang.closedThrough.load()) co_return errorReply(ErrorCode::ScoresClosed, "the game's scores are closed");
-    // Looked up and built here, beside the other network threads, not in the one writer:
-    // a player's id never changes once the player exists.
-    const std::optional<std::int64_t> id = co_await findPlayer(userId.value);
     // Written out, not dumped from a tree: the busiest reply.
     const Reply done = jsonReply(status::ok, R"({"okMessage":"score recorded","onlineUsers":")" + online + "\"}");
-    Storage::Work work = [l, &c = config_, user = userId.value, s = *score, g = *gameId, arrival, done,
-                          id](Db& db) -> Outcome {
+    Storage::Work work = [l, &c = config_, user = userId.value, s = *score, g = *gameId, arrival, done](Db& db) -> Outcome {
             // Held until the commit: the game's closing, on any instance, waits for this
-            // score and then ranks it, or this one sees the game closed.
+            // score and then ranks it, or this one sees the game closed. The player's lock
+            // orders a ranking in one language per game slot. Both go with the statement
+            // below, in one round trip: a round trip each was most of a score's cost to
+            // the database.
             db.lock(gameLockKey(l->code, g), false);
-            // Whether the game is closed (its ranking fixed, by any instance: no score is taken
-            // then), the player's score there and a log that replays to it, in one statement:
-            // a round trip each was most of a score's cost to the database. Asked under the
-            // lock, so that it sees the closing's commit.
-            std::int64_t closed = 0, scored = 0, logged = 0;
+            lockPlayerKey(db, user);
+            // The score with its ranking state: ranked once a word log of the player's game
+            // replays to it (the log may come first or after), unless the player's other
+            // language has this game slot. Nothing is stored when the game is closed (its
+            // ranking fixed, by any instance), the player unknown or the score there already
+            // (one per player and game). The player's id comes with it, and whether a
+            // referral waits for the player's ranked games.
+            std::int64_t id = 0, mark = kWaiting, referral = 0;
             {
-                Query q = db.query("SELECT (SELECT count(*) FROM game_rankings WHERE lang = ? AND game_id = ?), "
-                                   "(SELECT count(*) FROM scores WHERE lang = ? AND game_id = ? AND player_id = ?), "
-                                   "(SELECT count(*) FROM word_logs WHERE lang = ? AND game_id = ? AND user_id = ? "
-                                   "AND replay_score = ?)",
-                                   l->code, g, l->code, g, id.value_or(-1), l->code, dec(g), user, s);
+                Query q = db.query(
+                    "INSERT INTO scores (lang, game_id, player_id, score, at_ms, replay) "
+                    "SELECT ?, CAST(? AS BIGINT), p.id, CAST(? AS BIGINT), CAST(? AS BIGINT), CASE WHEN NOT EXISTS ("
+                    "SELECT 1 FROM word_logs w WHERE w.lang = ? AND w.game_id = ? AND w.user_id = p.user_id "
+                    "AND w.replay_score = ?) THEN CAST(? AS BIGINT) WHEN EXISTS (SELECT 1 FROM scores o WHERE o.lang = ? "
+                    "AND o.game_id = ? AND o.player_id = p.id AND o.replay = ?) THEN CAST(? AS BIGINT) "
+                    "ELSE CAST(? AS BIGINT) END FROM players p WHERE p.user_id = ? AND NOT EXISTS ("
+                    "SELECT 1 FROM game_rankings r WHERE r.lang = ? AND r.game_id = ?) ON CONFLICT DO NOTHING "
+                    "RETURNING player_id, replay, CASE WHEN EXISTS (SELECT 1 FROM referral_reports f "
+                    "WHERE f.friend_uid = ? AND f.settled = 0) THEN 1 ELSE 0 END",
+                    l->code, g, s, arrival, l->code, dec(g), s, std::int64_t{kWaiting}, otherLanguage(l->code), g,
+                    std::int64_t{kReplayed}, std::int64_t{kRankedElsewhere}, std::int64_t{kReplayed}, user, l->code, g,
+                    user);
                 if (q.next()) {
-                    closed = q.integer(0);
-                    scored = q.integer(1);
-                    logged = q.integer(2);
+                    id = q.integer(0);
+                    mark = q.integer(1);
+                    referral = q.integer(2);
                 }
             }
-            if (closed > 0) return {errorReply(ErrorCode::ScoresClosed, "the game's scores are closed"), {}};
-            if (!id) return {errorReply(ErrorCode::ScoreOfUnknownPlayer, "unknown player"), {}};
-            // Ranked once a word log of the player's game replays to it; the log may come
-            // first or after. One score per player and game: a repeated send is answered
-            // like the first.
-            if (scored > 0) return {done, boardsAgain(db, l, g, *id)};
-            std::int64_t mark = kWaiting;
-            if (logged > 0) {
-                // One ranking per game slot: the player's other language may have it already.
-                lockPlayerKey(db, user);
-                mark = rankedElsewhere(db, l->code, g, *id) ? kRankedElsewhere : kReplayed;
-            }
-            if (db.exec("INSERT INTO scores (lang, game_id, player_id, score, at_ms, replay) VALUES (?, ?, ?, ?, ?, ?) "
-                        "ON CONFLICT DO NOTHING",
-                        l->code, g, *id, s, arrival, mark) == 0) {
-                return {done, boardsAgain(db, l, g, *id)};
+            if (id == 0) {
+                // Nothing stored: which of the three it was.
+                std::int64_t closed = 0, known = 0;
+                {
+                    Query q = db.query("SELECT (SELECT count(*) FROM game_rankings WHERE lang = ? AND game_id = ?), "
+                                       "COALESCE((SELECT id FROM players WHERE user_id = ?), 0)",
+                                       l->code, g, user);
+                    if (q.next()) {
+                        closed = q.integer(0);
+                        known = q.integer(1);
+                    }
+                }
+                if (closed > 0) return {errorReply(ErrorCode::ScoresClosed, "the game's scores are closed"), {}};
+                if (known == 0) return {errorReply(ErrorCode::ScoreOfUnknownPlayer, "unknown player"), {}};
+                // A repeated send is answered like the first.
+                return {done, boardsAgain(db, l, g, known)};
             }
             if (mark != kReplayed) return {done, {}};
-            scoreRanked(db, c, *id, s);
-            return {done, boardsTake(l, g, *id, s, arrival)};
+            scoreRanked(db, c, id, s, referral > 0);
+            return {done, boardsTake(l, g, id, s, arrival)};
     };
     Reply reply = co_await store(*storage_, std::move(work));
     countOnline(lang, userId.value, reply);
@@ -138,10 +148,13 @@ asio::awaitable<std::optional<std::int64_t>> App::findPlayer(const std::string& 
 
 std::string App::rankingJson(Db& db, const Language& lang, std::int64_t gameId) const {
     std::string out = "[";
+    // The ranked scores' state written out, not bound: only then do the databases take the
+    // index that holds ranked scores only.
+    static_assert(kReplayed == 1);
     Query q = db.query(
         "SELECT p.name, s.score FROM scores s JOIN players p ON p.id = s.player_id "
-        "WHERE s.lang = ? AND s.game_id = ? AND s.replay = ? ORDER BY s.score DESC, s.at_ms, s.player_id LIMIT ?",
-        lang.code, gameId, std::int64_t{kReplayed}, std::int64_t{config_.rankingCap});
+        "WHERE s.lang = ? AND s.game_id = ? AND s.replay = 1 ORDER BY s.score DESC, s.at_ms, s.player_id LIMIT ?",
+        lang.code, gameId, std::int64_t{config_.rankingCap});
     std::int64_t pos = 0;
     while (q.next()) {
         if (pos > 0) out += ',';

@@ -81,7 +81,7 @@ void addEach(PlayerRow& p, std::int64_t n) {
 
 // Adds one to the player's ranked games: the only scores their statistics take.
 void countRankedGame(Db& db, std::int64_t playerId, std::int64_t score) {
-    db.exec("UPDATE players SET games_played = games_played + 1, total_score = total_score + ?, "
+    db.send("UPDATE players SET games_played = games_played + 1, total_score = total_score + ?, "
             "top_score = CASE WHEN top_score < ? THEN ? ELSE top_score END WHERE id = ?",
             score, score, score, playerId);
 }
@@ -123,9 +123,9 @@ void settleReferral(Db& db, const Config& c, std::int64_t friendId) {
 
 // A score of the player has just been ranked: their statistics take it, and a referral
 // waiting for their ranked games may be credited.
-void scoreRanked(Db& db, const Config& c, std::int64_t playerId, std::int64_t score) {
+void scoreRanked(Db& db, const Config& c, std::int64_t playerId, std::int64_t score, bool referralWaits) {
     countRankedGame(db, playerId, score);
-    settleReferral(db, c, playerId);
+    if (referralWaits) settleReferral(db, c, playerId);
 }
 
 }  // namespace backend::routes

@@ -50,7 +50,8 @@ void saveJokers(Db& db, const PlayerRow& p);
 
 void addEach(PlayerRow& p, std::int64_t n);
 
-// Adds one to the player's ranked games: the only scores their statistics take.
+// Adds one to the player's ranked games: the only scores their statistics take. Sent
+// ahead (Db::send): it runs before the next statement or the commit.
 void countRankedGame(Db& db, std::int64_t playerId, std::int64_t score);
 
 // Credits the referrer with a friend's referral: the jokers, and the count shown to the
@@ -63,7 +64,8 @@ void creditReferral(Db& db, PlayerRow& p, const std::string& friendUid, const st
 void settleReferral(Db& db, const Config& c, std::int64_t friendId);
 
 // A score of the player has just been ranked: their statistics take it, and a referral
-// waiting for their ranked games may be credited.
-void scoreRanked(Db& db, const Config& c, std::int64_t playerId, std::int64_t score);
+// waiting for their ranked games may be credited. `referralWaits`: whether a report of the
+// player as a friend is unsettled (false saves the look for it).
+void scoreRanked(Db& db, const Config& c, std::int64_t playerId, std::int64_t score, bool referralWaits = true);
 
 }  // namespace backend::routes

@@ -12,6 +12,8 @@
 #                                 [--server-args "..."] [--settings FILE] [-- loadgen options...]
 #   --settings: the servers' settings instead of resources/deployment.json (its sign-up limit is
 #   lifted the same way)
+#   QOR_PORT: with --cluster, the cluster's port (the ports after it as scripts/cluster takes
+#   them) instead of a random free one
 #   e.g. bench/backend/load_figures.sh --players 100000 --lead 140 -- --connections per-request --threads 8
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -68,6 +70,13 @@ port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 # own connections could take one before its instance listens.
 cluster_ports() {
   local p
+  # QOR_PORT: a port of the caller's own range instead of a random one.
+  if [ -n "${QOR_PORT:-}" ]; then
+    p=$QOR_PORT
+    port_free "$p" && port_free $((p + 1)) && port_free $((p + 2)) && port_free $((p + 3)) && port_free $((p + 10)) \
+      && port_free $((p + 11)) && { echo "$p"; return 0; }
+    return 1
+  fi
   for _ in $(seq 50); do
     p=$((20000 + RANDOM % 12000))
     port_free "$p" && port_free $((p + 1)) && port_free $((p + 2)) && port_free $((p + 3)) && port_free $((p + 10)) \

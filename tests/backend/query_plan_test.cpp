@@ -21,9 +21,10 @@ struct Statement {
     std::string sql;
 };
 
-// The string literals a call of query( or exec( begins with, joined as the compiler joins them.
+// The string literals a call of query(, exec( or send( begins with, joined as the compiler
+// joins them.
 std::deque<Statement> serverStatements() {
-    static const std::regex call(R"re(\b(?:query|exec)\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+))re");
+    static const std::regex call(R"re(\b(?:query|exec|send)\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+))re");
     static const std::regex literal(R"re("((?:[^"\\]|\\.)*)")re");
     static const std::regex sqlStart(R"(^\s*(SELECT|UPDATE|DELETE|INSERT|WITH)\b)", std::regex::icase);
     std::deque<Statement> found;

@@ -1,4 +1,6 @@
 // The server's pieces that need no process: schedule, periods, rank index, settings.
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <future>
@@ -16,6 +18,8 @@
 #include "round_review.h"
 #include "change_reply.h"
 #include "schedule.h"
+#include "local_databases.h"
+#include "postgres_storage.h"
 #include "sqlite_storage.h"
 #include "temp_dir.h"
 #include "test_server.h"
@@ -168,59 +172,147 @@ TEST(ConfigTest, CommandLineOverridesTheFile) {
     EXPECT_NE(loadConfig({"--help"}).message.find("--epoch"), std::string::npos);
 }
 
-// Jobs committed together: one that throws after writing takes back only its own rows,
-// and every job hears its own outcome, after the work that follows its commit.
-TEST(SqliteStorageTest, AFailedJobOfABatchUndoesOnlyItself) {
+enum class StoreKind { Sqlite, Postgres };
+
+class GroupCommits : public testing::TestWithParam<StoreKind> {};
+
+// Jobs committed together: one that throws after writing, or whose statement sent ahead
+// is refused only at the commit, takes back only its own rows, and every job hears its
+// own outcome, after the work that follows its commit.
+TEST_P(GroupCommits, AFailedJobOfABatchUndoesOnlyItself) {
     test_support::TempDir dir;
     ASSERT_TRUE(dir.ok());
     const std::string path = (dir.path() / "qor.sqlite").string();
+    std::unique_ptr<test_support::LocalPostgres> pg;
+    if (GetParam() == StoreKind::Postgres) pg = std::make_unique<test_support::LocalPostgres>();
     boost::asio::io_context io;
     auto guard = boost::asio::make_work_guard(io);
     std::thread net([&io] { io.run(); });
     std::vector<std::pair<std::string, int>> heard;  // Touched on the io thread only
     std::vector<std::string> followed;               // Touched after each commit
     {
-        SqliteStorage storage(path);
+        // PostgreSQL with one writer: the jobs queued behind the first share a commit.
+        std::unique_ptr<Storage> storage;
+        if (pg) storage = std::make_unique<PgStorage>(pg->conninfo(), 2, 1);
+        else storage = std::make_unique<SqliteStorage>(path);
         std::promise<void> release, holding;
         std::shared_future<void> released = release.get_future().share();
         auto submit = [&](std::string name, Storage::Work work) {
-            storage.submit(std::move(work), boost::asio::bind_executor(io, [&heard, name](Ending e) {
+            storage->submit(std::move(work), boost::asio::bind_executor(io, [&heard, name](Ending e) {
                 heard.emplace_back(name, static_cast<int>(replyOf(std::move(e)).status));
             }));
         };
-        // Holds the writer so that the next three queue up and share one commit.
+        // Holds the writer so that the next jobs queue up and share one commit.
         submit("hold", [released, &holding](Db&) -> Outcome {
             holding.set_value();
             released.wait();
             return {jsonReply(boost::beast::http::status::ok, "{}"), {}};
         });
-        auto insert = [&followed](std::string lang, bool fail) -> Storage::Work {
-            return [&followed, lang, fail](Db& db) -> Outcome {
+        enum class Fails { No, Throws, AtTheCommit };
+        auto insert = [&followed](std::string lang, Fails fails) -> Storage::Work {
+            return [&followed, lang, fails](Db& db) -> Outcome {
                 db.exec("INSERT INTO period_folds (lang, game_id) VALUES (?, 1) "
                         "ON CONFLICT (lang) DO UPDATE SET game_id = period_folds.game_id + 1",
                         lang);
-                if (fail) throw std::runtime_error("a job failed part-way");
+                if (fails == Fails::Throws) throw std::runtime_error("a job failed part-way");
+                // Refused by the column's NOT NULL; PostgreSQL hears of it with what follows.
+                if (fails == Fails::AtTheCommit) db.send("UPDATE period_folds SET game_id = NULL WHERE lang = ?", lang);
                 return {jsonReply(boost::beast::http::status::ok, "{}"), [&followed, lang] { followed.push_back(lang); }};
             };
         };
         holding.get_future().wait();
-        submit("a", insert("a", false));
-        submit("b", insert("b", true));
-        submit("c", insert("c", false));
+        submit("a", insert("a", Fails::No));
+        submit("b", insert("b", Fails::Throws));
+        submit("c", insert("c", Fails::No));
+        submit("d", insert("d", Fails::AtTheCommit));
+        submit("e", insert("e", Fails::No));
         release.set_value();
-        storage.stop();
+        storage->stop();
     }
     guard.reset();
     net.join();
 
-    EXPECT_EQ(heard, (std::vector<std::pair<std::string, int>>{{"hold", 200}, {"a", 200}, {"b", 500}, {"c", 200}}));
-    EXPECT_EQ(followed, (std::vector<std::string>{"a", "c"}));
-    SqliteDb db(path, false);
-    Query q = db.query("SELECT lang, game_id FROM period_folds ORDER BY lang");
+    EXPECT_EQ(heard, (std::vector<std::pair<std::string, int>>{
+                         {"hold", 200}, {"a", 200}, {"b", 500}, {"c", 200}, {"d", 500}, {"e", 200}}));
+    EXPECT_EQ(followed, (std::vector<std::string>{"a", "c", "e"}));
+    std::unique_ptr<Db> db;
+    if (pg) db = std::make_unique<PgDb>(pg->conninfo());
+    else db = std::make_unique<SqliteDb>(path, false);
+    Query q = db->query("SELECT lang, game_id FROM period_folds ORDER BY lang");
     std::vector<std::pair<std::string, std::int64_t>> rows;
     while (q.next()) rows.emplace_back(q.text(0), q.integer(1));
     // Run again after the failure, each of the others still counts once.
-    EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::int64_t>>{{"a", 1}, {"c", 1}}));
+    EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::int64_t>>{{"a", 1}, {"c", 1}, {"e", 1}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, GroupCommits, testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
+                         [](const testing::TestParamInfo<StoreKind>& i) {
+                             return i.param == StoreKind::Sqlite ? "Sqlite" : "Postgres";
+                         });
+
+// Two instances' groups of changes, each holding a lock that the other's next change
+// waits for: both end (the groups are undone and their changes run one by one), every
+// change is done once and each hears its success.
+TEST(PgStorageTest, GroupsThatWaitForEachOthersLocksBothEndWithEveryChangeOnce) {
+    test_support::LocalPostgres pg;
+    boost::asio::io_context io;
+    auto guard = boost::asio::make_work_guard(io);
+    std::thread net([&io] { io.run(); });
+    std::vector<std::pair<std::string, int>> heard;  // Touched on the io thread only
+    {
+        PgStorage one(pg.conninfo(), 2, 1), two(pg.conninfo(), 2, 1);
+        std::promise<void> release, holdingOne, holdingTwo, oneHasFirst, twoHasFirst;
+        std::shared_future<void> released = release.get_future().share();
+        std::shared_future<void> oneLocked = oneHasFirst.get_future().share();
+        std::shared_future<void> twoLocked = twoHasFirst.get_future().share();
+        auto submit = [&](PgStorage& s, std::string name, Storage::Work work) {
+            s.submit(std::move(work), boost::asio::bind_executor(io, [&heard, name](Ending e) {
+                heard.emplace_back(name, static_cast<int>(replyOf(std::move(e)).status));
+            }));
+        };
+        auto hold = [released](std::promise<void>& holding) -> Storage::Work {
+            return [released, &holding](Db&) -> Outcome {
+                holding.set_value();
+                released.wait();
+                return {jsonReply(boost::beast::http::status::ok, "{}"), {}};
+            };
+        };
+        // Takes the key's lock and counts the change; the first time, it tells that it holds
+        // it, or waits until the other instance holds its own (a bound only a fault reaches).
+        auto change = [](std::string name, std::int64_t key, std::promise<void>* tell,
+                         std::shared_future<void> waitFor) -> Storage::Work {
+            auto first = std::make_shared<bool>(true);
+            return [name, key, tell, waitFor, first](Db& db) -> Outcome {
+                const bool firstTime = *first;
+                *first = false;
+                if (firstTime && waitFor.valid()) waitFor.wait_for(std::chrono::seconds(20));
+                db.lock(key, true);
+                db.exec("INSERT INTO period_folds (lang, game_id) VALUES (?, 1) "
+                        "ON CONFLICT (lang) DO UPDATE SET game_id = period_folds.game_id + 1",
+                        name);
+                if (firstTime && tell) tell->set_value();
+                return {jsonReply(boost::beast::http::status::ok, "{}"), {}};
+            };
+        };
+        submit(one, "hold one", hold(holdingOne));
+        submit(two, "hold two", hold(holdingTwo));
+        holdingOne.get_future().wait();
+        holdingTwo.get_future().wait();
+        submit(one, "a", change("a", 1, &oneHasFirst, {}));
+        submit(one, "b", change("b", 2, nullptr, twoLocked));
+        submit(two, "c", change("c", 2, &twoHasFirst, {}));
+        submit(two, "d", change("d", 1, nullptr, oneLocked));
+        release.set_value();
+        one.stop();
+        two.stop();
+    }
+    guard.reset();
+    net.join();
+
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, (std::vector<std::pair<std::string, int>>{
+                         {"a", 200}, {"b", 200}, {"c", 200}, {"d", 200}, {"hold one", 200}, {"hold two", 200}}));
+    EXPECT_EQ(pg.query("SELECT string_agg(lang || game_id, ',' ORDER BY lang) FROM period_folds"), "a1,b1,c1,d1");
 }
 
 // The review's players' words read in passes come out as one read of every log would,
