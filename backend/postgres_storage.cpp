@@ -161,7 +161,9 @@ const std::string& PgDb::prepared(const char* sql) {
     auto it = statements_.find(sql);
     if (it == statements_.end()) {
         pg_conn* c = connection();
-        std::string name = "q" + std::to_string(statements_.size());
+        // Built by append: g++ 12 warns falsely (-Wrestrict) on "q" + std::to_string() at -O3.
+        std::string name = "q";
+        name += std::to_string(statements_.size());
         check(c, PQprepare(c, name.c_str(), numberedPlaceholders(sql).c_str(), 0, nullptr), "prepare");
         it = statements_.emplace(sql, std::move(name)).first;
     }
