@@ -44,6 +44,7 @@ public:
     // idle (a restart), so that the next statement opens a new one.
     void checkIdle() noexcept;
     [[nodiscard]] bool lost() const override;
+    [[nodiscard]] bool remote() const override { return true; }
     // Creates the tables or brings them to this server's version, one instance at a time.
     void migrate();
     // A transaction's start, sent with its first statement. `shared`: several changes run

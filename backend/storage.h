@@ -128,6 +128,10 @@ public:
     // True when the connection was lost (the database went away under it); the next
     // statement opens a new one.
     [[nodiscard]] virtual bool lost() const { return false; }
+    // True where each statement is a round trip to another process (PostgreSQL): the
+    // busiest changes are then one statement each. In process (SQLite), a few small
+    // statements cost the one writer less.
+    [[nodiscard]] virtual bool remote() const { return false; }
 
 protected:
     [[nodiscard]] virtual std::unique_ptr<Rows> run(const char* sql, std::vector<SqlValue> values) = 0;

@@ -38,6 +38,45 @@ asio::awaitable<Reply> App::getGameServerInfo(Language& lang, const Form&, const
     co_return ok(j);
 }
 
+namespace {
+
+// A score's taking where statements are cheap (one SQLite writer): a few small statements
+// with the player's id at hand cost the writer less than the one statement that does it
+// all, written for a database a round trip away.
+Outcome takeScoreHere(Db& db, Language* l, const Config& c, const std::string& user, std::int64_t s, std::int64_t g,
+                      std::int64_t arrival, const Reply& done, std::optional<std::int64_t> id) {
+    if (!id) id = playerId(db, user);
+    std::int64_t closed = 0, scored = 0, logged = 0;
+    {
+        Query q = db.query("SELECT (SELECT count(*) FROM game_rankings WHERE lang = ? AND game_id = ?), "
+                           "(SELECT count(*) FROM scores WHERE lang = ? AND game_id = ? AND player_id = ?), "
+                           "(SELECT count(*) FROM word_logs WHERE lang = ? AND game_id = ? AND user_id = ? "
+                           "AND replay_score = ?)",
+                           l->code, g, l->code, g, id.value_or(-1), l->code, dec(g), user, s);
+        if (q.next()) {
+            closed = q.integer(0);
+            scored = q.integer(1);
+            logged = q.integer(2);
+        }
+    }
+    if (closed > 0) return {errorReply(ErrorCode::ScoresClosed, "the game's scores are closed"), {}};
+    if (!id) return {errorReply(ErrorCode::ScoreOfUnknownPlayer, "unknown player"), {}};
+    // A repeated send is answered like the first.
+    if (scored > 0) return {done, boardsAgain(db, l, g, *id)};
+    const std::int64_t mark =
+        logged == 0 ? kWaiting : rankedElsewhere(db, l->code, g, *id) ? kRankedElsewhere : kReplayed;
+    if (db.exec("INSERT INTO scores (lang, game_id, player_id, score, at_ms, replay) VALUES (?, ?, ?, ?, ?, ?) "
+                "ON CONFLICT DO NOTHING",
+                l->code, g, *id, s, arrival, mark) == 0) {
+        return {done, boardsAgain(db, l, g, *id)};
+    }
+    if (mark != kReplayed) return {done, {}};
+    scoreRanked(db, c, *id, s);
+    return {done, boardsTake(l, g, *id, s, arrival)};
+}
+
+}  // namespace
+
 // g++ 12 takes the frame of an awaitable, recycled by Asio, for a mismatched new and
 // delete here (GCC bug 109224): a false alarm.
 #pragma GCC diagnostic push
@@ -76,7 +115,11 @@ asio::awaitable<Reply> App::finish(Language& lang, std::string_view body, const 
     if (*gameId <= lang.closedThrough.load()) co_return errorReply(ErrorCode::ScoresClosed, "the game's scores are closed");
     // Written out, not dumped from a tree: the busiest reply.
     const Reply done = jsonReply(status::ok, R"({"okMessage":"score recorded","onlineUsers":")" + online + "\"}");
-    Storage::Work work = [l, &c = config_, user = userId.value, s = *score, g = *gameId, arrival, done](Db& db) -> Outcome {
+    // Known once the player registered here; needed only by the taking in process.
+    const std::optional<std::int64_t> known = playerIds_.find(userId.value);
+    Storage::Work work = [l, &c = config_, user = userId.value, s = *score, g = *gameId, arrival, done,
+                          known](Db& db) -> Outcome {
+            if (!db.remote()) return takeScoreHere(db, l, c, user, s, g, arrival, done, known);
             // Held until the commit: the game's closing, on any instance, waits for this
             // score and then ranks it, or this one sees the game closed. The player's lock
             // orders a ranking in one language per game slot. Both go with the statement

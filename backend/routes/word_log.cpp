@@ -25,6 +25,51 @@ namespace {
 
 constexpr std::size_t kMaxWordLogField = 200 * 1024;
 
+// A replayed log's storing where statements are cheap (one SQLite writer): a few small
+// statements with the player's id at hand cost the writer less than the one statement
+// written for a database a round trip away. The player's score, sent before its log, is
+// ranked now, unless the game has closed or the player's other language has this game slot.
+Outcome storeLogHere(Db& db, Language* l, const Config& c, const std::string& user, const std::string& game,
+                     const std::string& code, std::int64_t gameId, std::int64_t replayed, const Reply& done,
+                     std::optional<std::int64_t> id, const std::string& body, std::int64_t at) {
+    if (db.exec("INSERT INTO word_logs (at, user_id, game_id, lang, body, replay_score) VALUES (?, ?, ?, ?, ?, ?) "
+                "ON CONFLICT DO NOTHING",
+                at, user, game, code, body, replayed) == 0) {
+        // A repeat whose first reply may have been lost.
+        if (!id) id = playerId(db, user);
+        return {done, id ? boardsAgain(db, l, gameId, *id) : std::function<void()>{}};
+    }
+    if (!id) id = playerId(db, user);
+    if (!id) return {done, {}};
+    std::int64_t closed = 0, elsewhere = 0;
+    {
+        Query q = db.query("SELECT (SELECT count(*) FROM game_rankings WHERE lang = ? AND game_id = ?), "
+                           "(SELECT count(*) FROM scores WHERE lang = ? AND game_id = ? AND player_id = ? "
+                           "AND replay = ?)",
+                           l->code, gameId, otherLanguage(l->code), gameId, *id, std::int64_t{kReplayed});
+        if (q.next()) {
+            closed = q.integer(0);
+            elsewhere = q.integer(1);
+        }
+    }
+    if (closed > 0) return {done, {}};
+    if (elsewhere > 0) {
+        db.exec("UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND player_id = ? AND replay = ?",
+                std::int64_t{kRankedElsewhere}, l->code, gameId, *id, std::int64_t{kWaiting});
+        return {done, {}};
+    }
+    std::int64_t scoredAt = 0;
+    {
+        Query q = db.query("UPDATE scores SET replay = ? WHERE lang = ? AND game_id = ? AND player_id = ? "
+                           "AND score = ? AND replay = ? RETURNING at_ms",
+                           std::int64_t{kReplayed}, l->code, gameId, *id, replayed, std::int64_t{kWaiting});
+        if (!q.next()) return {done, {}};
+        scoredAt = q.integer(0);
+    }
+    scoreRanked(db, c, *id, replayed);
+    return {done, boardsTake(l, gameId, *id, replayed, scoredAt)};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------
@@ -91,7 +136,9 @@ asio::awaitable<Reply> App::wordLog(std::string_view body, const Caller& caller)
     static const auto kLogged = std::make_shared<const std::string>(json({{"okMessage", "logged"}}).dump());
     Reply done;
     done.shared = kLogged;
-    Storage::Work work = [l, &c = config_, user, game, code, gameId, replayed, done,
+    // Known once the player registered here; needed only by the storing in process.
+    const std::optional<std::int64_t> known = playerIds_.find(user);
+    Storage::Work work = [l, &c = config_, user, game, code, gameId, replayed, done, known,
                           body = std::move(data.value)](Db& db) -> Outcome {
             const std::int64_t at = nowMs() / 1000;
             // One log per player and game: the first stays, a repeat is answered like it
@@ -102,6 +149,7 @@ asio::awaitable<Reply> App::wordLog(std::string_view body, const Caller& caller)
                         at, user, game, code, body);
                 return {done, {}};
             }
+            if (!db.remote()) return storeLogHere(db, l, c, user, game, code, *gameId, *replayed, done, known, body, at);
             // As a score's taking: ordered against the game's closing on any instance, and
             // under the player's lock for a ranking in one language per game slot. The locks,
             // the log and the ranking of a score that came first go in one round trip.
