@@ -186,10 +186,14 @@ const Renderer::TextTex& Renderer::sprite(const std::string& name, int w, int h,
     // Sizes are rounded so that scale animations reuse a few drawings.
     w = std::clamp((w + 3) / 4 * 4, 4, 1024);
     h = std::clamp((h + 3) / 4 * 4, 4, 1024);
-    const SpriteKey key{name, w, h, static_cast<int>(unitsToPixels * 8)};
+    // Drawn at the key's scale, not the one asked for: a kept drawing is then what a fresh
+    // one would be, and a window that keeps its picture between frames shows the same.
+    const int step = std::max(1, static_cast<int>(std::lround(unitsToPixels * kSpriteScaleSteps)));
+    const SpriteKey key{name, w, h, step};
     if (const TextTex* t = sprites_.find(key)) return *t;
 
-    const draw::Coverage acc = draw::rasterSprite(*def, w, h, unitsToPixels,
+    const float k = static_cast<float>(step) / kSpriteScaleSteps;
+    const draw::Coverage acc = draw::rasterSprite(*def, w, h, k,
                                                   [&](draw::Coverage& c, const SpriteShape& s) { spriteText(c, w, h, s); });
     const std::vector<Uint8> px = draw::toRgba8(acc);
     SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);

@@ -179,6 +179,8 @@ private:
     // Bytes of texture pixels the caches keep between frames.
     static constexpr std::size_t kTextBudget = std::size_t{8} << 20;
     static constexpr std::size_t kSpriteBudget = std::size_t{32} << 20;
+    // Steps a unit of a sprite's scale is drawn in.
+    static constexpr int kSpriteScaleSteps = 32;
     // Open fonts (a family, style and pixel size each) kept between frames.
     static constexpr std::size_t kFontLimit = 24;
     // Bytes of scaled copies kept; a quad takes one from an eighth of the screen up.

@@ -183,6 +183,55 @@ TEST(Render, AKeptBackdropDrawsEveryFrameAsAFreshDrawingDoes) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// A rounded tile growing in a parent that scales, as a letter lands on the table: its
+// sprite, kept from a frame at a slightly other scale, draws as a fresh drawing's.
+TEST(Render, ATileThatGrowsDrawsAsAFreshDrawingDoes) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Window* win = SDL_CreateWindow("t", 0, 0, 320, 180, 0);
+    ASSERT_NE(win, nullptr) << SDL_GetError();
+    SDL_Renderer* sr = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(sr, nullptr) << SDL_GetError();
+    const auto read = [&] {
+        std::vector<Uint32> px(320 * 180);
+        EXPECT_EQ(SDL_RenderReadPixels(sr, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), 320 * 4), 0);
+        return px;
+    };
+    SpriteDef rounded;
+    SpriteShape face;
+    face.radius = 40;
+    rounded.shapes.push_back(face);
+    registerSprite("testRoundedTile", std::move(rounded));
+
+    Engine e;
+    e.setScreenSize(320, 180);
+    Object* root = Object::create("Canvas");
+    root->addComponent<Space>();
+    root->setRect({1600, 900});
+    box(root, "table", {1600, 900}, {}, {0.1f, 0.4f, 0.3f, 1});
+    Object* slot = Object::create("slot", root);
+    slot->setRect({100, 100});
+    box(slot, "tile", {100, 100}, {}, {1, 0.95f, 0.85f, 1})->getComponent<Image>()->sprite = "testRoundedTile";
+
+    Renderer kept(sr);
+    ASSERT_TRUE(kept.ready());
+    // The tile's pixel size rounds alike at both scales: only the scale it is drawn at differs.
+    for (const float scale : {2.9f, 2.9f, 3.0f, 3.0f}) {
+        slot->setLocalScale({scale, scale, 1});
+        kept.draw(e);
+        const std::vector<Uint32> shown = read();
+        {
+            Renderer fresh(sr);
+            fresh.draw(e);
+        }
+        EXPECT_TRUE(shown == read()) << "at scale " << scale;
+    }
+    SDL_DestroyRenderer(sr);
+    SDL_DestroyWindow(win);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 // The same against a glow over the whole screen, scaled from a smaller sprite, whose alpha
 // changes every frame while what is drawn after it stays: from its kept scaled copy and
 // the tiles where it has any alpha, over the base of drawings alike for many frames, every
