@@ -14,18 +14,18 @@
 #include <thread>
 #include <unistd.h>
 
+#include "../support/temp_dir.h"
+
 namespace testing_request {
 
 namespace fs = std::filesystem;
 
 namespace {
 const fs::path& dataDir() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("qor-request-test-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
+    // One folder a test process, removed with it when the process ends.
+    static const test_support::TempDir dir("qor-request-test");
+    if (!dir.ok()) throw std::runtime_error("no temporary folder");
+    return dir.path();
 }
 
 void writeSettings(const std::string& serverBase) {

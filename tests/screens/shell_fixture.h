@@ -29,7 +29,10 @@
 
 #include <filesystem>
 #include <string>
+#include <stdexcept>
 #include <unistd.h>
+
+#include "../support/temp_dir.h"
 
 namespace shelltest {
 
@@ -37,7 +40,10 @@ namespace shelltest {
 constexpr float kDt = 1.0f / 64;
 
 inline std::filesystem::path tempDir(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / ("qor-shell-" + name + "-" + std::to_string(::getpid()));
+    // Under one folder a test process, removed with it when the process ends.
+    static const test_support::TempDir root("qor-shell");
+    if (!root.ok()) throw std::runtime_error("no temporary folder");
+    auto dir = root.path() / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
