@@ -25,6 +25,47 @@ Object* box(Object* parent, const char* name, Vec2 size, Vec2 pos, Color c) {
     return o;
 }
 
+// An offscreen window on SDL's software renderer, as the desktop game draws.
+class SoftwareWindow {
+public:
+    SoftwareWindow(int w, int h) : w_(w), h_(h) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        win_ = SDL_CreateWindow("t", 0, 0, w, h, 0);
+        if (win_) sr_ = SDL_CreateRenderer(win_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    ~SoftwareWindow() {
+        if (sr_) SDL_DestroyRenderer(sr_);
+        if (win_) SDL_DestroyWindow(win_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    SoftwareWindow(const SoftwareWindow&) = delete;
+    SoftwareWindow& operator=(const SoftwareWindow&) = delete;
+    [[nodiscard]] bool ok() const { return sr_ != nullptr; }
+    [[nodiscard]] SDL_Renderer* renderer() const { return sr_; }
+    [[nodiscard]] std::vector<Uint32> read() const {
+        std::vector<Uint32> px(static_cast<std::size_t>(w_) * h_);
+        EXPECT_EQ(SDL_RenderReadPixels(sr_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w_ * 4), 0);
+        return px;
+    }
+    // Draws the frame with the kept renderer, then afresh: true when every pixel is alike.
+    [[nodiscard]] bool keptDrawsAsFresh(Renderer& kept, Engine& e) const {
+        kept.draw(e);
+        const std::vector<Uint32> shown = read();
+        {
+            Renderer fresh(sr_);
+            fresh.draw(e);
+        }
+        return shown == read();
+    }
+
+private:
+    int w_, h_;
+    SDL_Window* win_ = nullptr;
+    SDL_Renderer* sr_ = nullptr;
+};
+
 TEST(Render, ImagesMasksFillAndText) {
     Engine e;
     e.setScreenSize(320, 180);  // 1600 x 900 units: 5 units a pixel
@@ -121,18 +162,8 @@ namespace {
 // piece in front of it moves (under a piece that stays, beside others that stay), and
 // once the backdrop itself changes or is hidden.
 TEST(Render, AKeptBackdropDrawsEveryFrameAsAFreshDrawingDoes) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_Window* win = SDL_CreateWindow("t", 0, 0, 320, 180, 0);
-    ASSERT_NE(win, nullptr) << SDL_GetError();
-    SDL_Renderer* sr = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
-    ASSERT_NE(sr, nullptr) << SDL_GetError();
-    const auto read = [&] {
-        std::vector<Uint32> px(320 * 180);
-        EXPECT_EQ(SDL_RenderReadPixels(sr, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), 320 * 4), 0);
-        return px;
-    };
+    SoftwareWindow window(320, 180);
+    ASSERT_TRUE(window.ok()) << SDL_GetError();
 
     Engine e;
     e.setScreenSize(320, 180);
@@ -153,7 +184,7 @@ TEST(Render, AKeptBackdropDrawsEveryFrameAsAFreshDrawingDoes) {
     l->text = "<b>ĞİŞ</b> 12";
     l->fontSize = 100;
 
-    Renderer kept(sr);
+    Renderer kept(window.renderer());
     ASSERT_TRUE(kept.ready());
     const std::vector<std::pair<const char*, std::function<void()>>> frames = {
         {"first", [] {}},
@@ -170,34 +201,15 @@ TEST(Render, AKeptBackdropDrawsEveryFrameAsAFreshDrawingDoes) {
     };
     for (const auto& [name, change] : frames) {
         change();
-        kept.draw(e);
-        const std::vector<Uint32> shown = read();
-        {
-            Renderer fresh(sr);
-            fresh.draw(e);
-        }
-        EXPECT_TRUE(shown == read()) << name;
+        EXPECT_TRUE(window.keptDrawsAsFresh(kept, e)) << name;
     }
-    SDL_DestroyRenderer(sr);
-    SDL_DestroyWindow(win);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // A rounded tile growing in a parent that scales, as a letter lands on the table: its
 // sprite, kept from a frame at a slightly other scale, draws as a fresh drawing's.
 TEST(Render, ATileThatGrowsDrawsAsAFreshDrawingDoes) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_Window* win = SDL_CreateWindow("t", 0, 0, 320, 180, 0);
-    ASSERT_NE(win, nullptr) << SDL_GetError();
-    SDL_Renderer* sr = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
-    ASSERT_NE(sr, nullptr) << SDL_GetError();
-    const auto read = [&] {
-        std::vector<Uint32> px(320 * 180);
-        EXPECT_EQ(SDL_RenderReadPixels(sr, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), 320 * 4), 0);
-        return px;
-    };
+    SoftwareWindow window(320, 180);
+    ASSERT_TRUE(window.ok()) << SDL_GetError();
     SpriteDef rounded;
     SpriteShape face;
     face.radius = 40;
@@ -214,22 +226,13 @@ TEST(Render, ATileThatGrowsDrawsAsAFreshDrawingDoes) {
     slot->setRect({100, 100});
     box(slot, "tile", {100, 100}, {}, {1, 0.95f, 0.85f, 1})->getComponent<Image>()->sprite = "testRoundedTile";
 
-    Renderer kept(sr);
+    Renderer kept(window.renderer());
     ASSERT_TRUE(kept.ready());
     // The tile's pixel size rounds alike at both scales: only the scale it is drawn at differs.
     for (const float scale : {2.9f, 2.9f, 3.0f, 3.0f}) {
         slot->setLocalScale({scale, scale, 1});
-        kept.draw(e);
-        const std::vector<Uint32> shown = read();
-        {
-            Renderer fresh(sr);
-            fresh.draw(e);
-        }
-        EXPECT_TRUE(shown == read()) << "at scale " << scale;
+        EXPECT_TRUE(window.keptDrawsAsFresh(kept, e)) << "at scale " << scale;
     }
-    SDL_DestroyRenderer(sr);
-    SDL_DestroyWindow(win);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // The same against a glow over the whole screen, scaled from a smaller sprite, whose alpha
@@ -237,19 +240,9 @@ TEST(Render, ATileThatGrowsDrawsAsAFreshDrawingDoes) {
 // the tiles where it has any alpha, over the base of drawings alike for many frames, every
 // pixel as the renderer's own drawing of a fresh frame gives it.
 TEST(Render, AGlowOverTheScreenDrawsAsAFreshDrawingDoes) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     constexpr int kW = 1280, kH = 720;
-    SDL_Window* win = SDL_CreateWindow("t", 0, 0, kW, kH, 0);
-    ASSERT_NE(win, nullptr) << SDL_GetError();
-    SDL_Renderer* sr = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
-    ASSERT_NE(sr, nullptr) << SDL_GetError();
-    const auto read = [&] {
-        std::vector<Uint32> px(static_cast<std::size_t>(kW) * kH);
-        EXPECT_EQ(SDL_RenderReadPixels(sr, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), kW * 4), 0);
-        return px;
-    };
+    SoftwareWindow window(kW, kH);
+    ASSERT_TRUE(window.ok()) << SDL_GetError();
     // Bands along the four edges, the rest of the sprite empty.
     SpriteDef edge;
     for (const auto& [t, a] : {std::pair{0.01f, 0.5f}, std::pair{0.03f, 0.2f}}) {
@@ -282,7 +275,7 @@ TEST(Render, AGlowOverTheScreenDrawsAsAFreshDrawingDoes) {
     l->text = "<b>ĞİŞ</b> 12";
     l->fontSize = 100;
 
-    Renderer kept(sr);
+    Renderer kept(window.renderer());
     ASSERT_TRUE(kept.ready());
     const auto fade = [&](float a) { return [&, a] { glow->getComponent<Image>()->color.a = a; }; };
     const std::vector<std::pair<const char*, std::function<void()>>> frames = {
@@ -297,15 +290,7 @@ TEST(Render, AGlowOverTheScreenDrawsAsAFreshDrawingDoes) {
         {"the glow is hidden", [&] { glow->setActive(false); }},
         {"the glow is back", [&] { glow->setActive(true); }},
     };
-    const auto check = [&](const char* name) {
-        kept.draw(e);
-        const std::vector<Uint32> shown = read();
-        {
-            Renderer fresh(sr);
-            fresh.draw(e);
-        }
-        EXPECT_TRUE(shown == read()) << name;
-    };
+    const auto check = [&](const char* name) { EXPECT_TRUE(window.keptDrawsAsFresh(kept, e)) << name; };
     for (const auto& [name, change] : frames) {
         change();
         check(name);
@@ -317,9 +302,6 @@ TEST(Render, AGlowOverTheScreenDrawsAsAFreshDrawingDoes) {
         change();
         check(name);
     }
-    SDL_DestroyRenderer(sr);
-    SDL_DestroyWindow(win);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 } // namespace
