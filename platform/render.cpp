@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <set>
 #include <vector>
 
 namespace engine {
@@ -744,20 +743,31 @@ void Renderer::flush() {
     std::vector<char> inBase, stable;
     bool useBase = false, useBackdrop = false;
     if (keepBackdrop_) {
-        std::map<std::uint64_t, int> ages;
-        for (std::uint64_t hh : hashes) {
-            auto it = ages_.find(hh);
-            ages.try_emplace(hh, it == ages_.end() ? 1 : it->second + 1);
+        const auto byHash = [](const std::pair<std::uint64_t, int>& a, std::uint64_t b) { return a.first < b; };
+        nextAges_.clear();
+        for (std::uint64_t hh : hashes) nextAges_.emplace_back(hh, 0);
+        std::sort(nextAges_.begin(), nextAges_.end());
+        nextAges_.erase(std::unique(nextAges_.begin(), nextAges_.end(),
+                                    [](const auto& a, const auto& b) { return a.first == b.first; }),
+                        nextAges_.end());
+        for (auto& [hh, age] : nextAges_) {
+            const auto it = std::lower_bound(ages_.begin(), ages_.end(), hh, byHash);
+            age = it != ages_.end() && it->first == hh ? it->second + 1 : 1;
         }
-        ages_ = std::move(ages);
-        useBase = compose(base_, baseHashes_, hashes, [&](std::size_t i) { return ages_[hashes[i]] >= kBaseAge; }, inBase,
-                          nullptr, nullptr, w, h);
-        // What stays from the last frame to this one is likely to stay on.
-        std::multiset<std::uint64_t> last(lastHashes_.begin(), lastHashes_.end());
+        std::swap(ages_, nextAges_);
+        useBase = compose(base_, baseHashes_, hashes, [&](std::size_t i) {
+            return std::lower_bound(ages_.begin(), ages_.end(), hashes[i], byHash)->second >= kBaseAge;
+        }, inBase, nullptr, nullptr, w, h);
+        // What stays from the last frame to this one is likely to stay on; each drawing of
+        // the last frame matches one of this frame at most.
+        lastSorted_.assign(lastHashes_.begin(), lastHashes_.end());
+        std::sort(lastSorted_.begin(), lastSorted_.end());
+        lastTaken_.assign(lastSorted_.size(), 0);
         useBackdrop = compose(backdrop_, backdropHashes_, hashes, [&](std::size_t i) {
-            auto it = last.find(hashes[i]);
-            if (it == last.end()) return false;
-            last.erase(it);
+            auto it = std::lower_bound(lastSorted_.begin(), lastSorted_.end(), hashes[i]);
+            while (it != lastSorted_.end() && *it == hashes[i] && lastTaken_[it - lastSorted_.begin()]) ++it;
+            if (it == lastSorted_.end() || *it != hashes[i]) return false;
+            lastTaken_[it - lastSorted_.begin()] = 1;
             return true;
         }, stable, useBase ? base_ : nullptr, useBase ? &inBase : nullptr, w, h);
     }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 typedef struct _TTF_Font TTF_Font;
@@ -208,7 +209,12 @@ private:
     std::vector<std::uint64_t> backdropHashes_;   // the drawings composed in backdrop_
     bool keepBackdrop_ = false;
     SDL_Texture* backdrop_ = nullptr;
-    std::map<std::uint64_t, int> ages_;   // frames each drawing of the last frame stayed alike
+    // Frames each drawing of the last frame stayed alike, by hash, sorted; with the last
+    // frame's drawings sorted and the ones this frame matched, kept between frames so
+    // that the frame loop allocates nothing for them.
+    std::vector<std::pair<std::uint64_t, int>> ages_, nextAges_;
+    std::vector<std::uint64_t> lastSorted_;
+    std::vector<char> lastTaken_;
     std::vector<std::uint64_t> baseHashes_;   // the drawings composed in base_
     SDL_Texture* base_ = nullptr;
     std::map<std::uint64_t, Scaled> scaled_;
